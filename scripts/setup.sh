@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Talmora needs on Debian, then builds it.
+# Safe to run again: it installs only what is missing and rebuilds only what changed.
+#   scripts/setup.sh            build the program
+#   scripts/setup.sh --tests    also the packages the tests need (browser, Xvfb, poppler, ...)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+want_tests=0
+[ "${1:-}" = "--tests" ] && want_tests=1
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+
+# Build and run time libraries (Debian package names).
+packages=(g++ cmake make pkg-config ccache
+  libsqlite3-dev nlohmann-json3-dev uuid-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev zlib1g-dev
+  liborcus-dev libfreexl-dev libxlsxwriter-dev libhpdf-dev libzip-dev libxml2-dev
+  nodejs npm)
+if [ "$want_tests" = 1 ]; then
+  packages+=(libgtest-dev googletest libbenchmark-dev libxml2-utils poppler-utils
+    xvfb xauth chromium imagemagick sqlite3 zip unzip)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# Node.js may come from elsewhere than Debian's package; accept any node and npm on PATH.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  filtered=()
+  for p in "${missing[@]}"; do [ "$p" = nodejs ] || [ "$p" = npm ] || filtered+=("$p"); done
+  missing=("${filtered[@]}")
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installiere: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
+
+# The interface (built into the program). Skipped while the folder has no package.json.
+if [ -f ui/package.json ]; then
+  if [ ! -d ui/node_modules ] || [ ui/package-lock.json -nt ui/node_modules/.package-lock.json ]; then
+    (cd ui && npm ci --no-audit --no-fund)
+  fi
+  (cd ui && npm run build --silent)
+fi
+
+tests_flag=OFF
+[ "$want_tests" = 1 ] && tests_flag=ON
+cmake -S . -B build -DTALMORA_TESTS="$tests_flag" >/dev/null
+cmake --build build -j"$(nproc)"

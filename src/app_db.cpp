@@ -1,0 +1,47 @@
+#include "app_db.hpp"
+
+#include <system_error>
+
+#include "schema.hpp"
+
+namespace talmora {
+
+AppDb::AppDb(sqlite3* c, std::filesystem::path dir)
+    : conn(c), data_dir(std::move(dir)), clock([] { return std::chrono::system_clock::now(); }) {}
+
+AppDb::~AppDb() { sqlite3_close_v2(conn); }
+
+std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir) {
+  constexpr const char* kInitFailed = "Konnte Datenbank nicht initialisieren";
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec) throw StartupError{kInitFailed, ec.message()};
+
+  const auto path = (data_dir / kDatabaseFile).string();
+  sqlite3* conn = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &conn,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string cause = conn ? sqlite3_errmsg(conn) : sqlite3_errstr(rc);
+    sqlite3_close_v2(conn);
+    throw StartupError{kInitFailed, cause};
+  }
+  auto app = std::make_unique<AppDb>(conn, data_dir);
+  sqlite3_extended_result_codes(conn, 1);
+  sqlite3_busy_timeout(conn, 5000);
+  try {
+    app->db().exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
+  } catch (const std::exception& e) {
+    throw StartupError{kInitFailed, e.what()};
+  }
+
+  std::lock_guard lock(app->mutex);
+  try {
+    migrate(app->db());
+  } catch (const std::exception& e) {
+    throw StartupError{"Konnte Migrationen nicht ausführen", e.what()};
+  }
+  return app;
+}
+
+}  // namespace talmora

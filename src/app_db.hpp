@@ -1,0 +1,56 @@
+// AppDb: the one piece of process-wide state.
+//
+// It owns the single SQLite connection to fennick.db. The command frame holds `mutex` for the
+// whole of each command, so commands never overlap on the connection. The data folder and the
+// clock live here too so that tests can point them at a temporary folder and a fixed time.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/ids.hpp"
+#include "core/sqlite.hpp"
+
+namespace talmora {
+
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+struct AppDb {
+  AppDb(sqlite3* conn, std::filesystem::path data_dir);
+  ~AppDb();
+  AppDb(const AppDb&) = delete;
+  AppDb& operator=(const AppDb&) = delete;
+
+  sqlite3* conn;                     // owned; closed with AppDb
+  std::mutex mutex;                  // guards conn; taken once per command by the frame
+  std::filesystem::path data_dir;    // folder holding fennick.db, receipts/ and documents/
+  Clock clock;                       // current time; the system clock unless a test sets one
+
+  Db db() const { return Db(conn); }
+  std::chrono::system_clock::time_point now() const { return clock(); }
+  // Current time as written into created_at/updated_at.
+  std::string timestamp() const { return rfc3339_utc(clock()); }
+  LocalDate today_local() const { return local_date(clock()); }
+};
+
+// The database file name inside the data folder.
+inline constexpr const char* kDatabaseFile = "fennick.db";
+
+// Start-up failures carry the German message of the failing step and the underlying cause.
+struct StartupError {
+  std::string message;  // e.g. "Konnte Datenbank nicht initialisieren"
+  std::string cause;    // the system's or SQLite's text
+  std::string text() const { return message + ": " + cause; }
+};
+
+// Creates `data_dir` with its parents, opens fennick.db there, switches on WAL and foreign keys
+// and applies the schema when the stored version is 0. Throws StartupError.
+std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir);
+
+}  // namespace talmora

@@ -1,0 +1,105 @@
+#include "command_table.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include "commands/clubs.hpp"
+#include "commands/dashboard.hpp"
+#include "commands/members.hpp"
+#include "commands/system.hpp"
+#include "core/error.hpp"
+
+namespace talmora {
+
+namespace {
+
+// Each area contributes its rows; a new area adds one line here.
+std::vector<Command> build_table() {
+  std::vector<Command> all;
+  for (auto area : {dashboard_commands(), club_commands(), member_commands(), system_commands()}) {
+    all.insert(all.end(), area.begin(), area.end());
+  }
+  return all;
+}
+
+size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    cur[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t subst = prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, subst});
+    }
+    std::swap(prev, cur);
+  }
+  return prev[b.size()];
+}
+
+}  // namespace
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table = build_table();
+  return table;
+}
+
+const Command* find_command(std::string_view name) {
+  for (const auto& c : commands()) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+std::string unknown_command_text(std::string_view name) {
+  std::string text = "Unbekannter Befehl: `" + std::string(name) + "`";
+  const Command* best = nullptr;
+  size_t best_d = 4;  // suggest only close names
+  for (const auto& c : commands()) {
+    size_t d = edit_distance(name, c.name);
+    if (d < best_d) {
+      best_d = d;
+      best = &c;
+    }
+  }
+  if (best) text += " (meinten Sie `" + std::string(best->name) + "`?)";
+  return text;
+}
+
+CallResult dispatch(AppDb& app, std::string_view name, const Json& args) {
+  const Command* cmd = find_command(name);
+  if (!cmd) return {false, unknown_command_text(name)};
+  if (!args.is_object()) return {false, "Die Argumente müssen ein JSON-Objekt sein"};
+
+  std::lock_guard lock(app.mutex);
+  auto fail = [&](std::string text) -> CallResult {
+    // Whatever failed, leave no transaction open behind it.
+    if (sqlite3_get_autocommit(app.conn) == 0) sqlite3_exec(app.conn, "ROLLBACK", 0, 0, 0);
+    return {false, std::move(text)};
+  };
+  try {
+    Args decoded(name, args);
+    return {true, cmd->fn(app, decoded)};
+  } catch (const CommandError& e) {
+    return fail(e.what());
+  } catch (const std::exception& e) {
+    return fail(std::string("Interner Fehler: ") + e.what());
+  } catch (...) {
+    return fail("Interner Fehler");
+  }
+}
+
+CallResult dispatch_text(AppDb& app, std::string_view name, std::string_view args_json) {
+  Json args;
+  if (args_json.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    args = Json::object();
+  } else {
+    try {
+      args = Json::parse(args_json);
+    } catch (const std::exception& e) {
+      return {false, std::string("Ungültige JSON-Argumente: ") + e.what()};
+    }
+  }
+  return dispatch(app, name, args);
+}
+
+}  // namespace talmora

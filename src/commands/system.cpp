@@ -1,0 +1,20 @@
+#include "commands/system.hpp"
+
+namespace talmora {
+
+Json get_app_info(AppDb&, const Args&) {
+  // Free-form object: keys in ascending byte order.
+  Json info = Json::object();
+  info["name"] = kProductName;
+  info["version"] = kVersion;
+  return info;
+}
+
+std::span<const Command> system_commands() {
+  static const Command table[] = {
+      {"get_app_info", "Name und Version des Programms", get_app_info},
+  };
+  return table;
+}
+
+}  // namespace talmora

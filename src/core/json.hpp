@@ -1,0 +1,13 @@
+// JSON types used across the back end.
+//
+// Records keep their declared field order, so everything the commands build is an ordered_json.
+// Free-form objects that must list their keys in ascending byte order are built in that order.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace talmora {
+
+using Json = nlohmann::ordered_json;
+
+}  // namespace talmora

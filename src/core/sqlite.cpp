@@ -1,0 +1,161 @@
+#include "core/sqlite.hpp"
+
+#include <cassert>
+
+#include "core/error.hpp"
+
+namespace talmora {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db) { throw CommandError(sqlite3_errmsg(db)); }
+
+}  // namespace
+
+Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
+  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    fail(db);
+  }
+  // An empty or comment-only text gives no statement; treat it as a programming error.
+  if (stmt_ == nullptr) throw CommandError("empty SQL statement");
+}
+
+Stmt::Stmt(Stmt&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+
+Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+
+void Stmt::bind(int index, const SqlValue& value) {
+  int rc = SQLITE_OK;
+  if (std::holds_alternative<std::monostate>(value)) {
+    rc = sqlite3_bind_null(stmt_, index);
+  } else if (auto* i = std::get_if<int64_t>(&value)) {
+    rc = sqlite3_bind_int64(stmt_, index, *i);
+  } else if (auto* d = std::get_if<double>(&value)) {
+    rc = sqlite3_bind_double(stmt_, index, *d);
+  } else {
+    const auto& s = std::get<std::string>(value);
+    rc = sqlite3_bind_text64(stmt_, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  }
+  if (rc != SQLITE_OK) fail(db_);
+}
+
+void Stmt::bind_all(std::span<const SqlValue> values) {
+  int index = 1;
+  for (const auto& v : values) bind(index++, v);
+}
+
+bool Stmt::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  // Keep the message before the reset can replace it.
+  std::string msg = sqlite3_errmsg(db_);
+  sqlite3_reset(stmt_);
+  throw CommandError(msg);
+}
+
+int64_t Stmt::run() {
+  while (step()) {
+  }
+  return sqlite3_changes64(db_);
+}
+
+void Stmt::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+std::string Stmt::text(int col) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+  if (p == nullptr) return {};
+  return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+}
+
+std::optional<std::string> Stmt::opt_text(int col) const {
+  if (is_null(col)) return std::nullopt;
+  return text(col);
+}
+
+Json Stmt::value(int col) const {
+  switch (sqlite3_column_type(stmt_, col)) {
+    case SQLITE_NULL:
+      return nullptr;
+    case SQLITE_INTEGER:
+      return int64(col);
+    case SQLITE_FLOAT:
+      return real(col);
+    default:
+      return text(col);
+  }
+}
+
+Json row_record(const Stmt& stmt, std::span<const std::string_view> fields) {
+  assert(static_cast<int>(fields.size()) == stmt.columns());
+  Json rec = Json::object();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    rec[std::string(fields[i])] = stmt.value(static_cast<int>(i));
+  }
+  return rec;
+}
+
+void Db::exec(std::string_view sql) const {
+  std::string text(sql);
+  char* err = nullptr;
+  if (sqlite3_exec(conn_, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : sqlite3_errmsg(conn_);
+    sqlite3_free(err);
+    throw CommandError(msg);
+  }
+}
+
+int64_t Db::execute(std::string_view sql, std::initializer_list<SqlValue> params) const {
+  return execute(sql, std::span<const SqlValue>(params.begin(), params.size()));
+}
+
+int64_t Db::execute(std::string_view sql, std::span<const SqlValue> params) const {
+  Stmt st(conn_, sql);
+  st.bind_all(params);
+  return st.run();
+}
+
+Json Db::query_records(std::string_view sql, std::span<const std::string_view> fields,
+                       std::initializer_list<SqlValue> params) const {
+  return query_records(sql, fields, std::span<const SqlValue>(params.begin(), params.size()));
+}
+
+Json Db::query_records(std::string_view sql, std::span<const std::string_view> fields,
+                       std::span<const SqlValue> params) const {
+  Stmt st(conn_, sql);
+  st.bind_all(params);
+  Json list = Json::array();
+  while (st.step()) list.push_back(row_record(st, fields));
+  return list;
+}
+
+Json Db::query_record(std::string_view sql, std::span<const std::string_view> fields,
+                      std::initializer_list<SqlValue> params) const {
+  Stmt st(conn_, sql);
+  st.bind_all(std::span<const SqlValue>(params.begin(), params.size()));
+  if (!st.step()) throw CommandError(kNoRows);
+  return row_record(st, fields);
+}
+
+int64_t Db::query_int(std::string_view sql, std::initializer_list<SqlValue> params) const {
+  Stmt st(conn_, sql);
+  st.bind_all(std::span<const SqlValue>(params.begin(), params.size()));
+  if (!st.step()) throw CommandError(kNoRows);
+  return st.int64(0);
+}
+
+std::optional<std::string> Db::query_opt_text(std::string_view sql,
+                                              std::initializer_list<SqlValue> params) const {
+  Stmt st(conn_, sql);
+  st.bind_all(std::span<const SqlValue>(params.begin(), params.size()));
+  if (!st.step()) return std::nullopt;
+  return st.opt_text(0);
+}
+
+}  // namespace talmora

@@ -1,0 +1,17 @@
+// Where the program keeps its data on this platform.
+//
+// Linux: $XDG_DATA_HOME/de.talmora.app, or ~/.local/share/de.talmora.app when XDG_DATA_HOME is
+// unset or empty. A Windows port resolves the roaming application-data folder here instead.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace talmora {
+
+inline constexpr const char* kAppIdentifier = "de.talmora.app";
+
+// nullopt when the platform cannot name the folder (no XDG_DATA_HOME and no HOME).
+std::optional<std::filesystem::path> app_data_dir();
+
+}  // namespace talmora

@@ -1,0 +1,284 @@
+#include "schema.hpp"
+
+#include "core/error.hpp"
+
+namespace talmora {
+
+const std::string_view kSchemaScript = R"SQL(-- Talmora Database Schema
+-- Money: INTEGER euro cents
+-- Dates: TEXT in ISO 8601 (YYYY-MM-DD)
+-- Identifiers: TEXT holding a UUID version 4
+-- Booleans: INTEGER 0 or 1
+
+CREATE TABLE IF NOT EXISTS clubs (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    club_type TEXT NOT NULL DEFAULT 'verein',
+    address_street TEXT,
+    address_zip TEXT,
+    address_city TEXT,
+    email TEXT,
+    phone TEXT,
+    website TEXT,
+    founded_year INTEGER,
+    logo_path TEXT,
+    created_at TEXT NOT NULL DEFAULT (datetime('now')),
+    updated_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+
+CREATE TABLE IF NOT EXISTS club_members (
+    id TEXT PRIMARY KEY,
+    club_id TEXT NOT NULL REFERENCES clubs(id) ON DELETE CASCADE,
+    member_number TEXT,
+    first_name TEXT NOT NULL,
+    last_name TEXT NOT NULL,
+    email TEXT,
+    phone TEXT,
+    date_of_birth TEXT,
+    gender TEXT,
+    address_street TEXT,
+    address_zip TEXT,
+    address_city TEXT,
+    join_date TEXT NOT NULL,
+    exit_date TEXT,
+    status TEXT NOT NULL DEFAULT 'active',
+    role TEXT NOT NULL DEFAULT 'member',
+    iban TEXT,
+    bic TEXT,
+    sepa_mandate_ref TEXT,
+    sepa_mandate_date TEXT,
+    notes TEXT,
+    custom_fields TEXT,
+    created_at TEXT NOT NULL DEFAULT (datetime('now')),
+    updated_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+CREATE INDEX IF NOT EXISTS idx_members_club ON club_members(club_id);
+CREATE INDEX IF NOT EXISTS idx_members_status ON club_members(status);
+CREATE INDEX IF NOT EXISTS idx_members_name ON club_members(last_name, first_name);
+
+CREATE TABLE IF NOT EXISTS groups (
+    id TEXT PRIMARY KEY,
+    club_id TEXT NOT NULL REFERENCES clubs(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    description TEXT,
+    color TEXT,
+    leader_id TEXT REFERENCES club_members(id),
+    created_at TEXT NOT NULL DEFAULT (datetime('now')),
+    updated_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+
+CREATE TABLE IF NOT EXISTS group_memberships (
+    id TEXT PRIMARY KEY,
+    group_id TEXT NOT NULL REFERENCES groups(id) ON DELETE CASCADE,
+    member_id TEXT NOT NULL REFERENCES club_members(id) ON DELETE CASCADE,
+    joined_at TEXT NOT NULL DEFAULT (datetime('now')),
+    UNIQUE(group_id, member_id)
+);
+
+CREATE TABLE IF NOT EXISTS fee_categories (
+    id TEXT PRIMARY KEY,
+    club_id TEXT NOT NULL REFERENCES clubs(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    amount INTEGER NOT NULL,
+    interval TEXT NOT NULL DEFAULT 'yearly',
+    age_from INTEGER,
+    age_to INTEGER,
+    description TEXT,
+    is_active INTEGER NOT NULL DEFAULT 1,
+    created_at TEXT NOT NULL DEFAULT (datetime('now')),
+    updated_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+
+CREATE TABLE IF NOT EXISTS member_fees (
+    id TEXT PRIMARY KEY,
+    member_id TEXT NOT NULL REFERENCES club_members(id) ON DELETE CASCADE,
+    fee_category_id TEXT NOT NULL REFERENCES fee_categories(id),
+    amount INTEGER NOT NULL,
+    period_start TEXT NOT NULL,
+    period_end TEXT NOT NULL,
+    status TEXT NOT NULL DEFAULT 'open',
+    due_date TEXT NOT NULL,
+    paid_date TEXT,
+    paid_amount INTEGER,
+    payment_method TEXT,
+    reminder_count INTEGER NOT NULL DEFAULT 0,
+    last_reminder_date TEXT,
+    notes TEXT,
+    created_at TEXT NOT NULL DEFAULT (datetime('now')),
+    updated_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+CREATE INDEX IF NOT EXISTS idx_fees_member ON member_fees(member_id);
+CREATE INDEX IF NOT EXISTS idx_fees_status ON member_fees(status);
+
+CREATE TABLE IF NOT EXISTS fee_payments (
+    id TEXT PRIMARY KEY,
+    member_fee_id TEXT NOT NULL REFERENCES member_fees(id) ON DELETE CASCADE,
+    amount INTEGER NOT NULL,
+    payment_date TEXT NOT NULL,
+    payment_method TEXT,
+    reference TEXT,
+    notes TEXT,
+    created_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+
+CREATE TABLE IF NOT EXISTS cashbook_entries (
+    id TEXT PRIMARY KEY,
+    club_id TEXT NOT NULL REFERENCES clubs(id) ON DELETE CASCADE,
+    entry_number INTEGER NOT NULL,
+    date TEXT NOT NULL,
+    description TEXT NOT NULL,
+    category TEXT NOT NULL,
+    amount INTEGER NOT NULL,
+    entry_type TEXT NOT NULL CHECK(entry_type IN ('income', 'expense')),
+    receipt_path TEXT,
+    fiscal_year INTEGER NOT NULL,
+    tax_category TEXT,
+    member_fee_id TEXT REFERENCES member_fees(id),
+    created_by TEXT REFERENCES club_members(id),
+    created_at TEXT NOT NULL DEFAULT (datetime('now')),
+    updated_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+CREATE INDEX IF NOT EXISTS idx_cashbook_club_year ON cashbook_entries(club_id, fiscal_year);
+
+CREATE TABLE IF NOT EXISTS events (
+    id TEXT PRIMARY KEY,
+    club_id TEXT NOT NULL REFERENCES clubs(id) ON DELETE CASCADE,
+    title TEXT NOT NULL,
+    description TEXT,
+    event_type TEXT NOT NULL DEFAULT 'general',
+    location TEXT,
+    start_date TEXT NOT NULL,
+    end_date TEXT,
+    all_day INTEGER NOT NULL DEFAULT 0,
+    recurrence_rule TEXT,
+    group_id TEXT REFERENCES groups(id),
+    created_by TEXT REFERENCES club_members(id),
+    cancelled INTEGER NOT NULL DEFAULT 0,
+    cancel_reason TEXT,
+    created_at TEXT NOT NULL DEFAULT (datetime('now')),
+    updated_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+CREATE INDEX IF NOT EXISTS idx_events_club_date ON events(club_id, start_date);
+
+CREATE TABLE IF NOT EXISTS event_responses (
+    id TEXT PRIMARY KEY,
+    event_id TEXT NOT NULL REFERENCES events(id) ON DELETE CASCADE,
+    member_id TEXT NOT NULL REFERENCES club_members(id) ON DELETE CASCADE,
+    response TEXT NOT NULL CHECK(response IN ('accepted', 'declined', 'tentative')),
+    comment TEXT,
+    responded_at TEXT NOT NULL DEFAULT (datetime('now')),
+    UNIQUE(event_id, member_id)
+);
+
+CREATE TABLE IF NOT EXISTS attendance (
+    id TEXT PRIMARY KEY,
+    event_id TEXT NOT NULL REFERENCES events(id) ON DELETE CASCADE,
+    member_id TEXT NOT NULL REFERENCES club_members(id) ON DELETE CASCADE,
+    present INTEGER NOT NULL DEFAULT 0,
+    checked_at TEXT NOT NULL DEFAULT (datetime('now')),
+    UNIQUE(event_id, member_id)
+);
+
+CREATE TABLE IF NOT EXISTS messages (
+    id TEXT PRIMARY KEY,
+    club_id TEXT NOT NULL REFERENCES clubs(id) ON DELETE CASCADE,
+    author_id TEXT NOT NULL REFERENCES club_members(id),
+    title TEXT NOT NULL,
+    content TEXT NOT NULL,
+    message_type TEXT NOT NULL DEFAULT 'announcement',
+    priority TEXT NOT NULL DEFAULT 'normal',
+    target_type TEXT NOT NULL DEFAULT 'all',
+    target_id TEXT,
+    pinned INTEGER NOT NULL DEFAULT 0,
+    created_at TEXT NOT NULL DEFAULT (datetime('now')),
+    updated_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+CREATE INDEX IF NOT EXISTS idx_messages_club ON messages(club_id, created_at DESC);
+
+CREATE TABLE IF NOT EXISTS message_reads (
+    id TEXT PRIMARY KEY,
+    message_id TEXT NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+    member_id TEXT NOT NULL REFERENCES club_members(id) ON DELETE CASCADE,
+    read_at TEXT NOT NULL DEFAULT (datetime('now')),
+    UNIQUE(message_id, member_id)
+);
+
+CREATE TABLE IF NOT EXISTS message_comments (
+    id TEXT PRIMARY KEY,
+    message_id TEXT NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+    author_id TEXT NOT NULL REFERENCES club_members(id),
+    content TEXT NOT NULL,
+    created_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+
+CREATE TABLE IF NOT EXISTS polls (
+    id TEXT PRIMARY KEY,
+    message_id TEXT NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+    question TEXT NOT NULL,
+    multiple_choice INTEGER NOT NULL DEFAULT 0,
+    closes_at TEXT,
+    created_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+
+CREATE TABLE IF NOT EXISTS poll_options (
+    id TEXT PRIMARY KEY,
+    poll_id TEXT NOT NULL REFERENCES polls(id) ON DELETE CASCADE,
+    label TEXT NOT NULL,
+    sort_order INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS poll_votes (
+    id TEXT PRIMARY KEY,
+    poll_option_id TEXT NOT NULL REFERENCES poll_options(id) ON DELETE CASCADE,
+    member_id TEXT NOT NULL REFERENCES club_members(id) ON DELETE CASCADE,
+    voted_at TEXT NOT NULL DEFAULT (datetime('now')),
+    UNIQUE(poll_option_id, member_id)
+);
+
+CREATE TABLE IF NOT EXISTS documents (
+    id TEXT PRIMARY KEY,
+    club_id TEXT NOT NULL REFERENCES clubs(id) ON DELETE CASCADE,
+    title TEXT NOT NULL,
+    description TEXT,
+    file_path TEXT NOT NULL,
+    file_name TEXT NOT NULL,
+    file_size INTEGER NOT NULL,
+    mime_type TEXT,
+    category TEXT,
+    tags TEXT,
+    visibility TEXT NOT NULL DEFAULT 'all',
+    uploaded_by TEXT REFERENCES club_members(id),
+    created_at TEXT NOT NULL DEFAULT (datetime('now')),
+    updated_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+
+CREATE TABLE IF NOT EXISTS settings (
+    id TEXT PRIMARY KEY,
+    club_id TEXT NOT NULL REFERENCES clubs(id) ON DELETE CASCADE,
+    key TEXT NOT NULL,
+    value TEXT NOT NULL,
+    UNIQUE(club_id, key)
+);
+
+CREATE TABLE IF NOT EXISTS schema_version (
+    version INTEGER PRIMARY KEY,
+    applied_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+
+INSERT OR IGNORE INTO schema_version (version) VALUES (1);
+)SQL";
+
+int schema_version(const Db& db) {
+  try {
+    return static_cast<int>(db.query_int("SELECT COALESCE(MAX(version), 0) FROM schema_version"));
+  } catch (const CommandError&) {
+    // A new database has no schema_version table yet: that is version 0.
+    return 0;
+  }
+}
+
+void migrate(const Db& db) {
+  if (schema_version(db) <= 0) db.exec(kSchemaScript);
+}
+
+}  // namespace talmora

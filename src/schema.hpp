@@ -1,0 +1,21 @@
+// The database layout of fennick.db and its versioning rule.
+//
+// Version 1 is the only schema version. The script is idempotent (IF NOT EXISTS, OR IGNORE), so it
+// may run over a file that already holds some of the tables: only what is missing is created.
+#pragma once
+
+#include <string_view>
+
+#include "core/sqlite.hpp"
+
+namespace talmora {
+
+extern const std::string_view kSchemaScript;
+
+// The highest recorded schema version; 0 when the table is missing or unreadable.
+int schema_version(const Db& db);
+
+// Runs the schema script when the stored version is 0 or less. Throws CommandError on failure.
+void migrate(const Db& db);
+
+}  // namespace talmora

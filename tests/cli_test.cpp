@@ -1,0 +1,94 @@
+// The command line, run as a separate process on its own data folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "test_app.hpp"
+
+namespace talmora {
+namespace {
+
+struct ProcessRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with XDG_DATA_HOME pointing at `home`; `cmd` is appended verbatim.
+ProcessRun run_talmora(const std::filesystem::path& home, const std::string& cmd,
+                const std::string& stdin_text = "") {
+  auto err_file = home / "stderr.txt";
+  auto in_file = home / "stdin.txt";
+  std::ofstream(in_file) << stdin_text;
+  std::string line = "XDG_DATA_HOME='" + home.string() + "' '" + TALMORA_BINARY + "' " + cmd +
+                     " <'" + in_file.string() + "' 2>'" + err_file.string() + "'";
+  FILE* p = popen(line.c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  int status = pclose(p);
+  std::ifstream ef(err_file);
+  std::string err((std::istreambuf_iterator<char>(ef)), std::istreambuf_iterator<char>());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
+}
+
+TEST(Cli, CallPrintsResultOrErrorWithExitCode) {
+  testing::TempDir home;
+  ProcessRun info = run_talmora(home.path(), "call get_app_info");
+  EXPECT_EQ(info.status, 0);
+  EXPECT_EQ(info.out, "{\"name\":\"Talmora\",\"version\":\"1.0.0\"}\n");
+  EXPECT_TRUE(std::filesystem::exists(home.path() / "de.talmora.app" / "fennick.db"));
+
+  ProcessRun bad = run_talmora(home.path(), "call get_club '{}'");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err,
+            "invalid args `id` for command `get_club`: command get_club missing required key id\n");
+
+  EXPECT_EQ(run_talmora(home.path(), "call get_club '[1]'").status, 1);
+  EXPECT_EQ(run_talmora(home.path(), "call nicht_da").err, "Unbekannter Befehl: `nicht_da`\n");
+}
+
+TEST(Cli, ArgumentsInlineFromFileAndFromStdin) {
+  testing::TempDir home;
+  ProcessRun created = run_talmora(
+      home.path(), R"(call create_club '{"club":{"name":"Inline","club_type":"verein"}}')");
+  ASSERT_EQ(created.status, 0) << created.err;
+  std::ofstream(home.path() / "args.json") << R"({"club":{"name":"Datei","club_type":"verein"}})";
+  ASSERT_EQ(run_talmora(home.path(), "call create_club @'" + (home.path() / "args.json").string() + "'")
+                .status,
+            0);
+  ASSERT_EQ(run_talmora(home.path(), "call create_club -",
+                        R"({"club":{"name":"Eingabe","club_type":"verein"}})")
+                .status,
+            0);
+  ProcessRun list = run_talmora(home.path(), "call list_clubs");
+  Json clubs = Json::parse(list.out);
+  ASSERT_EQ(clubs.size(), 3u);
+  EXPECT_EQ(clubs[0]["name"], "Datei");
+  EXPECT_EQ(clubs[1]["name"], "Eingabe");
+  EXPECT_EQ(clubs[2]["name"], "Inline");
+  EXPECT_EQ(run_talmora(home.path(), "call list_clubs @/nicht/vorhanden.json").status, 1);
+}
+
+TEST(Cli, VersionHelpAndStartupFailure) {
+  testing::TempDir home;
+  EXPECT_EQ(run_talmora(home.path(), "--version").out, "Talmora 1.0.0\n");
+  ProcessRun help = run_talmora(home.path(), "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("get_dashboard_stats"), std::string::npos);
+
+  std::filesystem::create_directories(home.path() / "de.talmora.app");
+  std::ofstream(home.path() / "de.talmora.app" / "fennick.db")
+      << std::string(200, 'x');  // not a database
+  ProcessRun broken = run_talmora(home.path(), "call list_clubs");
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.err, "Konnte Datenbank nicht initialisieren: file is not a database\n");
+}
+
+}  // namespace
+}  // namespace talmora

@@ -1,0 +1,84 @@
+#include "test_app.hpp"
+
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+namespace talmora::testing {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    path_ = base / ("talmora-test-" + std::to_string(rd()));
+    if (std::filesystem::create_directory(path_)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+AppTest::AppTest() : data_dir(dir.path() / "de.talmora.app"), app(open_app_db(data_dir)) {}
+
+Json AppTest::call(std::string_view name, const Json& args) {
+  CallResult r = dispatch(*app, name, args);
+  EXPECT_TRUE(r.ok) << name << " failed: " << r.value.dump();
+  return r.ok ? r.value : Json();
+}
+
+std::string AppTest::call_error(std::string_view name, const Json& args) {
+  CallResult r = dispatch(*app, name, args);
+  EXPECT_FALSE(r.ok) << name << " succeeded unexpectedly: " << r.value.dump();
+  return r.ok ? std::string() : r.value.get<std::string>();
+}
+
+std::chrono::system_clock::time_point parse_utc(const std::string& iso) {
+  std::tm tm{};
+  const char* rest = strptime(iso.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
+  if (rest == nullptr) throw std::runtime_error("bad time in test: " + iso);
+  auto t = std::chrono::system_clock::from_time_t(timegm(&tm));
+  if (*rest == '.') {
+    std::string frac;
+    for (++rest; *rest >= '0' && *rest <= '9'; ++rest) frac += *rest;
+    frac.resize(9, '0');
+    t += std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::nanoseconds(std::stoll(frac)));
+  }
+  return t;
+}
+
+void AppTest::set_now(const std::string& iso_utc) {
+  auto t = parse_utc(iso_utc);
+  app->clock = [t] { return t; };
+}
+
+std::string AppTest::make_club(const std::string& name) {
+  return call("create_club", {{"club", {{"name", name}, {"club_type", "sportverein"}}}})["id"];
+}
+
+std::string AppTest::make_member(const std::string& club_id, const std::string& first,
+                                 const std::string& last, Json extra) {
+  Json m = {{"club_id", club_id},
+            {"first_name", first},
+            {"last_name", last},
+            {"join_date", "2020-01-01"}};
+  for (auto& [k, v] : extra.items()) m[k] = v;
+  return call("create_member", {{"member", m}})["id"];
+}
+
+int64_t AppTest::count(const std::string& table) {
+  return app->db().query_int("SELECT COUNT(*) FROM " + table);
+}
+
+std::filesystem::path fixture(const std::string& relative) {
+  // The shared fixtures lie beside the checkout; TALMORA_SHARED_DIR points elsewhere.
+  const char* shared = std::getenv("TALMORA_SHARED_DIR");
+  std::filesystem::path base = shared && *shared
+                                   ? std::filesystem::path(shared)
+                                   : std::filesystem::path(TALMORA_SOURCE_DIR) / ".." / "shared";
+  return base / "fixtures" / relative;
+}
+
+}  // namespace talmora::testing

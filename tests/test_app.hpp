@@ -1,0 +1,61 @@
+// Test fixture: a fresh data folder with a freshly started database per test, and calls through
+// the same command table the interface uses.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app_db.hpp"
+#include "command_table.hpp"
+
+namespace talmora::testing {
+
+// A unique, empty temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class AppTest : public ::testing::Test {
+ protected:
+  AppTest();
+
+  // Runs a command that must succeed; fails the test with the error text otherwise.
+  Json call(std::string_view name, const Json& args = Json::object());
+  // Runs a command that must fail; returns its error text.
+  std::string call_error(std::string_view name, const Json& args = Json::object());
+
+  // Sets the clock to a fixed UTC time ("2026-03-01T10:00:00Z").
+  void set_now(const std::string& iso_utc);
+
+  // Shortcuts used by many suites.
+  std::string make_club(const std::string& name = "Testverein e.V.");
+  std::string make_member(const std::string& club_id, const std::string& first,
+                          const std::string& last, Json extra = Json::object());
+
+  Db db() { return app->db(); }
+  int64_t count(const std::string& table);
+
+  TempDir dir;
+  std::filesystem::path data_dir;
+  std::unique_ptr<AppDb> app;
+};
+
+// Parses "YYYY-MM-DDTHH:MM:SS[.fff]Z" as UTC.
+std::chrono::system_clock::time_point parse_utc(const std::string& iso);
+
+// Path of a file under ../shared/fixtures.
+std::filesystem::path fixture(const std::string& relative);
+
+}  // namespace talmora::testing
