@@ -9,7 +9,9 @@ namespace talmora {
 AppDb::AppDb(sqlite3* c, std::filesystem::path dir)
     : conn(c), data_dir(std::move(dir)), clock([] { return std::chrono::system_clock::now(); }) {}
 
-AppDb::~AppDb() { sqlite3_close_v2(conn); }
+AppDb::~AppDb() {
+  sqlite3_close_v2(conn);
+}
 
 std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir) {
   constexpr const char* kInitFailed = "Konnte Datenbank nicht initialisieren";

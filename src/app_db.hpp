@@ -27,10 +27,10 @@ struct AppDb {
   AppDb(const AppDb&) = delete;
   AppDb& operator=(const AppDb&) = delete;
 
-  sqlite3* conn;                     // owned; closed with AppDb
-  std::mutex mutex;                  // guards conn; taken once per command by the frame
-  std::filesystem::path data_dir;    // folder holding fennick.db, receipts/ and documents/
-  Clock clock;                       // current time; the system clock unless a test sets one
+  sqlite3* conn;                   // owned; closed with AppDb
+  std::mutex mutex;                // guards conn; taken once per command by the frame
+  std::filesystem::path data_dir;  // folder holding fennick.db, receipts/ and documents/
+  Clock clock;                     // current time; the system clock unless a test sets one
 
   Db db() const { return Db(conn); }
   std::chrono::system_clock::time_point now() const { return clock(); }

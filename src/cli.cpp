@@ -63,7 +63,8 @@ void print_help(std::ostream& out) {
       << "  talmora                      öffnet das Programmfenster\n"
       << "  talmora serve [--port N]     Browser-Modus auf 127.0.0.1\n"
       << "  talmora call BEFEHL [JSON | @DATEI | -]\n"
-      << "                               führt einen Befehl aus und gibt das Ergebnis als JSON aus\n"
+      << "                               führt einen Befehl aus und gibt das Ergebnis als JSON "
+         "aus\n"
       << "  talmora --version | --help\n\n"
       << "Befehle:\n";
   for (const auto& c : commands()) {

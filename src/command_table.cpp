@@ -3,9 +3,23 @@
 #include <algorithm>
 #include <mutex>
 
+#include "commands/backup.hpp"
+#include "commands/cashbook.hpp"
 #include "commands/clubs.hpp"
 #include "commands/dashboard.hpp"
+#include "commands/documents.hpp"
+#include "commands/events.hpp"
+#include "commands/extra.hpp"
+#include "commands/fees.hpp"
+#include "commands/groups.hpp"
+#include "commands/member_files.hpp"
+#include "commands/member_queries.hpp"
 #include "commands/members.hpp"
+#include "commands/messages.hpp"
+#include "commands/reports.hpp"
+#include "commands/seed.hpp"
+#include "commands/sepa.hpp"
+#include "commands/settings.hpp"
 #include "commands/system.hpp"
 #include "core/error.hpp"
 
@@ -16,9 +30,14 @@ namespace {
 // Each area contributes its rows; a new area adds one line here.
 std::vector<Command> build_table() {
   std::vector<Command> all;
-  for (auto area : {dashboard_commands(), club_commands(), member_commands(), system_commands()}) {
-    all.insert(all.end(), area.begin(), area.end());
-  }
+  const std::span<const Command> areas[] = {
+      dashboard_commands(),   club_commands(),     member_commands(),  member_query_commands(),
+      member_file_commands(), extra_commands(),    group_commands(),   event_commands(),
+      fee_commands(),         cashbook_commands(), message_commands(), document_commands(),
+      setting_commands(),     backup_commands(),   sepa_commands(),    report_commands(),
+      seed_commands(),        system_commands(),
+  };
+  for (auto area : areas) all.insert(all.end(), area.begin(), area.end());
   return all;
 }
 

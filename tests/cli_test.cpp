@@ -19,7 +19,7 @@ struct ProcessRun {
 
 // Runs the program with XDG_DATA_HOME pointing at `home`; `cmd` is appended verbatim.
 ProcessRun run_talmora(const std::filesystem::path& home, const std::string& cmd,
-                const std::string& stdin_text = "") {
+                       const std::string& stdin_text = "") {
   auto err_file = home / "stderr.txt";
   auto in_file = home / "stdin.txt";
   std::ofstream(in_file) << stdin_text;
@@ -59,9 +59,10 @@ TEST(Cli, ArgumentsInlineFromFileAndFromStdin) {
       home.path(), R"(call create_club '{"club":{"name":"Inline","club_type":"verein"}}')");
   ASSERT_EQ(created.status, 0) << created.err;
   std::ofstream(home.path() / "args.json") << R"({"club":{"name":"Datei","club_type":"verein"}})";
-  ASSERT_EQ(run_talmora(home.path(), "call create_club @'" + (home.path() / "args.json").string() + "'")
-                .status,
-            0);
+  ASSERT_EQ(
+      run_talmora(home.path(), "call create_club @'" + (home.path() / "args.json").string() + "'")
+          .status,
+      0);
   ASSERT_EQ(run_talmora(home.path(), "call create_club -",
                         R"({"club":{"name":"Eingabe","club_type":"verein"}})")
                 .status,

@@ -1,9 +1,10 @@
+#include "command_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <set>
 
-#include "command_table.hpp"
 #include "core/ids.hpp"
 #include "test_app.hpp"
 
@@ -26,19 +27,25 @@ TEST_F(FrameTest, ArgumentDecodingErrors) {
        "missing required key clubId"},
       {"get_club", Json::object(),
        "invalid args `id` for command `get_club`: command get_club missing required key id"},
-      {"get_club", {{"id", 5}},
+      {"get_club",
+       {{"id", 5}},
        "invalid args `id` for command `get_club`: invalid type: integer `5`, expected a string"},
-      {"get_club", {{"id", nullptr}},
+      {"get_club",
+       {{"id", nullptr}},
        "invalid args `id` for command `get_club`: invalid type: null, expected a string"},
-      {"create_club", {{"club", {{"club_type", "x"}}}},
+      {"create_club",
+       {{"club", {{"club_type", "x"}}}},
        "invalid args `club` for command `create_club`: missing field `name`"},
-      {"create_club", {{"club", "Verein"}},
+      {"create_club",
+       {{"club", "Verein"}},
        "invalid args `club` for command `create_club`: invalid type: string \"Verein\", expected "
        "a map"},
-      {"create_club", {{"club", {{"name", "V"}, {"club_type", "x"}, {"founded_year", "1900"}}}},
+      {"create_club",
+       {{"club", {{"name", "V"}, {"club_type", "x"}, {"founded_year", "1900"}}}},
        "invalid args `club` for command `create_club`: invalid type: string \"1900\", expected "
        "i32"},
-      {"create_club", {{"club", {{"name", "V"}, {"club_type", "x"}, {"founded_year", 1900.5}}}},
+      {"create_club",
+       {{"club", {{"name", "V"}, {"club_type", "x"}, {"founded_year", 1900.5}}}},
        "invalid args `club` for command `create_club`: invalid type: floating point `1900.5`, "
        "expected i32"},
       {"create_club",
@@ -65,17 +72,17 @@ TEST_F(FrameTest, UnknownNamesAndNonObjectArgumentsAreRefused) {
 }
 
 TEST_F(FrameTest, ExtraKeysIgnoredAndNullOptionalFieldsEncodedAsNull) {
-  Json club = call("create_club", {{"club", {{"name", "V"},
-                                             {"club_type", "sportverein"},
-                                             {"email", nullptr},
-                                             {"unknown_field", 1}}},
-                                   {"extraKey", true}});
+  Json club = call(
+      "create_club",
+      {{"club",
+        {{"name", "V"}, {"club_type", "sportverein"}, {"email", nullptr}, {"unknown_field", 1}}},
+       {"extraKey", true}});
   std::vector<std::string> keys;
   for (auto& [k, v] : club.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "club_type", "address_street",
-                                            "address_zip", "address_city", "email", "phone",
-                                            "website", "founded_year", "logo_path", "created_at",
-                                            "updated_at"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"id", "name", "club_type", "address_street", "address_zip",
+                                      "address_city", "email", "phone", "website", "founded_year",
+                                      "logo_path", "created_at", "updated_at"}));
   EXPECT_TRUE(club["email"].is_null());
   EXPECT_TRUE(club["founded_year"].is_null());
   EXPECT_TRUE(std::regex_match(club["id"].get<std::string>(),

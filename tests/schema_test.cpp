@@ -1,13 +1,13 @@
+#include "schema.hpp"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <fstream>
 #include <regex>
 
-#include "core/error.hpp"
-
 #include "app_db.hpp"
-#include "schema.hpp"
+#include "core/error.hpp"
 #include "test_app.hpp"
 
 namespace talmora {
@@ -34,17 +34,17 @@ TEST(Startup, NewFolderGetsDatabaseInWalModeWithFullSchema) {
   EXPECT_EQ(db.query_int("PRAGMA foreign_keys"), 1);
 
   EXPECT_EQ(names_of(db, "table"),
-            (std::vector<std::string>{"clubs", "club_members", "groups", "group_memberships",
-                                      "fee_categories", "member_fees", "fee_payments",
-                                      "cashbook_entries", "events", "event_responses",
-                                      "attendance", "messages", "message_reads",
-                                      "message_comments", "polls", "poll_options", "poll_votes",
-                                      "documents", "settings", "schema_version"}));
-  EXPECT_EQ(names_of(db, "index"),
-            (std::vector<std::string>{"idx_members_club", "idx_members_status", "idx_members_name",
-                                      "idx_fees_member", "idx_fees_status",
-                                      "idx_cashbook_club_year", "idx_events_club_date",
-                                      "idx_messages_club"}));
+            (std::vector<std::string>{
+                "clubs",          "club_members",     "groups",       "group_memberships",
+                "fee_categories", "member_fees",      "fee_payments", "cashbook_entries",
+                "events",         "event_responses",  "attendance",   "messages",
+                "message_reads",  "message_comments", "polls",        "poll_options",
+                "poll_votes",     "documents",        "settings",     "schema_version"}));
+  EXPECT_EQ(
+      names_of(db, "index"),
+      (std::vector<std::string>{"idx_members_club", "idx_members_status", "idx_members_name",
+                                "idx_fees_member", "idx_fees_status", "idx_cashbook_club_year",
+                                "idx_events_club_date", "idx_messages_club"}));
 
   EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM schema_version"), 1);
   EXPECT_EQ(db.query_int("SELECT version FROM schema_version"), 1);
@@ -122,8 +122,9 @@ TEST(Startup, FileWithoutVersionTableGetsMissingTablesAndKeepsItsRows) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open((tmp.path() / "fennick.db").c_str(), &raw), SQLITE_OK);
     Db db(raw);
-    db.exec("CREATE TABLE clubs (id TEXT PRIMARY KEY, name TEXT); INSERT INTO clubs VALUES ('c', "
-            "'Alt');");
+    db.exec(
+        "CREATE TABLE clubs (id TEXT PRIMARY KEY, name TEXT); INSERT INTO clubs VALUES ('c', "
+        "'Alt');");
     sqlite3_close(raw);
   }
   auto app = open_app_db(tmp.path());

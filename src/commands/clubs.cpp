@@ -63,14 +63,17 @@ Json create_club(AppDb& app, const Args& args) {
   return rec;
 }
 
-Json get_club(AppDb& app, const Args& args) { return read_club(app.db(), args.str("id")); }
+Json get_club(AppDb& app, const Args& args) {
+  return read_club(app.db(), args.str("id"));
+}
 
 Json update_club(AppDb& app, const Args& args) {
   std::string id = args.str("id");
   Record data = args.record("data");
   PartialUpdate update(data);
-  update.text({"name", "club_type", "address_street", "address_zip", "address_city", "email",
-               "phone", "website"})
+  update
+      .text({"name", "club_type", "address_street", "address_zip", "address_city", "email", "phone",
+             "website"})
       .i32({"founded_year"});
   update.run(app.db(), "clubs", id, app.timestamp());
   return read_club(app.db(), id);

@@ -5,8 +5,9 @@
 namespace talmora {
 
 Json read_member(const Db& db, const std::string& id) {
-  return db.query_record("SELECT " + std::string(MEMBER_COLUMNS) + " FROM club_members WHERE id = ?1",
-                         kMemberFields, {id});
+  return db.query_record(
+      "SELECT " + std::string(MEMBER_COLUMNS) + " FROM club_members WHERE id = ?1", kMemberFields,
+      {id});
 }
 
 Json create_member(AppDb& app, const Args& args) {
@@ -19,26 +20,41 @@ Json create_member(AppDb& app, const Args& args) {
       "date_of_birth, gender, address_street, address_zip, address_city, join_date, status, role, "
       "iban, bic, notes, custom_fields, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
       "?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)",
-      {id, m.str("club_id"), sql_opt(m.opt_str("member_number")), m.str("first_name"),
-       m.str("last_name"), sql_opt(m.opt_str("email")), sql_opt(m.opt_str("phone")),
-       sql_opt(m.opt_str("date_of_birth")), sql_opt(m.opt_str("gender")),
-       sql_opt(m.opt_str("address_street")), sql_opt(m.opt_str("address_zip")),
-       sql_opt(m.opt_str("address_city")), m.str("join_date"),
-       m.opt_str("status").value_or("active"), m.opt_str("role").value_or("member"),
-       sql_opt(m.opt_str("iban")), sql_opt(m.opt_str("bic")), sql_opt(m.opt_str("notes")),
-       sql_opt(m.opt_str("custom_fields")), now, now});
+      {id,
+       m.str("club_id"),
+       sql_opt(m.opt_str("member_number")),
+       m.str("first_name"),
+       m.str("last_name"),
+       sql_opt(m.opt_str("email")),
+       sql_opt(m.opt_str("phone")),
+       sql_opt(m.opt_str("date_of_birth")),
+       sql_opt(m.opt_str("gender")),
+       sql_opt(m.opt_str("address_street")),
+       sql_opt(m.opt_str("address_zip")),
+       sql_opt(m.opt_str("address_city")),
+       m.str("join_date"),
+       m.opt_str("status").value_or("active"),
+       m.opt_str("role").value_or("member"),
+       sql_opt(m.opt_str("iban")),
+       sql_opt(m.opt_str("bic")),
+       sql_opt(m.opt_str("notes")),
+       sql_opt(m.opt_str("custom_fields")),
+       now,
+       now});
   return read_member(db, id);
 }
 
-Json get_member(AppDb& app, const Args& args) { return read_member(app.db(), args.str("id")); }
+Json get_member(AppDb& app, const Args& args) {
+  return read_member(app.db(), args.str("id"));
+}
 
 Json update_member(AppDb& app, const Args& args) {
   std::string id = args.str("id");
   Record data = args.record("data");
   PartialUpdate update(data);
   update.text({"member_number", "first_name", "last_name", "email", "phone", "date_of_birth",
-               "gender", "address_street", "address_zip", "address_city", "join_date",
-               "exit_date", "status", "role", "iban", "bic", "notes", "custom_fields"});
+               "gender", "address_street", "address_zip", "address_city", "join_date", "exit_date",
+               "status", "role", "iban", "bic", "notes", "custom_fields"});
   update.run(app.db(), "club_members", id, app.timestamp());
   return read_member(app.db(), id);
 }

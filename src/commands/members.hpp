@@ -18,11 +18,11 @@ inline constexpr std::string_view MEMBER_COLUMNS =
     "sepa_mandate_ref, sepa_mandate_date, notes, custom_fields, created_at, updated_at";
 
 inline constexpr std::array<std::string_view, 24> kMemberFields = {
-    "id",           "club_id",        "member_number", "first_name",       "last_name",
-    "email",        "phone",          "date_of_birth", "gender",           "address_street",
-    "address_zip",  "address_city",   "join_date",     "exit_date",        "status",
-    "role",         "iban",           "bic",           "sepa_mandate_ref", "sepa_mandate_date",
-    "notes",        "custom_fields",  "created_at",    "updated_at"};
+    "id",          "club_id",       "member_number", "first_name",       "last_name",
+    "email",       "phone",         "date_of_birth", "gender",           "address_street",
+    "address_zip", "address_city",  "join_date",     "exit_date",        "status",
+    "role",        "iban",          "bic",           "sepa_mandate_ref", "sepa_mandate_date",
+    "notes",       "custom_fields", "created_at",    "updated_at"};
 
 std::span<const Command> member_commands();
 

@@ -194,7 +194,9 @@ const Json& Record::require(std::string_view field) const {
   return *v;
 }
 
-bool Record::has(std::string_view field) const { return find(field) != nullptr; }
+bool Record::has(std::string_view field) const {
+  return find(field) != nullptr;
+}
 
 std::string Record::str(std::string_view field) const {
   const Json& v = require(field);

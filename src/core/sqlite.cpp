@@ -8,7 +8,9 @@ namespace talmora {
 
 namespace {
 
-[[noreturn]] void fail(sqlite3* db) { throw CommandError(sqlite3_errmsg(db)); }
+[[noreturn]] void fail(sqlite3* db) {
+  throw CommandError(sqlite3_errmsg(db));
+}
 
 }  // namespace
 
@@ -23,9 +25,13 @@ Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
   if (stmt_ == nullptr) throw CommandError("empty SQL statement");
 }
 
-Stmt::Stmt(Stmt&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+Stmt::Stmt(Stmt&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
+  other.stmt_ = nullptr;
+}
 
-Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+Stmt::~Stmt() {
+  sqlite3_finalize(stmt_);
+}
 
 void Stmt::bind(int index, const SqlValue& value) {
   int rc = SQLITE_OK;

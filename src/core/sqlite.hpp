@@ -27,7 +27,9 @@ using SqlValue = std::variant<std::monostate, int64_t, double, std::string>;
 inline SqlValue sql_opt(const std::optional<std::string>& v) {
   return v ? SqlValue(*v) : SqlValue();
 }
-inline SqlValue sql_opt(const std::optional<int64_t>& v) { return v ? SqlValue(*v) : SqlValue(); }
+inline SqlValue sql_opt(const std::optional<int64_t>& v) {
+  return v ? SqlValue(*v) : SqlValue();
+}
 inline SqlValue sql_opt(const std::optional<int32_t>& v) {
   return v ? SqlValue(int64_t{*v}) : SqlValue();
 }

@@ -34,10 +34,9 @@ TEST_F(ClubsTest, PartialUpdate) {
   EXPECT_EQ(same["updated_at"], "2026-03-01T10:00:00+00:00");
 
   // Null and absent fields are left alone; an empty string is stored as such.
-  Json changed = call("update_club", {{"id", id},
-                                      {"data", {{"founded_year", 1950},
-                                                {"name", nullptr},
-                                                {"email", ""}}}});
+  Json changed =
+      call("update_club",
+           {{"id", id}, {"data", {{"founded_year", 1950}, {"name", nullptr}, {"email", ""}}}});
   EXPECT_EQ(changed["name"], "Alt");
   EXPECT_EQ(changed["founded_year"], 1950);
   EXPECT_EQ(changed["email"], "");

@@ -1,0 +1,9 @@
+#include "commands/extra.hpp"
+
+namespace talmora {
+
+std::span<const Command> extra_commands() {
+  return {};
+}
+
+}  // namespace talmora

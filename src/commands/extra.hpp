@@ -1,0 +1,12 @@
+// Export of one member's personal data as a JSON document.
+#pragma once
+
+#include <span>
+
+#include "command_table.hpp"
+
+namespace talmora {
+
+std::span<const Command> extra_commands();
+
+}  // namespace talmora

@@ -1,0 +1,9 @@
+#include "commands/fees.hpp"
+
+namespace talmora {
+
+std::span<const Command> fee_commands() {
+  return {};
+}
+
+}  // namespace talmora

@@ -1,0 +1,9 @@
+#include "commands/groups.hpp"
+
+namespace talmora {
+
+std::span<const Command> group_commands() {
+  return {};
+}
+
+}  // namespace talmora

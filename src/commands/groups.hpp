@@ -1,0 +1,12 @@
+// Groups of a club and their memberships.
+#pragma once
+
+#include <span>
+
+#include "command_table.hpp"
+
+namespace talmora {
+
+std::span<const Command> group_commands();
+
+}  // namespace talmora

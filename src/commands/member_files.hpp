@@ -1,0 +1,12 @@
+// Member lists read from and written to CSV, XLSX, XLS and ODS files.
+#pragma once
+
+#include <span>
+
+#include "command_table.hpp"
+
+namespace talmora {
+
+std::span<const Command> member_file_commands();
+
+}  // namespace talmora

@@ -1,0 +1,9 @@
+#include "commands/messages.hpp"
+
+namespace talmora {
+
+std::span<const Command> message_commands() {
+  return {};
+}
+
+}  // namespace talmora

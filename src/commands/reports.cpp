@@ -1,0 +1,9 @@
+#include "commands/reports.hpp"
+
+namespace talmora {
+
+std::span<const Command> report_commands() {
+  return {};
+}
+
+}  // namespace talmora

@@ -1,0 +1,12 @@
+// The demonstration club.
+#pragma once
+
+#include <span>
+
+#include "command_table.hpp"
+
+namespace talmora {
+
+std::span<const Command> seed_commands();
+
+}  // namespace talmora

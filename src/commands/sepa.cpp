@@ -1,0 +1,9 @@
+#include "commands/sepa.hpp"
+
+namespace talmora {
+
+std::span<const Command> sepa_commands() {
+  return {};
+}
+
+}  // namespace talmora

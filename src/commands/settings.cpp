@@ -1,0 +1,9 @@
+#include "commands/settings.hpp"
+
+namespace talmora {
+
+std::span<const Command> setting_commands() {
+  return {};
+}
+
+}  // namespace talmora
