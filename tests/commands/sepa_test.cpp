@@ -1,0 +1,300 @@
+#include "commands/sepa.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "test_app.hpp"
+
+namespace talmora {
+namespace {
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// xmllint's verdict on `file` against the shared pain.008.001.02 schema; empty when valid.
+std::string schema_errors(const std::filesystem::path& file) {
+  auto xsd = testing::fixture("sepa/pain.008.001.02.xsd");
+  auto log = file.string() + ".xmllint";
+  std::string cmd =
+      "xmllint --noout --schema '" + xsd.string() + "' '" + file.string() + "' >'" + log + "' 2>&1";
+  int rc = std::system(cmd.c_str());
+  return rc == 0 ? "" : "xmllint exit " + std::to_string(rc) + ": " + read_file(log);
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+  return n;
+}
+
+class SepaTest : public testing::AppTest {
+ protected:
+  SepaTest() {
+    set_now("2026-03-14T09:26:53Z");
+    club = make_club("TSV Musterstadt & Umgebung e.V.");
+    db().execute(
+        "INSERT INTO fee_categories (id, club_id, name, amount) VALUES ('cat', ?1, 'Beitrag', 1)",
+        {club});
+  }
+
+  // A member with the given bank details; "" leaves a field NULL.
+  std::string member(const std::string& first, const std::string& last, const std::string& iban,
+                     const std::string& bic = "", const std::string& mandate_ref = "",
+                     const std::string& mandate_date = "") {
+    std::string id = make_member(club, first, last);
+    auto opt = [](const std::string& v) { return v.empty() ? SqlValue() : SqlValue(v); };
+    db().execute(
+        "UPDATE club_members SET iban = ?1, bic = ?2, sepa_mandate_ref = ?3, "
+        "sepa_mandate_date = ?4 WHERE id = ?5",
+        {opt(iban), opt(bic), opt(mandate_ref), opt(mandate_date), id});
+    return id;
+  }
+
+  void fee(const std::string& id, const std::string& member_id, int64_t amount,
+           const std::string& status = "open") {
+    db().execute(
+        "INSERT INTO member_fees (id, member_id, fee_category_id, amount, period_start, "
+        "period_end, due_date, status) VALUES (?1, ?2, 'cat', ?3, '2026-01-01', '2026-12-31', "
+        "'2026-03-01', ?4)",
+        {id, member_id, amount, status});
+  }
+
+  Json request(std::vector<std::string> fee_ids, const std::string& file = "lastschrift.xml") {
+    return {{"request",
+             {{"club_id", club},
+              {"creditor_iban", "DE02 1203 0000 0000 2020 51"},
+              {"creditor_bic", "BYLADEM1001"},
+              {"creditor_id", "DE98ZZZ09999999999"},
+              {"collection_date", "2026-03-28"},
+              {"fee_ids", fee_ids},
+              {"output_path", (dir.path() / file).string()}}}};
+  }
+
+  // Runs the export, checks the written file against the schema and returns its text.
+  std::string export_valid(const Json& args, Json* result = nullptr) {
+    Json r = call("generate_sepa_xml", args);
+    if (result) *result = r;
+    std::filesystem::path file = args["request"]["output_path"].get<std::string>();
+    EXPECT_EQ(r["file_path"], file.string());
+    EXPECT_EQ(schema_errors(file), "");
+    return read_file(file);
+  }
+
+  std::string club;
+};
+
+TEST_F(SepaTest, OnlyOpenItemsOfMembersWithIbanBecomeTransactions) {
+  std::string anna = member("Anna", "Adler", "DE89370400440532013000", "COBADEFFXXX");
+  std::string bert = member("Bert", "Brandt", "DE89370400440532013000");
+  std::string carl = member("Carl", "Conrad", "");
+  fee("aaaaaaaa-0001", anna, 12000);
+  fee("bbbbbbbb-0002", bert, 6050, "paid");
+  fee("cccccccc-0003", carl, 6050);
+
+  Json r;
+  std::string xml =
+      export_valid(request({"aaaaaaaa-0001", "bbbbbbbb-0002", "cccccccc-0003", "unbekannt"}), &r);
+  EXPECT_EQ(r["transaction_count"], 1);
+  EXPECT_EQ(r["total_amount"], 12000);
+  EXPECT_EQ(occurrences(xml, "<NbOfTxs>1</NbOfTxs>"), 2u);
+  EXPECT_EQ(occurrences(xml, "<DrctDbtTxInf>"), 1u);
+  EXPECT_NE(xml.find("<EndToEndId>TL-aaaaaaaa</EndToEndId>"), std::string::npos);
+  // Exporting reads only: the item stays open.
+  EXPECT_EQ(db().query_opt_text("SELECT status FROM member_fees WHERE id = 'aaaaaaaa-0001'"),
+            "open");
+}
+
+TEST_F(SepaTest, AmountsMandateDefaultsAndEscaping) {
+  std::string anna = member("Anna", "O'Neil <Adler>", "de89 3704 0044 0532 0130 00");
+  std::string bert = member("Bert", "Brandt", "DE89370400440532013000", "cobadeff xxx",
+                            "M-2019-007", "2019-05-02");
+  fee("12345678-aaaa", anna, 12000);
+  fee("87654321-bbbb", bert, 6050);
+  Json r;
+  std::string xml = export_valid(request({"12345678-aaaa", "87654321-bbbb"}), &r);
+  EXPECT_EQ(r["total_amount"], 18050);
+  EXPECT_EQ(occurrences(xml, "<CtrlSum>180.50</CtrlSum>"), 2u);
+  EXPECT_NE(xml.find("<InstdAmt Ccy=\"EUR\">120.00</InstdAmt>"), std::string::npos);
+  EXPECT_NE(xml.find("<InstdAmt Ccy=\"EUR\">60.50</InstdAmt>"), std::string::npos);
+  // No mandate stored: reference from the item id, fixed signature date.
+  EXPECT_NE(xml.find("<MndtId>MAND-12345678</MndtId>"), std::string::npos);
+  EXPECT_NE(xml.find("<DtOfSgntr>2020-01-01</DtOfSgntr>"), std::string::npos);
+  EXPECT_NE(xml.find("<MndtId>M-2019-007</MndtId>"), std::string::npos);
+  EXPECT_NE(xml.find("<DtOfSgntr>2019-05-02</DtOfSgntr>"), std::string::npos);
+  // Debtor without BIC; BIC and IBAN as typed are cleaned.
+  EXPECT_NE(xml.find("            <Othr>\n              <Id>NOTPROVIDED</Id>\n            </Othr>"),
+            std::string::npos);
+  EXPECT_NE(xml.find("<BIC>COBADEFFXXX</BIC>"), std::string::npos);
+  EXPECT_EQ(occurrences(xml, "<IBAN>DE89370400440532013000</IBAN>"), 2u);
+  EXPECT_NE(xml.find("<IBAN>DE02120300000000202051</IBAN>"), std::string::npos);
+  // Escaping of club and member names.
+  EXPECT_EQ(occurrences(xml, "<Nm>TSV Musterstadt &amp; Umgebung e.V.</Nm>"), 2u);
+  EXPECT_NE(xml.find("<Nm>Anna O&apos;Neil &lt;Adler&gt;</Nm>"), std::string::npos);
+  EXPECT_NE(xml.find("<Ustrd>Mitgliedsbeitrag Anna O&apos;Neil &lt;Adler&gt;</Ustrd>"),
+            std::string::npos);
+  // Message ids from the clock.
+  std::string msg_id = "TL-" + club.substr(0, 8) + "-20260314092653";
+  EXPECT_NE(xml.find("<MsgId>" + msg_id + "</MsgId>"), std::string::npos);
+  EXPECT_NE(xml.find("<PmtInfId>" + msg_id + "-1</PmtInfId>"), std::string::npos);
+  EXPECT_NE(xml.find("<CreDtTm>2026-03-14T09:26:53</CreDtTm>"), std::string::npos);
+}
+
+TEST_F(SepaTest, DocumentMatchesGoldenFileByteForByte) {
+  // A club with a fixed id, so the message id is fixed too.
+  club = "3f2a9c1e-0000-4000-8000-000000000000";
+  db().execute("INSERT INTO clubs (id, name) VALUES (?1, 'Förderverein Sport & Spiel e.V.')",
+               {club});
+  std::string anna = member("Anna", "Müller", "DE89370400440532013000", "COBADEFFXXX",
+                            "MANDAT-0001", "2021-02-03");
+  std::string bert = member("Bert", "Schäfer", "DE02120300000000202051");
+  fee("0f1e2d3c-1111-4111-8111-111111111111", anna, 12000);
+  fee("9a8b7c6d-2222-4222-8222-222222222222", bert, 6050);
+  std::string xml = export_valid(
+      request({"0f1e2d3c-1111-4111-8111-111111111111", "9a8b7c6d-2222-4222-8222-222222222222"}));
+  auto golden_path = std::filesystem::path(TALMORA_SOURCE_DIR) / "tests/commands/golden/sepa.xml";
+  // TALMORA_UPDATE_GOLDEN=1 rewrites the file after a deliberate change of the document.
+  if (std::getenv("TALMORA_UPDATE_GOLDEN")) std::ofstream(golden_path, std::ios::binary) << xml;
+  std::string golden = read_file(golden_path);
+  ASSERT_FALSE(golden.empty());
+  EXPECT_EQ(xml, golden);
+}
+
+// Requests that would not validate against the schema are refused before anything is written.
+TEST_F(SepaTest, CreditorDataThatCannotValidateIsRefused) {
+  std::string anna = member("Anna", "Adler", "DE89370400440532013000");
+  fee("f1", anna, 1000);
+  struct Case {
+    const char* field;
+    Json value;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"creditor_iban", "DE02-1203", "Die IBAN des Vereins ist ungültig: \"DE02-1203\""},
+      {"creditor_iban", "", "Die IBAN des Vereins ist ungültig: \"\""},
+      {"creditor_bic", "BYLA", "Die BIC des Vereins ist ungültig: \"BYLA\""},
+      {"creditor_id", "", "Die Gläubiger-Identifikationsnummer des Vereins ist ungültig: \"\""},
+      {"creditor_id", std::string(36, 'D'),
+       "Die Gläubiger-Identifikationsnummer des Vereins ist ungültig: \"" + std::string(36, 'D') +
+           "\""},
+      {"collection_date", "28.03.2026",
+       "Das Einzugsdatum ist ungültig: \"28.03.2026\" (erwartet JJJJ-MM-TT)"},
+      {"collection_date", "2026-02-30",
+       "Das Einzugsdatum ist ungültig: \"2026-02-30\" (erwartet JJJJ-MM-TT)"},
+  };
+  for (const auto& c : cases) {
+    Json args = request({"f1"}, "refused.xml");
+    args["request"][c.field] = c.value;
+    EXPECT_EQ(call_error("generate_sepa_xml", args), c.error) << c.field;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "refused.xml")) << c.field;
+  }
+  db().exec("UPDATE clubs SET name = ''");
+  EXPECT_EQ(call_error("generate_sepa_xml", request({"f1"}, "refused.xml")),
+            "Der Verein hat keinen Namen; bitte in den Einstellungen eintragen.");
+}
+
+TEST_F(SepaTest, CreditorWithoutBicAndBicWithBlanks) {
+  std::string anna = member("Anna", "Adler", "DE89370400440532013000");
+  fee("f1", anna, 1000);
+  Json args = request({"f1"}, "ohne-bic.xml");
+  args["request"]["creditor_bic"] = "";
+  std::string xml = export_valid(args);
+  EXPECT_NE(xml.find("      <CdtrAgt>\n        <FinInstnId>\n          <Othr>\n            "
+                     "<Id>NOTPROVIDED</Id>\n          </Othr>\n        </FinInstnId>"),
+            std::string::npos);
+  args = request({"f1"}, "bic-leer.xml");
+  args["request"]["creditor_bic"] = "byla dem1 001";
+  EXPECT_NE(export_valid(args).find("          <BIC>BYLADEM1001</BIC>\n"), std::string::npos);
+}
+
+// Items whose data cannot make a valid transaction are passed over like items without IBAN.
+TEST_F(SepaTest, UnusableItemsArePassedOver) {
+  std::string good = member("Gina", "Gut", "DE89370400440532013000");
+  std::string bad_iban = member("Ivo", "Irrtum", "Kontonummer 12345");
+  std::string long_ref = member("Lea", "Lang", "DE89370400440532013000", "", std::string(36, 'R'));
+  std::string bad_date = member("Dora", "Datum", "DE89370400440532013000", "", "M1", "02.05.2019");
+  std::string bad_bic = member("Bodo", "Bic", "DE89370400440532013000", "KEINE-BIC");
+  fee("ok", good, 1000);
+  fee("zero", good, 0);
+  fee("negative", good, -500);
+  fee("iban", bad_iban, 1000);
+  fee("ref", long_ref, 1000);
+  fee("date", bad_date, 1000);
+  fee("bic", bad_bic, 2000);
+  Json r;
+  std::string xml =
+      export_valid(request({"ok", "zero", "negative", "iban", "ref", "date", "bic", "ok"}), &r);
+  // "ok" twice gives two transactions; the unusable BIC becomes NOTPROVIDED.
+  EXPECT_EQ(r["transaction_count"], 3);
+  EXPECT_EQ(r["total_amount"], 4000);
+  EXPECT_EQ(occurrences(xml, "<EndToEndId>TL-ok</EndToEndId>"), 2u);
+  EXPECT_EQ(xml.find("KEINE-BIC"), std::string::npos);
+  EXPECT_EQ(occurrences(xml, "<Id>NOTPROVIDED</Id>"), 3u);
+
+  EXPECT_EQ(call_error("generate_sepa_xml", request({"zero", "iban"}, "leer.xml")),
+            "Keine gültigen Transaktionen gefunden. Mitglieder benötigen eine IBAN.");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "leer.xml"));
+}
+
+TEST_F(SepaTest, LongNamesAreCutWithoutSplittingCharacters) {
+  // 139 letters and an umlaut: the umlaut is the 140th character and stays whole.
+  std::string last = std::string(133, 'x') + "ä";
+  std::string anna = member("Änne", last, "DE89370400440532013000");
+  fee("f1", anna, 1000);
+  db().execute("UPDATE clubs SET name = ?1", {std::string(150, 'V') + " & Co"});
+  std::string xml = export_valid(request({"f1"}));
+  EXPECT_NE(xml.find("<Nm>Änne " + last + "</Nm>"), std::string::npos);
+  std::string remit = "Mitgliedsbeitrag Änne " + last;
+  EXPECT_NE(xml.find("<Ustrd>" + sepa::cut_chars(remit, 140) + "</Ustrd>"), std::string::npos);
+  EXPECT_EQ(occurrences(xml, "<Nm>" + std::string(140, 'V') + "</Nm>"), 2u);
+}
+
+TEST_F(SepaTest, FailuresWriteNothing) {
+  std::string anna = member("Anna", "Adler", "DE89370400440532013000");
+  fee("f1", anna, 1000);
+  EXPECT_EQ(call_error("generate_sepa_xml", request({}, "leer.xml")),
+            "Keine gültigen Transaktionen gefunden. Mitglieder benötigen eine IBAN.");
+  Json unknown = request({"f1"}, "x.xml");
+  unknown["request"]["club_id"] = "unbekannt";
+  EXPECT_EQ(call_error("generate_sepa_xml", unknown), "Query returned no rows");
+  Json nowhere = request({"f1"});
+  nowhere["request"]["output_path"] = (dir.path() / "fehlt" / "x.xml").string();
+  EXPECT_EQ(call_error("generate_sepa_xml", nowhere),
+            "Datei konnte nicht geschrieben werden: No such file or directory");
+  Json no_ids = request({"f1"});
+  no_ids["request"].erase("fee_ids");
+  EXPECT_EQ(call_error("generate_sepa_xml", no_ids),
+            "invalid args `request` for command `generate_sepa_xml`: missing field `fee_ids`");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "leer.xml"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.xml"));
+
+  // An existing file is replaced.
+  std::ofstream(dir.path() / "alt.xml") << "alt";
+  EXPECT_EQ(export_valid(request({"f1"}, "alt.xml")).rfind("<?xml", 0), 0u);
+}
+
+TEST(SepaText, Helpers) {
+  EXPECT_EQ(sepa::amount_text(0), "0.00");
+  EXPECT_EQ(sepa::amount_text(5), "0.05");
+  EXPECT_EQ(sepa::amount_text(12000), "120.00");
+  EXPECT_EQ(sepa::amount_text(100000000), "1000000.00");
+  EXPECT_EQ(sepa::xml_escape("a&<>\"'b\x01\xff"
+                             "ä"),
+            "a&amp;&lt;&gt;&quot;&apos;bä");
+  EXPECT_EQ(sepa::cut_chars("äöü", 2), "äö");
+  EXPECT_TRUE(sepa::valid_iso_date("2024-02-29"));
+  EXPECT_FALSE(sepa::valid_iso_date("2023-02-29"));
+  EXPECT_FALSE(sepa::valid_iso_date("2024-2-9"));
+  EXPECT_TRUE(sepa::valid_bic("COBADEFF"));
+  EXPECT_FALSE(sepa::valid_bic("COBADE1F"));  // the location code never starts with 0 or 1
+  EXPECT_FALSE(sepa::valid_bic("cobadeff"));
+  EXPECT_EQ(sepa::normalize_account(" de89 3704\t0044 "), "DE8937040044");
+}
+
+}  // namespace
+}  // namespace talmora
