@@ -109,10 +109,11 @@ Json bulk_update_member_status(AppDb& app, const Args& args) {
   Db db = app.db();
   return bulk_write(db, [&] {
     Stmt st = db.prepare("UPDATE club_members SET status = ?1, updated_at = ?2 WHERE id = ?3");
-    st.bind(1, status);
-    st.bind(2, now);
     int64_t changed = 0;
     for (const auto& id : ids) {
+      // reset() clears the bindings, so every row binds all three.
+      st.bind(1, status);
+      st.bind(2, now);
       st.bind(3, id);
       changed += st.run();
       st.reset();
@@ -128,10 +129,10 @@ Json bulk_add_to_group(AppDb& app, const Args& args) {
   return bulk_write(db, [&] {
     Stmt st = db.prepare(
         "INSERT OR IGNORE INTO group_memberships (id, group_id, member_id) VALUES (?1, ?2, ?3)");
-    st.bind(2, group_id);
     int64_t added = 0;
     for (const auto& id : ids) {
       st.bind(1, new_uuid());
+      st.bind(2, group_id);
       st.bind(3, id);
       added += st.run();
       st.reset();
