@@ -1,9 +1,137 @@
 #include "commands/groups.hpp"
 
+#include <array>
+
+#include "core/partial_update.hpp"
+#include "core/transaction.hpp"
+
 namespace talmora {
 
+namespace {
+
+// Group record fields, in order; also the SELECT column list.
+constexpr std::array<std::string_view, 8> kGroupFields = {
+    "id", "club_id", "name", "description", "color", "leader_id", "created_at", "updated_at"};
+
+constexpr std::string_view kSelectGroup =
+    "SELECT id, club_id, name, description, color, leader_id, created_at, updated_at FROM groups";
+
+constexpr std::array<std::string_view, 3> kGroupSummaryFields = {"id", "name", "color"};
+
+constexpr std::array<std::string_view, 6> kGroupMemberFields = {"id",    "first_name", "last_name",
+                                                                "email", "status",     "role"};
+
+Json opt_json(const std::optional<std::string>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
+}  // namespace
+
+Json create_group(AppDb& app, const Args& args) {
+  Record g = args.record("group");
+  std::string club_id = g.str("club_id");
+  std::string name = g.str("name");
+  auto description = g.opt_str("description");
+  auto color = g.opt_str("color");
+  auto leader_id = g.opt_str("leader_id");
+
+  std::string id = new_uuid();
+  std::string now = app.timestamp();
+  app.db().execute(
+      "INSERT INTO groups (id, club_id, name, description, color, leader_id, created_at, "
+      "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+      {id, club_id, name, sql_opt(description), sql_opt(color), sql_opt(leader_id), now, now});
+
+  // The record is built from the values written, not read back.
+  Json rec = Json::object();
+  rec["id"] = id;
+  rec["club_id"] = club_id;
+  rec["name"] = name;
+  rec["description"] = opt_json(description);
+  rec["color"] = opt_json(color);
+  rec["leader_id"] = opt_json(leader_id);
+  rec["created_at"] = now;
+  rec["updated_at"] = now;
+  return rec;
+}
+
+Json list_groups(AppDb& app, const Args& args) {
+  return app.db().query_records(std::string(kSelectGroup) + " WHERE club_id = ?1 ORDER BY name",
+                                kGroupFields, {args.str("clubId")});
+}
+
+Json get_group(AppDb& app, const Args& args) {
+  return app.db().query_record(std::string(kSelectGroup) + " WHERE id = ?1", kGroupFields,
+                               {args.str("groupId")});
+}
+
+Json update_group(AppDb& app, const Args& args) {
+  std::string id = args.str("id");
+  Record data = args.record("data");
+  PartialUpdate update(data);
+  update.text({"name", "description", "color", "leader_id"});
+  // One statement for all given fields: an unknown leader leaves the other fields unchanged too.
+  update.run(app.db(), "groups", id, app.timestamp());
+  return nullptr;
+}
+
+Json delete_group(AppDb& app, const Args& args) {
+  std::string id = args.str("id");
+  Db db = app.db();
+  // An event naming the group refuses the second delete; the memberships must survive that.
+  atomic(db, [&] {
+    db.execute("DELETE FROM group_memberships WHERE group_id = ?1", {id});
+    db.execute("DELETE FROM groups WHERE id = ?1", {id});
+  });
+  return nullptr;
+}
+
+Json add_member_to_group(AppDb& app, const Args& args) {
+  std::string group_id = args.str("groupId");
+  std::string member_id = args.str("memberId");
+  app.db().execute(
+      "INSERT OR IGNORE INTO group_memberships (id, group_id, member_id) VALUES (?1, ?2, ?3)",
+      {new_uuid(), group_id, member_id});
+  return nullptr;
+}
+
+Json remove_member_from_group(AppDb& app, const Args& args) {
+  std::string group_id = args.str("groupId");
+  std::string member_id = args.str("memberId");
+  app.db().execute("DELETE FROM group_memberships WHERE group_id = ?1 AND member_id = ?2",
+                   {group_id, member_id});
+  return nullptr;
+}
+
+Json get_member_groups(AppDb& app, const Args& args) {
+  return app.db().query_records(
+      "SELECT g.id, g.name, g.color FROM groups g JOIN group_memberships gm ON g.id = gm.group_id "
+      "WHERE gm.member_id = ?1 ORDER BY g.name",
+      kGroupSummaryFields, {args.str("memberId")});
+}
+
+Json get_group_members(AppDb& app, const Args& args) {
+  return app.db().query_records(
+      "SELECT cm.id, cm.first_name, cm.last_name, cm.email, cm.status, cm.role FROM club_members "
+      "cm JOIN group_memberships gm ON cm.id = gm.member_id WHERE gm.group_id = ?1 "
+      "ORDER BY cm.last_name, cm.first_name",
+      kGroupMemberFields, {args.str("groupId")});
+}
+
 std::span<const Command> group_commands() {
-  return {};
+  static const Command table[] = {
+      {"create_group", "Legt eine Gruppe an", create_group},
+      {"list_groups", "Listet die Gruppen eines Vereins nach Namen", list_groups},
+      {"get_group", "Liest eine Gruppe", get_group},
+      {"update_group", "Ändert Felder einer Gruppe", update_group},
+      {"delete_group", "Löscht eine Gruppe mit ihren Mitgliedschaften", delete_group},
+      {"add_member_to_group", "Nimmt ein Mitglied in eine Gruppe auf", add_member_to_group},
+      {"remove_member_from_group", "Entfernt ein Mitglied aus einer Gruppe",
+       remove_member_from_group},
+      {"get_member_groups", "Listet die Gruppen eines Mitglieds", get_member_groups},
+      {"get_group_members", "Listet die Mitglieder einer Gruppe", get_group_members},
+  };
+  return table;
 }
 
 }  // namespace talmora
