@@ -51,6 +51,7 @@ class Stmt {
   bool step();
   // Runs a statement that returns no rows; returns sqlite3_changes().
   int64_t run();
+  // Resets for another run and clears every binding: bind all parameters again.
   void reset();
 
   int columns() const { return sqlite3_column_count(stmt_); }
