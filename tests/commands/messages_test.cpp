@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -169,15 +170,17 @@ TEST_F(MessagesTest, ReadMarksCountEachMemberOnce) {
 
   EXPECT_EQ(read_count(), 0);
   call("mark_message_read", {{"messageId", message}, {"memberId", author}});
-  std::string first_read =
-      *db().query_opt_text("SELECT read_at FROM message_reads WHERE member_id = ?1", {author});
+  // The first mark stays as it was written (same row, same read_at).
+  auto mark_row = [&] {
+    return db().query_record("SELECT id, read_at FROM message_reads WHERE member_id = ?1",
+                             std::array<std::string_view, 2>{"id", "read_at"}, {author});
+  };
+  Json first_read = mark_row();
   call("mark_message_read", {{"messageId", message}, {"memberId", author}});
   EXPECT_EQ(read_count(), 1);
   call("mark_message_read", {{"messageId", message}, {"memberId", other}});
   EXPECT_EQ(read_count(), 2);
-  EXPECT_EQ(
-      *db().query_opt_text("SELECT read_at FROM message_reads WHERE member_id = ?1", {author}),
-      first_read);
+  EXPECT_EQ(mark_row(), first_read);
 
   // The ignore rule covers repeats only, not unknown rows.
   EXPECT_EQ(call_error("mark_message_read", {{"messageId", message}, {"memberId", "niemand"}}),
@@ -283,7 +286,12 @@ TEST_F(MessagesTest, PollsKeepOptionOrderAndCountVotesPerOption) {
     call("vote_on_poll", {{"pollOptionId", option_ids[option]}, {"memberId", member}});
   };
   vote(0, a);
+  auto first_vote = [&] {
+    return *db().query_opt_text("SELECT id FROM poll_votes WHERE member_id = ?1", {a});
+  };
+  std::string first_vote_id = first_vote();
   vote(0, a);
+  EXPECT_EQ(first_vote(), first_vote_id) << "a repeated vote must keep the first one";
   vote(0, b);
   vote(1, b);
   Json counted = call("get_polls_for_message", {{"messageId", message}});
