@@ -1,9 +1,157 @@
 #include "commands/documents.hpp"
 
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "core/error.hpp"
+
 namespace talmora {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 14> kDocumentFields = {
+    "id",        "club_id",  "title", "description", "file_path",   "file_name",  "file_size",
+    "mime_type", "category", "tags",  "visibility",  "uploaded_by", "created_at", "updated_at"};
+
+// The extension a stored copy gets when its source has none.
+constexpr const char* kFallbackExtension = "bin";
+
+Json opt_json(const std::optional<std::string>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
+// All clubs share one folder; the club is recorded in the row, the copy is named by its id.
+fs::path documents_dir(const AppDb& app) {
+  return app.data_dir / "documents";
+}
+
+// "<id>.<source extension>", the extension's case kept.
+std::string stored_name(const std::string& id, const fs::path& source) {
+  std::string ext = source.filename().extension().string();
+  if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+  if (ext.empty()) ext = kFallbackExtension;
+  return id + "." + ext;
+}
+
+}  // namespace
+
+Json create_document(AppDb& app, const Args& args) {
+  Record d = args.record("doc");
+  std::string club_id = d.str("club_id");
+  std::string title = d.str("title");
+  auto description = d.opt_str("description");
+  std::string file_name = d.str("file_name");
+  int64_t file_size = d.i64("file_size");
+  auto mime_type = d.opt_str("mime_type");
+  auto category = d.opt_str("category");
+  auto tags = d.opt_str("tags");
+  std::string visibility = d.opt_str("visibility").value_or("all");
+  auto uploaded_by = d.opt_str("uploaded_by");
+  fs::path source = args.str("sourcePath");
+
+  std::string id = new_uuid();
+  std::string now = app.timestamp();
+
+  fs::path dir = documents_dir(app);
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) throw CommandError(ec.message());
+
+  fs::path target = dir / stored_name(id, source);
+  // Only a regular file is copied: a device or pipe would never end or fill the disk.
+  if (!fs::is_regular_file(source, ec)) {
+    if (!ec) {
+      ec = std::make_error_code(fs::is_directory(source) ? std::errc::is_a_directory
+                                                         : std::errc::not_supported);
+    }
+    throw CommandError("Datei konnte nicht kopiert werden: " + ec.message());
+  }
+  if (!fs::copy_file(source, target, fs::copy_options::none, ec) || ec) {
+    std::error_code ignored;
+    fs::remove(target, ignored);  // a half-written copy must not stay behind
+    throw CommandError("Datei konnte nicht kopiert werden: " + ec.message());
+  }
+
+  try {
+    app.db().execute(
+        "INSERT INTO documents (id, club_id, title, description, file_path, file_name, file_size, "
+        "mime_type, category, tags, visibility, uploaded_by, created_at, updated_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)",
+        {id, club_id, title, sql_opt(description), target.string(), file_name, file_size,
+         sql_opt(mime_type), sql_opt(category), sql_opt(tags), visibility, sql_opt(uploaded_by),
+         now, now});
+  } catch (const CommandError&) {
+    // No row names the copy, so nothing could ever open or delete it.
+    std::error_code ignored;
+    fs::remove(target, ignored);
+    throw;
+  }
+
+  Json rec = Json::object();
+  rec["id"] = id;
+  rec["club_id"] = club_id;
+  rec["title"] = title;
+  rec["description"] = opt_json(description);
+  rec["file_path"] = target.string();
+  rec["file_name"] = file_name;
+  rec["file_size"] = file_size;
+  rec["mime_type"] = opt_json(mime_type);
+  rec["category"] = opt_json(category);
+  rec["tags"] = opt_json(tags);
+  rec["visibility"] = visibility;
+  rec["uploaded_by"] = opt_json(uploaded_by);
+  rec["created_at"] = now;
+  rec["updated_at"] = now;
+  return rec;
+}
+
+Json list_documents(AppDb& app, const Args& args) {
+  return app.db().query_records(
+      "SELECT id, club_id, title, description, file_path, file_name, file_size, mime_type, "
+      "category, tags, visibility, uploaded_by, created_at, updated_at "
+      "FROM documents WHERE club_id = ?1 ORDER BY created_at DESC",
+      kDocumentFields, {args.str("clubId")});
+}
+
+Json delete_document(AppDb& app, const Args& args) {
+  std::string id = args.str("documentId");
+  Db db = app.db();
+  std::optional<std::string> path;
+  try {
+    path = db.query_opt_text("SELECT file_path FROM documents WHERE id = ?1", {id});
+  } catch (const CommandError&) {
+    // Without a path the row is still deleted; only the file stays.
+  }
+  db.execute("DELETE FROM documents WHERE id = ?1", {id});
+  if (path && !path->empty()) {
+    // A file that is already gone or locked does not undo the delete.
+    std::error_code ignored;
+    fs::remove(*path, ignored);
+  }
+  return nullptr;
+}
+
+Json get_document_path(AppDb& app, const Args& args) {
+  std::string id = args.str("documentId");
+  try {
+    return app.db().query_record("SELECT file_path FROM documents WHERE id = ?1",
+                                 std::array<std::string_view, 1>{"file_path"}, {id})["file_path"];
+  } catch (const CommandError& e) {
+    throw CommandError(std::string("Dokument nicht gefunden: ") + e.what());
+  }
+}
+
 std::span<const Command> document_commands() {
-  return {};
+  static const Command table[] = {
+      {"create_document", "Legt ein Dokument ab (die Datei wird kopiert)", create_document},
+      {"list_documents", "Listet die Dokumente eines Vereins, neueste zuerst", list_documents},
+      {"delete_document", "Löscht ein Dokument samt abgelegter Datei", delete_document},
+      {"get_document_path", "Pfad der abgelegten Datei eines Dokuments", get_document_path},
+  };
+  return table;
 }
 
 }  // namespace talmora

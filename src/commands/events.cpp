@@ -1,9 +1,278 @@
 #include "commands/events.hpp"
 
+#include <array>
+#include <vector>
+
+#include "core/partial_update.hpp"
+#include "core/transaction.hpp"
+
 namespace talmora {
 
+namespace {
+
+// Event record fields, in order; also the column list of every event read.
+constexpr std::array<std::string_view, 16> kEventFields = {
+    "id",         "club_id",       "title",      "description",     "event_type", "location",
+    "start_date", "end_date",      "all_day",    "recurrence_rule", "group_id",   "created_by",
+    "cancelled",  "cancel_reason", "created_at", "updated_at"};
+
+constexpr std::string_view kSelectEvent =
+    "SELECT id, club_id, title, description, event_type, location, start_date, end_date, "
+    "all_day, recurrence_rule, group_id, created_by, cancelled, cancel_reason, created_at, "
+    "updated_at ";
+
+constexpr std::array<std::string_view, 6> kResponseFields = {
+    "id", "event_id", "member_id", "member_name", "response", "responded_at"};
+
+constexpr std::array<std::string_view, 6> kAttendanceFields = {
+    "id", "event_id", "member_id", "member_name", "present", "checked_at"};
+
+constexpr std::array<std::string_view, 5> kUpcomingFields = {"id", "title", "start_date",
+                                                             "event_type", "location"};
+
+// The attendance statistics look at this many events at most, the latest by start date.
+constexpr int kStatisticsEvents = 20;
+
+// The number of coming events when the caller names none.
+constexpr int64_t kDefaultUpcomingLimit = 5;
+
+Json read_event(const Db& db, const std::string& id) {
+  return db.query_record(std::string(kSelectEvent) + "FROM events WHERE id = ?1", kEventFields,
+                         {id});
+}
+
+Json opt_json(const std::optional<std::string>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
+}  // namespace
+
+Json create_event(AppDb& app, const Args& args) {
+  Record e = args.record("event");
+  std::string club_id = e.str("club_id");
+  std::string title = e.str("title");
+  auto description = e.opt_str("description");
+  std::string event_type = e.opt_str("event_type").value_or("general");
+  auto location = e.opt_str("location");
+  std::string start_date = e.str("start_date");
+  auto end_date = e.opt_str("end_date");
+  int32_t all_day = e.opt_i32("all_day").value_or(0);
+  auto recurrence_rule = e.opt_str("recurrence_rule");
+  auto group_id = e.opt_str("group_id");
+  auto created_by = e.opt_str("created_by");
+
+  std::string id = new_uuid();
+  std::string now = app.timestamp();
+  app.db().execute(
+      "INSERT INTO events (id, club_id, title, description, event_type, location, start_date, "
+      "end_date, all_day, recurrence_rule, group_id, created_by, created_at, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)",
+      {id, club_id, title, sql_opt(description), event_type, sql_opt(location), start_date,
+       sql_opt(end_date), int64_t{all_day}, sql_opt(recurrence_rule), sql_opt(group_id),
+       sql_opt(created_by), now, now});
+
+  // Built from the values written, not read back.
+  Json rec = Json::object();
+  rec["id"] = id;
+  rec["club_id"] = club_id;
+  rec["title"] = title;
+  rec["description"] = opt_json(description);
+  rec["event_type"] = event_type;
+  rec["location"] = opt_json(location);
+  rec["start_date"] = start_date;
+  rec["end_date"] = opt_json(end_date);
+  rec["all_day"] = all_day;
+  rec["recurrence_rule"] = opt_json(recurrence_rule);
+  rec["group_id"] = opt_json(group_id);
+  rec["created_by"] = opt_json(created_by);
+  rec["cancelled"] = 0;
+  rec["cancel_reason"] = nullptr;
+  rec["created_at"] = now;
+  rec["updated_at"] = now;
+  return rec;
+}
+
+Json list_events(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  Record range = args.record("range");
+  std::string from = range.str("from");
+  std::string to = range.str("to");
+  // Dates are compared as stored text; the caller sends bounds in the form it stores.
+  return app.db().query_records(
+      std::string(kSelectEvent) +
+          "FROM events WHERE club_id = ?1 AND start_date >= ?2 AND start_date <= ?3 "
+          "ORDER BY start_date",
+      kEventFields, {club_id, from, to});
+}
+
+Json get_event(AppDb& app, const Args& args) {
+  return read_event(app.db(), args.str("eventId"));
+}
+
+Json update_event(AppDb& app, const Args& args) {
+  std::string id = args.str("id");
+  Record data = args.record("data");
+  PartialUpdate update(data);
+  update.text({"title", "description", "event_type", "location", "start_date", "end_date"})
+      .i32({"all_day"})
+      .text({"recurrence_rule", "group_id"});
+  update.run(app.db(), "events", id, app.timestamp());
+  return read_event(app.db(), id);
+}
+
+Json cancel_event(AppDb& app, const Args& args) {
+  std::string id = args.str("id");
+  auto reason = args.opt_str("reason");
+  app.db().execute(
+      "UPDATE events SET cancelled = 1, cancel_reason = ?1, updated_at = ?2 WHERE id = ?3",
+      {sql_opt(reason), app.timestamp(), id});
+  return nullptr;
+}
+
+Json delete_event(AppDb& app, const Args& args) {
+  std::string id = args.str("id");
+  Db db = app.db();
+  // All or nothing: an event must not survive without the answers and marks it had.
+  atomic(db, [&] {
+    db.execute("DELETE FROM attendance WHERE event_id = ?1", {id});
+    db.execute("DELETE FROM event_responses WHERE event_id = ?1", {id});
+    db.execute("DELETE FROM events WHERE id = ?1", {id});
+  });
+  return nullptr;
+}
+
+Json respond_to_event(AppDb& app, const Args& args) {
+  std::string event_id = args.str("eventId");
+  std::string member_id = args.str("memberId");
+  std::string response = args.str("response");
+  // The table's CHECK constraint decides which answers are valid.
+  app.db().execute(
+      "INSERT INTO event_responses (id, event_id, member_id, response, responded_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5) "
+      "ON CONFLICT(event_id, member_id) DO UPDATE SET response = ?4, responded_at = ?5",
+      {new_uuid(), event_id, member_id, response, app.timestamp()});
+  return nullptr;
+}
+
+Json record_attendance(AppDb& app, const Args& args) {
+  std::string event_id = args.str("eventId");
+  struct Mark {
+    std::string member_id;
+    bool present;
+  };
+  std::vector<Mark> marks;
+  for (const Record& r : args.record_list("records")) {
+    marks.push_back({r.str("member_id"), r.boolean("present")});
+  }
+  if (marks.empty()) return nullptr;
+
+  std::string now = app.timestamp();
+  Db db = app.db();
+  bulk_write(db, [&] {
+    Stmt stmt = db.prepare(
+        "INSERT INTO attendance (id, event_id, member_id, present, checked_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5) "
+        "ON CONFLICT(event_id, member_id) DO UPDATE SET present = ?4, checked_at = ?5");
+    for (const Mark& m : marks) {
+      stmt.reset();
+      stmt.bind_all(std::array<SqlValue, 5>{new_uuid(), event_id, m.member_id,
+                                            int64_t{m.present ? 1 : 0}, now});
+      stmt.run();
+    }
+  });
+  return nullptr;
+}
+
+Json get_event_responses(AppDb& app, const Args& args) {
+  return app.db().query_records(
+      "SELECT er.id, er.event_id, er.member_id, cm.first_name || ' ' || cm.last_name, "
+      "er.response, er.responded_at "
+      "FROM event_responses er JOIN club_members cm ON er.member_id = cm.id "
+      "WHERE er.event_id = ?1 ORDER BY er.responded_at DESC",
+      kResponseFields, {args.str("eventId")});
+}
+
+Json get_event_attendance(AppDb& app, const Args& args) {
+  Json rows = app.db().query_records(
+      "SELECT a.id, a.event_id, a.member_id, cm.first_name || ' ' || cm.last_name, a.present, "
+      "a.checked_at "
+      "FROM attendance a JOIN club_members cm ON a.member_id = cm.id "
+      "WHERE a.event_id = ?1 ORDER BY cm.last_name",
+      kAttendanceFields, {args.str("eventId")});
+  // Stored as 0/1, sent as a boolean.
+  for (auto& row : rows) row["present"] = row["present"].get<int64_t>() != 0;
+  return rows;
+}
+
+Json get_attendance_statistics(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  Stmt stmt = app.db().prepare(
+      "SELECT e.id, e.title, e.start_date,\n"
+      "COUNT(a.id) as total,\n"
+      "SUM(CASE WHEN a.present = 1 THEN 1 ELSE 0 END) as present\n"
+      "FROM events e\n"
+      "LEFT JOIN attendance a ON e.id = a.event_id\n"
+      "WHERE e.club_id = ?1 AND e.cancelled = 0\n"
+      "GROUP BY e.id\n"
+      "HAVING COUNT(a.id) > 0\n"
+      "ORDER BY e.start_date DESC\n"
+      "LIMIT ?2");
+  stmt.bind(1, club_id);
+  stmt.bind(2, int64_t{kStatisticsEvents});
+
+  Json by_event = Json::array();
+  double rate_sum = 0.0;
+  while (stmt.step()) {
+    int64_t total = stmt.int64(3);
+    int64_t present = stmt.int64(4);
+    Json rec = Json::object();
+    rec["event_id"] = stmt.text(0);
+    rec["event_title"] = stmt.text(1);
+    rec["event_date"] = stmt.text(2);
+    rec["total_members"] = total;
+    rec["present_count"] = present;
+    by_event.push_back(std::move(rec));
+    if (total > 0) rate_sum += static_cast<double>(present) / static_cast<double>(total);
+  }
+  // The unweighted mean of the per-event rates, in percent.
+  double avg = by_event.empty() ? 0.0 : rate_sum / static_cast<double>(by_event.size()) * 100.0;
+
+  Json rec = Json::object();
+  rec["total_events"] = by_event.size();
+  rec["avg_attendance"] = avg;
+  rec["by_event"] = std::move(by_event);
+  return rec;
+}
+
+Json get_upcoming_events(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  int64_t limit = args.opt_i64("limit").value_or(kDefaultUpcomingLimit);
+  // The same text comparison as the start page's count of coming events, so both agree.
+  return app.db().query_records(
+      "SELECT id, title, start_date, event_type, location FROM events\n"
+      "WHERE club_id = ?1 AND start_date >= datetime('now') AND cancelled = 0\n"
+      "ORDER BY start_date ASC LIMIT ?2",
+      kUpcomingFields, {club_id, limit});
+}
+
 std::span<const Command> event_commands() {
-  return {};
+  static const Command table[] = {
+      {"create_event", "Legt einen Termin an", create_event},
+      {"list_events", "Listet die Termine eines Vereins in einem Zeitraum", list_events},
+      {"get_event", "Liest einen Termin", get_event},
+      {"update_event", "Ändert Felder eines Termins", update_event},
+      {"cancel_event", "Sagt einen Termin ab", cancel_event},
+      {"delete_event", "Löscht einen Termin mit Zusagen und Anwesenheit", delete_event},
+      {"respond_to_event", "Speichert die Antwort eines Mitglieds auf einen Termin",
+       respond_to_event},
+      {"record_attendance", "Erfasst die Anwesenheit bei einem Termin", record_attendance},
+      {"get_event_responses", "Listet die Antworten zu einem Termin", get_event_responses},
+      {"get_event_attendance", "Listet die Anwesenheit bei einem Termin", get_event_attendance},
+      {"get_attendance_statistics", "Anwesenheitsquoten der letzten Termine eines Vereins",
+       get_attendance_statistics},
+      {"get_upcoming_events", "Die nächsten Termine eines Vereins", get_upcoming_events},
+  };
+  return table;
 }
 
 }  // namespace talmora
