@@ -226,6 +226,10 @@ Json copy_receipt_file(AppDb& app, const Args& args) {
   std::string name = last_component(source);
   if (name.empty()) throw CommandError("Ungültiger Dateiname");
 
+  // The library's own text for a folder ("Invalid argument") would not tell the user anything.
+  if (fs::is_directory(fs::path(source), ec)) {
+    throw CommandError(std::make_error_code(std::errc::is_a_directory).message());
+  }
   fs::path target = folder / (new_uuid() + "_" + lossy_utf8(name));
   if (!fs::copy_file(fs::path(source), target, fs::copy_options::none, ec) || ec) {
     std::string text = ec ? ec.message() : "Datei konnte nicht kopiert werden";
