@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 
 #include "test_app.hpp"
@@ -250,6 +251,19 @@ TEST_F(FeesTest, FailedFeeRunKeepsTheItemsInsertedBeforeTheFailure) {
   Json rest = run(club_, 2025);
   EXPECT_EQ(rest["count"], 2);
   EXPECT_EQ(count("member_fees"), 4);
+}
+
+TEST_F(FeesTest, FeeRunTotalThatWouldOverflowEndsTheRun) {
+  club_ = make_club();
+  for (auto n : {"A", "B"}) make_member(club_, n, "Mitglied");
+  make_category(club_, "Riesig", std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(call_error("generate_fee_run", {{"clubId", club_}, {"year", 2025}}),
+            "integer overflow");
+  EXPECT_EQ(count("member_fees"), 1);
+  // The next run bills the rest, with a total that fits.
+  Json rest = run(club_, 2025);
+  EXPECT_EQ(rest["count"], 1);
+  EXPECT_EQ(rest["total_amount"], std::numeric_limits<int64_t>::max());
 }
 
 TEST_F(FeesTest, FeeRunArgumentErrors) {
