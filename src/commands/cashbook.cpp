@@ -1,9 +1,297 @@
 #include "commands/cashbook.hpp"
 
+#include <array>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/transaction.hpp"
+
 namespace talmora {
 
+namespace {
+
+constexpr std::array<std::string_view, 13> kEntryFields = {
+    "id",           "club_id",    "entry_number", "date",         "description",
+    "category",     "amount",     "entry_type",   "receipt_path", "fiscal_year",
+    "tax_category", "created_at", "updated_at"};
+
+template <typename T>
+Json opt_json(const std::optional<T>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
+// Money sums must never wrap around silently: a wrong total is worse than an error.
+int64_t checked_add(int64_t a, int64_t b) {
+  int64_t out = 0;
+  if (__builtin_add_overflow(a, b, &out)) throw CommandError("integer overflow");
+  return out;
+}
+
+int64_t checked_sub(int64_t a, int64_t b) {
+  int64_t out = 0;
+  if (__builtin_sub_overflow(a, b, &out)) throw CommandError("integer overflow");
+  return out;
+}
+
+// Replaces every byte sequence that is not valid UTF-8 with U+FFFD.
+std::string lossy_utf8(const std::string& in) {
+  std::string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+  size_t n = in.size();
+  for (size_t i = 0; i < n;) {
+    unsigned char c = s[i];
+    size_t len = 0;
+    uint32_t cp = 0;
+    if (c < 0x80) {
+      len = 1;
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    }
+    bool ok = len > 0 && i + len <= n;
+    for (size_t k = 1; ok && k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) {
+        ok = false;
+      } else {
+        cp = (cp << 6) | (s[i + k] & 0x3F);
+      }
+    }
+    // Overlong forms, surrogates and values beyond U+10FFFF are not valid either.
+    if (ok) {
+      static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+      ok = cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    }
+    if (ok) {
+      out.append(in, i, len);
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool is_separator(char c) {
+  return c == '/' || c == static_cast<char>(std::filesystem::path::preferred_separator);
+}
+
+// The last name component of `path`, ignoring trailing separators and "." components; empty
+// when there is none (empty path, a bare root, or a path ending in "..").
+std::string last_component(std::string path) {
+  for (;;) {
+    while (!path.empty() && is_separator(path.back())) path.pop_back();
+    if (path.size() >= 2 && path.back() == '.' && is_separator(path[path.size() - 2])) {
+      path.pop_back();
+      continue;
+    }
+    break;
+  }
+  size_t cut = path.size();
+  while (cut > 0 && !is_separator(path[cut - 1])) --cut;
+  std::string name = path.substr(cut);
+  if (name == "." || name == "..") return {};
+  return name;
+}
+
+}  // namespace
+
+Json create_cashbook_entry(AppDb& app, const Args& args) {
+  Record e = args.record("entry");
+  std::string club_id = e.str("club_id");
+  std::string date = e.str("date");
+  std::string description = e.str("description");
+  std::string category = e.str("category");
+  int64_t amount = e.i64("amount");
+  std::string entry_type = e.str("entry_type");
+  auto receipt_path = e.opt_str("receipt_path");
+  int32_t fiscal_year = e.i32("fiscal_year");
+  auto tax_category = e.opt_str("tax_category");
+
+  std::string id = new_uuid();
+  std::string now = app.timestamp();
+  Db db = app.db();
+  // Reading the highest number and inserting the next one is one transaction, so no other
+  // writer of the same file can take the same number in between.
+  int64_t number = atomic(db, [&] {
+    int64_t next = db.query_int(
+                       "SELECT COALESCE(MAX(entry_number), 0) FROM cashbook_entries WHERE "
+                       "club_id = ?1 AND fiscal_year = ?2",
+                       {club_id, int64_t{fiscal_year}}) +
+                   1;
+    db.execute(
+        "INSERT INTO cashbook_entries (id, club_id, entry_number, date, description, category, "
+        "amount, entry_type, receipt_path, fiscal_year, tax_category, created_at, updated_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
+        {id, club_id, next, date, description, category, amount, entry_type, sql_opt(receipt_path),
+         int64_t{fiscal_year}, sql_opt(tax_category), now, now});
+    return next;
+  });
+
+  Json rec = Json::object();
+  rec["id"] = id;
+  rec["club_id"] = club_id;
+  rec["entry_number"] = number;
+  rec["date"] = date;
+  rec["description"] = description;
+  rec["category"] = category;
+  rec["amount"] = amount;
+  rec["entry_type"] = entry_type;
+  rec["receipt_path"] = opt_json(receipt_path);
+  rec["fiscal_year"] = fiscal_year;
+  rec["tax_category"] = opt_json(tax_category);
+  rec["created_at"] = now;
+  rec["updated_at"] = now;
+  return rec;
+}
+
+Json get_cashbook(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  int32_t year = args.i32("year");
+  Json entries = app.db().query_records(
+      "SELECT id, club_id, entry_number, date, description, category, amount, entry_type, "
+      "receipt_path, fiscal_year, tax_category, created_at, updated_at FROM cashbook_entries "
+      "WHERE club_id = ?1 AND fiscal_year = ?2 ORDER BY entry_number",
+      kEntryFields, {club_id, int64_t{year}});
+  int64_t income = 0;
+  int64_t expense = 0;
+  for (const auto& e : entries) {
+    const Json& amount = e["amount"];
+    if (!amount.is_number_integer()) throw CommandError("Ungültiger Betrag in der Buchung");
+    if (e["entry_type"] == "income") income = checked_add(income, amount.get<int64_t>());
+    if (e["entry_type"] == "expense") expense = checked_add(expense, amount.get<int64_t>());
+  }
+  Json rec = Json::object();
+  rec["entries"] = std::move(entries);
+  rec["balance"] = checked_sub(income, expense);
+  rec["total_income"] = income;
+  rec["total_expense"] = expense;
+  return rec;
+}
+
+Json update_cashbook_entry(AppDb& app, const Args& args) {
+  std::string id = args.str("id");
+  Record data = args.record("data");
+  // Decoded in full before anything is written, in the fixed order of the statements.
+  std::vector<std::pair<std::string_view, SqlValue>> changes;
+  for (auto field : {"date", "description", "category"}) {
+    if (auto v = data.opt_str(field)) changes.emplace_back(field, *v);
+  }
+  if (auto v = data.opt_i64("amount")) changes.emplace_back("amount", *v);
+  for (auto field : {"entry_type", "tax_category"}) {
+    if (auto v = data.opt_str(field)) changes.emplace_back(field, *v);
+  }
+  if (changes.empty()) return nullptr;
+
+  std::string now = app.timestamp();
+  Db db = app.db();
+  // One statement per field: a refused value (an unknown entry type) ends the update, and the
+  // fields before it stay changed.
+  bulk_write(db, [&] {
+    for (const auto& [column, value] : changes) {
+      std::array<SqlValue, 3> params = {value, now, id};
+      db.execute("UPDATE cashbook_entries SET " + std::string(column) +
+                     " = ?1, updated_at = ?2 WHERE id = ?3",
+                 params);
+    }
+  });
+  return nullptr;
+}
+
+Json delete_cashbook_entry(AppDb& app, const Args& args) {
+  // The receipt copy stays: it may be the only copy the club has.
+  app.db().execute("DELETE FROM cashbook_entries WHERE id = ?1", {args.str("id")});
+  return nullptr;
+}
+
+Json copy_receipt_file(AppDb& app, const Args& args) {
+  namespace fs = std::filesystem;
+  std::string source = args.str("sourcePath");
+
+  fs::path folder = app.data_dir / "receipts";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) throw CommandError(ec.message());
+
+  std::string name = last_component(source);
+  if (name.empty()) throw CommandError("Ungültiger Dateiname");
+
+  // The library's own text for a folder ("Invalid argument") would not tell the user anything.
+  if (fs::is_directory(fs::path(source), ec)) {
+    throw CommandError(std::make_error_code(std::errc::is_a_directory).message());
+  }
+  fs::path target = folder / (new_uuid() + "_" + lossy_utf8(name));
+  if (!fs::copy_file(fs::path(source), target, fs::copy_options::none, ec) || ec) {
+    std::string text = ec ? ec.message() : "Datei konnte nicht kopiert werden";
+    // Never leave a half-written copy behind.
+    std::error_code ignored;
+    if (ec != std::errc::file_exists) fs::remove(target, ignored);
+    throw CommandError(text);
+  }
+  return target.string();
+}
+
+Json get_finance_statistics(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  int64_t year = args.i32("year");
+  Db db = app.db();
+  // A sum that cannot be computed (an overflow) is reported, never shown as 0.
+  int64_t income = db.query_int(
+      "SELECT COALESCE(SUM(amount), 0) FROM cashbook_entries WHERE club_id = ?1 AND "
+      "fiscal_year = ?2 AND entry_type = 'income'",
+      {club_id, year});
+  int64_t expense = db.query_int(
+      "SELECT COALESCE(SUM(amount), 0) FROM cashbook_entries WHERE club_id = ?1 AND "
+      "fiscal_year = ?2 AND entry_type = 'expense'",
+      {club_id, year});
+  int64_t open_fees = db.query_int(
+      "SELECT COALESCE(SUM(mf.amount), 0) FROM member_fees mf JOIN club_members cm ON "
+      "mf.member_id = cm.id WHERE cm.club_id = ?1 AND mf.status = 'open'",
+      {club_id});
+  int64_t paid_fees = db.query_int(
+      "SELECT COALESCE(SUM(mf.paid_amount), 0) FROM member_fees mf JOIN club_members cm ON "
+      "mf.member_id = cm.id WHERE cm.club_id = ?1 AND mf.status = 'paid'",
+      {club_id});
+
+  Json by_category = Json::array();
+  Stmt q = db.prepare(
+      "SELECT category, SUM(CASE WHEN entry_type = 'income' THEN amount ELSE -amount END) "
+      "FROM cashbook_entries WHERE club_id = ?1 AND fiscal_year = ?2 GROUP BY category");
+  q.bind(1, club_id);
+  q.bind(2, year);
+  while (q.step()) by_category.push_back(Json::array({q.value(0), q.value(1)}));
+
+  Json rec = Json::object();
+  rec["total_income"] = income;
+  rec["total_expense"] = expense;
+  rec["balance"] = checked_sub(income, expense);
+  rec["open_fees"] = open_fees;
+  rec["paid_fees"] = paid_fees;
+  rec["by_category"] = std::move(by_category);
+  return rec;
+}
+
 std::span<const Command> cashbook_commands() {
-  return {};
+  static const Command table[] = {
+      {"create_cashbook_entry", "Legt eine Kassenbuchung mit der nächsten Belegnummer an",
+       create_cashbook_entry},
+      {"get_cashbook", "Liest die Buchungen und Summen eines Geschäftsjahres", get_cashbook},
+      {"update_cashbook_entry", "Ändert Felder einer Kassenbuchung", update_cashbook_entry},
+      {"delete_cashbook_entry", "Löscht eine Kassenbuchung", delete_cashbook_entry},
+      {"copy_receipt_file", "Kopiert eine Belegdatei in den Belegordner", copy_receipt_file},
+      {"get_finance_statistics", "Liest die Finanzzahlen eines Jahres", get_finance_statistics},
+  };
+  return table;
 }
 
 }  // namespace talmora
