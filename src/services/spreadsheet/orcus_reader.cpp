@@ -59,12 +59,31 @@ class SharedStrings final : public iface::import_shared_strings {
     return i;
   }
 
-  const std::string* get(size_t i) const { return i < strings_.size() ? &strings_[i] : nullptr; }
+  // The text of a string cell. The ODS reader commits each paragraph of a cell as a string of
+  // its own and hands only the last one to the cell; the paragraphs committed since the
+  // previous cell belong to this one and are joined by line breaks.
+  std::string take(size_t i, bool join_paragraphs) {
+    std::string out;
+    if (i >= strings_.size()) return out;
+    if (join_paragraphs && i + 1 == strings_.size() && pending_ < i) {
+      for (size_t k = pending_; k <= i; ++k) {
+        if (k > pending_) out += '\n';
+        out += strings_[k];
+      }
+    } else {
+      out = strings_[i];
+    }
+    consume();
+    return out;
+  }
+  // A cell took its value; text committed so far (a number's display text) belongs to it.
+  void consume() { pending_ = strings_.size(); }
 
  private:
   std::vector<std::string> strings_;
   std::unordered_map<std::string, size_t> index_;
   std::string segments_;
+  size_t pending_ = 0;
 };
 
 // Only number formats matter: which cell formats show a number as a date or a time.
@@ -221,7 +240,8 @@ class ReferenceResolver final : public iface::import_reference_resolver {
 // The cells of one sheet. Sheets after the first are read into one that keeps nothing.
 class SheetCells final : public iface::import_sheet, private iface::import_formula {
  public:
-  SheetCells(const SharedStrings& strings, bool keep) : strings_(strings), keep_(keep) {}
+  SheetCells(SharedStrings& strings, bool keep, bool join_paragraphs)
+      : strings_(strings), keep_(keep), join_paragraphs_(join_paragraphs) {}
 
   iface::import_formula* get_formula() override { return this; }
 
@@ -229,8 +249,7 @@ class SheetCells final : public iface::import_sheet, private iface::import_formu
     put(row, col, std::string(s));
   }
   void set_string(ss::row_t row, ss::col_t col, ss::string_id_t sindex) override {
-    const std::string* s = strings_.get(sindex);
-    put(row, col, s ? *s : std::string());
+    put(row, col, strings_.take(sindex, join_paragraphs_));
   }
   void set_value(ss::row_t row, ss::col_t col, double value) override {
     put(row, col, Number{value});
@@ -333,11 +352,13 @@ class SheetCells final : public iface::import_sheet, private iface::import_formu
   }
 
   void put(ss::row_t row, ss::col_t col, Value value) {
+    strings_.consume();
     if (RawCell* c = cell(row, col, true)) c->value = std::move(value);
   }
 
-  const SharedStrings& strings_;
+  SharedStrings& strings_;
   bool keep_;
+  bool join_paragraphs_;
   std::vector<std::vector<RawCell>> rows_;
   size_t cell_count_ = 0;
   ss::row_t formula_row_ = 0;
@@ -347,6 +368,8 @@ class SheetCells final : public iface::import_sheet, private iface::import_formu
 
 class Factory final : public iface::import_factory {
  public:
+  explicit Factory(bool ods) : ods_(ods) {}
+
   iface::import_global_settings* get_global_settings() override { return &settings_; }
   iface::import_shared_strings* get_shared_strings() override { return &strings_; }
   iface::import_styles* get_styles() override { return &styles_; }
@@ -355,7 +378,7 @@ class Factory final : public iface::import_factory {
   }
 
   iface::import_sheet* append_sheet(ss::sheet_t, std::string_view name) override {
-    sheets_.push_back(std::make_unique<SheetCells>(strings_, sheets_.empty()));
+    sheets_.push_back(std::make_unique<SheetCells>(strings_, sheets_.empty(), ods_));
     names_.emplace_back(name);
     return sheets_.back().get();
   }
@@ -375,6 +398,7 @@ class Factory final : public iface::import_factory {
   Sheet first_sheet() const { return sheets_.front()->finish(styles_, settings_); }
 
  private:
+  bool ods_;
   GlobalSettings settings_;
   SharedStrings strings_;
   Styles styles_;
@@ -386,7 +410,7 @@ class Factory final : public iface::import_factory {
 }  // namespace
 
 Sheet read_orcus(const std::filesystem::path& path, WorkbookKind kind) {
-  Factory factory;
+  Factory factory(kind == WorkbookKind::ods);
   try {
     if (kind == WorkbookKind::ods) {
       orcus::orcus_ods reader(&factory);

@@ -1,6 +1,8 @@
 // XLS (BIFF) through freexl, which already turns cells with a date format into date texts.
 #include <freexl.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "services/spreadsheet/cell_text.hpp"
@@ -36,6 +38,16 @@ struct Closer {
 }  // namespace
 
 Sheet read_xls(const std::filesystem::path& path) {
+  // Every Excel 97-2003 workbook starts with the compound-file signature; anything else (a CSV
+  // or XLSX renamed to .xls) gets a plain answer instead of a low-level read error.
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    unsigned char magic[8] = {};
+    static constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (!f || std::fread(magic, 1, 8, f.get()) != 8 || std::memcmp(magic, kSignature, 8) != 0) {
+      throw OpenError(freexl_text(FREEXL_CFBF_INVALID_SIGNATURE));
+    }
+  }
   const void* raw = nullptr;
   int rc = freexl_open(path.c_str(), &raw);
   std::unique_ptr<const void, Closer> handle(raw);
