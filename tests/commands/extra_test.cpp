@@ -50,9 +50,8 @@ class PersonalDataExport : public AppTest {
 TEST_F(PersonalDataExport, MemberWithoutLinkedRows) {
   Json doc = exported();
   EXPECT_EQ(keys_in_file_order(doc),
-            (std::vector<std::string>{"attendance", "event_responses", "export_date",
-                                      "export_type", "fees", "group_memberships",
-                                      "personal_data"}));
+            (std::vector<std::string>{"attendance", "event_responses", "export_date", "export_type",
+                                      "fees", "group_memberships", "personal_data"}));
   for (const char* list : {"attendance", "event_responses", "fees", "group_memberships"}) {
     EXPECT_EQ(doc[list], Json::array()) << list;
   }
@@ -62,10 +61,11 @@ TEST_F(PersonalDataExport, MemberWithoutLinkedRows) {
   const Json& p = doc["personal_data"];
   EXPECT_EQ(keys_in_file_order(p),
             (std::vector<std::string>{
-                "address_city", "address_street", "address_zip", "bic", "club_id", "created_at",
-                "custom_fields", "date_of_birth", "email", "exit_date", "first_name", "gender",
-                "iban", "id", "join_date", "last_name", "member_number", "notes", "phone", "role",
-                "status", "updated_at"}));
+                "address_city", "address_street", "address_zip",   "bic",   "club_id",
+                "created_at",   "custom_fields",  "date_of_birth", "email", "exit_date",
+                "first_name",   "gender",         "iban",          "id",    "join_date",
+                "last_name",    "member_number",  "notes",         "phone", "role",
+                "status",       "updated_at"}));
   EXPECT_EQ(p["id"], member);
   EXPECT_EQ(p["club_id"], club);
   EXPECT_EQ(p["member_number"], "7");
@@ -80,8 +80,9 @@ TEST_F(PersonalDataExport, PrettyPrintedWithTwoSpaces) {
   fs::path path = dir.path() / "a.json";
   export_to(path);
   std::string text = read_text(path);
-  EXPECT_TRUE(text.starts_with("{\n  \"attendance\": [],\n  \"event_responses\": [],\n"
-                               "  \"export_date\": \"2026-03-01T10:00:00+00:00\",\n"))
+  EXPECT_TRUE(
+      text.starts_with("{\n  \"attendance\": [],\n  \"event_responses\": [],\n"
+                       "  \"export_date\": \"2026-03-01T10:00:00+00:00\",\n"))
       << text;
   EXPECT_NE(text.find("\n  \"personal_data\": {\n    \"address_city\": null,\n"),
             std::string::npos);
@@ -121,15 +122,17 @@ TEST_F(PersonalDataExport, LinkedRowsOfEveryKind) {
   EXPECT_EQ(doc["group_memberships"].dump(),
             R"([{"group_name":"Chor","joined_at":"2024-01-01 10:00:00","role":null},)"
             R"({"group_name":"Vorstand","joined_at":"2025-02-02T09:00:00+00:00","role":null}])");
-  EXPECT_EQ(doc["fees"].dump(),
-            R"([{"amount":6000,"category":"Erwachsene","due_date":"2026-03-01","paid_amount":null,)"
-            R"("paid_date":null,"period_end":"2026-12-31","period_start":"2026-01-01","status":"open"},)"
-            R"({"amount":6000,"category":"Erwachsene","due_date":"2025-03-01","paid_amount":6000,)"
-            R"("paid_date":"2025-03-05","period_end":"2025-12-31","period_start":"2025-01-01",)"
-            R"("status":"paid"}])");
-  EXPECT_EQ(doc["event_responses"].dump(),
-            R"([{"date":"2026-03-10T19:00:00","event":"Probe","responded_at":"2026-03-01 08:00:00",)"
-            R"("response":"accepted"}])");
+  EXPECT_EQ(
+      doc["fees"].dump(),
+      R"([{"amount":6000,"category":"Erwachsene","due_date":"2026-03-01","paid_amount":null,)"
+      R"("paid_date":null,"period_end":"2026-12-31","period_start":"2026-01-01","status":"open"},)"
+      R"({"amount":6000,"category":"Erwachsene","due_date":"2025-03-01","paid_amount":6000,)"
+      R"("paid_date":"2025-03-05","period_end":"2025-12-31","period_start":"2025-01-01",)"
+      R"("status":"paid"}])");
+  EXPECT_EQ(
+      doc["event_responses"].dump(),
+      R"([{"date":"2026-03-10T19:00:00","event":"Probe","responded_at":"2026-03-01 08:00:00",)"
+      R"("response":"accepted"}])");
   EXPECT_EQ(doc["attendance"].dump(),
             R"([{"checked_at":"2026-03-10 19:05:00","date":"2026-03-10T19:00:00","event":"Probe",)"
             R"("present":true},{"checked_at":"2026-06-01 10:00:00","date":"2026-06-01",)"

@@ -253,8 +253,8 @@ TEST_F(MemberFiles, RowOutcomes) {
 
 TEST_F(MemberFiles, HeadersAliasesAndGermanDates) {
   import_file(
-      csv("  E-MAIL ;Vorname;Nachname;Email Adresse;Geb;Eintritt;Austritt;Nr.;Ort;Wohnort\n"
-          " a@b.de ;Anna;Alt;nicht@gelesen;12.4.1961;01.05.2004;31.12.2025;M-3;Alt;Neu\n"
+      csv("  E-MAIL ;Vorname;Nachname;Email Adresse;Geb;Eintritt;Austritt;Nr.;Ort;Wohnort;Notizen\n"
+          " a@b.de ;Anna;Alt;nicht@gelesen;12.4.1961;01.05.2004;31.12.2025;M-3;Alt;Neu;1.5.2004\n"
           "x;Bert;Berg;;31.02.2020;2004-05-01;12.04.61;;;\n"));
   Json rows = stored(club);
   ASSERT_EQ(rows.size(), 2u);
@@ -264,6 +264,7 @@ TEST_F(MemberFiles, HeadersAliasesAndGermanDates) {
   EXPECT_EQ(rows[0]["exit_date"], "2025-12-31");
   EXPECT_EQ(rows[0]["member_number"], "M-3");
   EXPECT_EQ(rows[0]["address_city"], "Neu");  // the later column wins
+  EXPECT_EQ(rows[0]["notes"], "1.5.2004");    // only date columns are converted
   // Not a real day, or not in the German form: kept as found.
   EXPECT_EQ(rows[1]["date_of_birth"], "31.02.2020");
   EXPECT_EQ(rows[1]["exit_date"], "12.04.61");
