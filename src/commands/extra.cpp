@@ -1,9 +1,145 @@
 #include "commands/extra.hpp"
 
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "core/error.hpp"
+#include "services/file_io.hpp"
+
 namespace talmora {
 
+namespace {
+
+// The document lists the keys of every object in ascending byte order; nlohmann::json keeps
+// objects sorted that way, whatever order the queries deliver.
+using Doc = nlohmann::json;
+
+// One column of a list row. A value of an unexpected storage class makes the row unreadable;
+// such a row is left out and the others are kept.
+struct RowReader {
+  const Stmt& st;
+  bool ok = true;
+
+  Doc text(int col, bool nullable = false) {
+    int type = sqlite3_column_type(st.raw(), col);
+    if (type == SQLITE_TEXT) return st.text(col);
+    if (type == SQLITE_NULL && nullable) return nullptr;
+    ok = false;
+    return nullptr;
+  }
+  Doc integer(int col, bool nullable = false) {
+    int type = sqlite3_column_type(st.raw(), col);
+    if (type == SQLITE_INTEGER) return st.int64(col);
+    if (type == SQLITE_NULL && nullable) return nullptr;
+    ok = false;
+    return nullptr;
+  }
+};
+
+template <typename Build>
+Doc list(const Db& db, const char* sql, const std::string& member_id, Build build) {
+  Stmt st = db.prepare(sql);
+  st.bind(1, member_id);
+  Doc out = Doc::array();
+  while (st.step()) {
+    RowReader row{st};
+    Doc entry = build(row);
+    if (row.ok) out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+constexpr const char* kPersonalColumns[] = {
+    "id",           "club_id",       "first_name", "last_name",      "email",
+    "phone",        "date_of_birth", "gender",     "address_street", "address_zip",
+    "address_city", "member_number", "join_date",  "exit_date",      "status",
+    "role",         "iban",          "bic",        "notes",          "custom_fields",
+    "created_at",   "updated_at"};
+
+Doc personal_data(const Db& db, const std::string& member_id) {
+  try {
+    Stmt st = db.prepare(
+        "SELECT id, club_id, first_name, last_name, email, phone, date_of_birth, gender, "
+        "address_street, address_zip, address_city, member_number, join_date, exit_date, status, "
+        "role, iban, bic, notes, custom_fields, created_at, updated_at FROM club_members WHERE "
+        "id = ?1");
+    st.bind(1, member_id);
+    if (!st.step()) throw CommandError(kNoRows);
+    Doc data = Doc::object();
+    int col = 0;
+    for (const char* name : kPersonalColumns) {
+      data[name] = st.is_null(col) ? Doc(nullptr) : Doc(st.text(col));
+      ++col;
+    }
+    return data;
+  } catch (const CommandError& e) {
+    throw CommandError(std::string("Mitglied nicht gefunden: ") + e.what());
+  }
+}
+
+}  // namespace
+
+Json export_member_data_dsgvo(AppDb& app, const Args& args) {
+  std::string member_id = args.str("memberId");
+  std::string path = args.str("path");
+  Db db = app.db();
+
+  Doc doc = Doc::object();
+  doc["personal_data"] = personal_data(db, member_id);
+  doc["group_memberships"] = list(
+      db,
+      "SELECT g.name, gm.joined_at FROM group_memberships gm JOIN groups g ON gm.group_id = g.id "
+      "WHERE gm.member_id = ?1",
+      member_id, [](RowReader& r) {
+        return Doc{{"group_name", r.text(0)}, {"joined_at", r.text(1)}, {"role", nullptr}};
+      });
+  doc["fees"] =
+      list(db,
+           "SELECT fc.name, mf.amount, mf.period_start, mf.period_end, mf.status, mf.due_date, "
+           "mf.paid_date, mf.paid_amount FROM member_fees mf LEFT JOIN fee_categories fc ON "
+           "mf.fee_category_id = fc.id WHERE mf.member_id = ?1",
+           member_id, [](RowReader& r) {
+             return Doc{{"category", r.text(0, true)},  {"amount", r.integer(1)},
+                        {"period_start", r.text(2)},    {"period_end", r.text(3)},
+                        {"status", r.text(4)},          {"due_date", r.text(5)},
+                        {"paid_date", r.text(6, true)}, {"paid_amount", r.integer(7, true)}};
+           });
+  doc["event_responses"] = list(
+      db,
+      "SELECT e.title, e.start_date, er.response, er.responded_at FROM event_responses er JOIN "
+      "events e ON er.event_id = e.id WHERE er.member_id = ?1",
+      member_id, [](RowReader& r) {
+        return Doc{{"event", r.text(0)},
+                   {"date", r.text(1)},
+                   {"response", r.text(2)},
+                   {"responded_at", r.text(3)}};
+      });
+  doc["attendance"] = list(
+      db,
+      "SELECT e.title, e.start_date, a.present, a.checked_at FROM attendance a JOIN events e ON "
+      "a.event_id = e.id WHERE a.member_id = ?1",
+      member_id, [](RowReader& r) {
+        Doc present = r.integer(2);
+        return Doc{{"event", r.text(0)},
+                   {"date", r.text(1)},
+                   {"present", present.is_number() && present.get<int64_t>() != 0},
+                   {"checked_at", r.text(3)}};
+      });
+  doc["export_date"] = app.timestamp();
+  doc["export_type"] = "DSGVO Datenauskunft";
+
+  // Stored texts are not guaranteed to be valid UTF-8; a bad byte must not sink the export.
+  std::string text = doc.dump(2, ' ', false, Doc::error_handler_t::replace);
+  write_file_bytes(path, text);
+  return "DSGVO-Datenexport erstellt: " + path;
+}
+
 std::span<const Command> extra_commands() {
-  return {};
+  static const Command table[] = {
+      {"export_member_data_dsgvo", "Schreibt alle Daten eines Mitglieds als JSON-Datei",
+       export_member_data_dsgvo},
+  };
+  return table;
 }
 
 }  // namespace talmora

@@ -9,4 +9,6 @@ namespace talmora {
 
 std::span<const Command> extra_commands();
 
+Json export_member_data_dsgvo(AppDb& app, const Args& args);
+
 }  // namespace talmora

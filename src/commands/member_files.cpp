@@ -1,9 +1,382 @@
 #include "commands/member_files.hpp"
 
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "commands/members.hpp"
+#include "core/error.hpp"
+#include "core/transaction.hpp"
+#include "services/file_io.hpp"
+#include "services/spreadsheet/cell_text.hpp"
+#include "services/spreadsheet/csv.hpp"
+#include "services/spreadsheet/sheet.hpp"
+#include "services/spreadsheet/text_decode.hpp"
+#include "services/spreadsheet/writers.hpp"
+
 namespace talmora {
 
+namespace ss = spreadsheet;
+
+namespace {
+
+// The member fields an imported file can fill.
+enum Field : size_t {
+  kFirstName,
+  kLastName,
+  kEmail,
+  kPhone,
+  kDateOfBirth,
+  kGender,
+  kStreet,
+  kZip,
+  kCity,
+  kJoinDate,
+  kExitDate,
+  kStatus,
+  kRole,
+  kMemberNumber,
+  kIban,
+  kBic,
+  kNotes,
+  kFieldCount
+};
+
+struct Alias {
+  Field field;
+  std::initializer_list<std::string_view> headers;  // lower case
+};
+
+// First match wins, in this order. "mitgliedsnr." is our own export header: without it a
+// list exported here and imported again would lose every member number.
+const std::array<Alias, kFieldCount> kAliases = {{
+    {kFirstName, {"vorname", "first_name", "firstname", "first name"}},
+    {kLastName, {"nachname", "last_name", "lastname", "last name", "name"}},
+    {kEmail, {"email", "e-mail", "mail"}},
+    {kPhone, {"telefon", "phone", "tel", "handy", "mobil"}},
+    {kDateOfBirth, {"geburtsdatum", "date_of_birth", "geb.datum", "geb", "birthday"}},
+    {kGender, {"geschlecht", "gender", "sex"}},
+    {kStreet, {"straße", "strasse", "street", "address_street", "adresse"}},
+    {kZip, {"plz", "zip", "postleitzahl", "address_zip"}},
+    {kCity, {"ort", "city", "stadt", "address_city", "wohnort"}},
+    {kJoinDate, {"eintritt", "eintrittsdatum", "join_date", "beitritt"}},
+    {kExitDate, {"austritt", "austrittsdatum", "exit_date"}},
+    {kStatus, {"status"}},
+    {kRole, {"rolle", "role"}},
+    {kMemberNumber,
+     {"mitgliedsnummer", "mitgliedsnr", "mitgliedsnr.", "member_number", "nr", "nr."}},
+    {kIban, {"iban"}},
+    {kBic, {"bic"}},
+    {kNotes, {"notizen", "notes", "bemerkung", "anmerkung"}},
+}};
+
+// Lower case for ASCII and the German capitals Ä, Ö, Ü (the only non-ASCII letters in the
+// aliases are ß and the umlaut-free forms, so this is enough to match them).
+std::string lower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 'A' && c <= 'Z') {
+      out += static_cast<char>(c + 32);
+    } else if (c == 0xC3 && i + 1 < s.size()) {
+      auto d = static_cast<unsigned char>(s[i + 1]);
+      out += static_cast<char>(c);
+      out += static_cast<char>(d >= 0x80 && d <= 0x9E && d != 0x97 ? d + 0x20 : d);
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::optional<Field> header_field(std::string_view header) {
+  std::string key = lower(ss::trim(header));
+  for (const Alias& a : kAliases) {
+    if (std::find(a.headers.begin(), a.headers.end(), key) != a.headers.end()) return a.field;
+  }
+  return std::nullopt;
+}
+
+// For each field, the column it is read from (the later column wins).
+using ColumnMap = std::array<std::optional<size_t>, kFieldCount>;
+
+ColumnMap resolve_header(const std::vector<std::string>& header) {
+  ColumnMap map;
+  for (size_t col = 0; col < header.size(); ++col) {
+    if (auto f = header_field(header[col])) map[*f] = col;
+  }
+  return map;
+}
+
+using ImportedMember = std::array<std::optional<std::string>, kFieldCount>;
+
+struct ReadOutcome {
+  std::vector<ImportedMember> members;
+  std::vector<std::string> errors;  // one per skipped row, in row order
+};
+
+bool is_date_field(size_t f) {
+  return f == kDateOfBirth || f == kJoinDate || f == kExitDate;
+}
+
+// One data row. `cells` may be shorter than the header: missing cells are absent.
+void take_row(ReadOutcome& out, const ColumnMap& map, const std::vector<std::string>& cells,
+              int row_number, const std::string& today) {
+  ImportedMember m;
+  for (size_t f = 0; f < kFieldCount; ++f) {
+    if (!map[f] || *map[f] >= cells.size()) continue;
+    std::string value = ss::trim(cells[*map[f]]);
+    if (value.empty()) continue;
+    // German programs save dates as 12.04.1961; stored like that they would not count as dates.
+    if (is_date_field(f)) {
+      if (auto iso = ss::german_date_to_iso(value)) value = *iso;
+    }
+    m[f] = std::move(value);
+  }
+  std::string prefix = "Zeile " + std::to_string(row_number) + ": ";
+  if (!m[kFirstName]) {
+    out.errors.push_back(prefix + "Vorname fehlt");
+    return;
+  }
+  if (!m[kLastName]) {
+    out.errors.push_back(prefix + "Nachname fehlt");
+    return;
+  }
+  if (!m[kJoinDate]) m[kJoinDate] = today;
+  out.members.push_back(std::move(m));
+}
+
+std::string today_utc(const AppDb& app) {
+  return app.timestamp().substr(0, 10);
+}
+
+ReadOutcome read_csv_members(const std::string& path, const std::string& today) {
+  std::string bytes = read_file_bytes(path, "Datei konnte nicht gelesen werden: ");
+  ss::CsvTable table = ss::read_csv(ss::decode_text(bytes));
+  if (table.header_error) {
+    throw CommandError("Datei konnte nicht gelesen werden: Kopfzeile: " + *table.header_error);
+  }
+  ReadOutcome out;
+  ColumnMap map = resolve_header(table.header);
+  for (size_t i = 0; i < table.rows.size(); ++i) {
+    int number = static_cast<int>(i) + 2;
+    const ss::CsvRow& row = table.rows[i];
+    if (row.error) {
+      out.errors.push_back("Zeile " + std::to_string(number) + ": " + *row.error);
+      continue;
+    }
+    take_row(out, map, row.fields, number, today);
+  }
+  return out;
+}
+
+ReadOutcome read_sheet_members(const std::string& path, ss::WorkbookKind kind,
+                               const std::string& today) {
+  ss::Sheet sheet;
+  try {
+    sheet = ss::read_first_sheet(path, kind);
+  } catch (const ss::OpenError& e) {
+    throw CommandError(std::string("Datei konnte nicht geöffnet werden: ") + e.what());
+  } catch (const ss::NoSheetsError&) {
+    throw CommandError("Keine Tabellenblätter gefunden");
+  } catch (const ss::SheetReadError& e) {
+    throw CommandError(std::string("Tabellenblatt konnte nicht gelesen werden: ") + e.what());
+  }
+  if (sheet.rows.empty()) throw CommandError("Datei ist leer (keine Kopfzeile)");
+  ReadOutcome out;
+  ColumnMap map = resolve_header(sheet.rows.front().cells);
+  // Rows keep the numbers the spreadsheet program shows, so messages point at the right line.
+  for (size_t i = 1; i < sheet.rows.size(); ++i) {
+    take_row(out, map, sheet.rows[i].cells, sheet.rows[i].number, today);
+  }
+  return out;
+}
+
+SqlValue opt(const std::optional<std::string>& v) {
+  return sql_opt(v);
+}
+
+Json store_members(AppDb& app, const std::string& club_id, const ReadOutcome& read,
+                   bool assign_numbers) {
+  Db db = app.db();
+  std::string now = app.timestamp();
+  int64_t next_number = 1;
+  if (assign_numbers) {
+    try {
+      next_number = db.query_int(
+                        "SELECT COALESCE(MAX(CAST(CASE WHEN member_number GLOB '[0-9]*' THEN "
+                        "member_number ELSE SUBSTR(member_number, INSTR(member_number, '-') + 1) "
+                        "END AS INTEGER)), 0) FROM club_members WHERE club_id = ?1 AND "
+                        "member_number IS NOT NULL",
+                        {club_id}) +
+                    1;
+    } catch (const CommandError&) {
+      next_number = 1;
+    }
+  }
+
+  int64_t imported = 0;
+  std::vector<std::string> insert_errors;
+  if (!read.members.empty()) {
+    bulk_write(db, [&] {
+      Stmt insert = db.prepare(
+          "INSERT INTO club_members (id, club_id, member_number, first_name, last_name, email, "
+          "phone, date_of_birth, gender, address_street, address_zip, address_city, join_date, "
+          "status, role, iban, bic, notes, created_at, updated_at, exit_date) VALUES (?1, ?2, ?3, "
+          "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)");
+      for (const ImportedMember& m : read.members) {
+        SqlValue number = opt(m[kMemberNumber]);
+        if (!m[kMemberNumber] && assign_numbers) {
+          number = std::to_string(next_number);
+          if (next_number < INT64_MAX) ++next_number;
+        }
+        const SqlValue values[] = {new_uuid(),
+                                   club_id,
+                                   number,
+                                   *m[kFirstName],
+                                   *m[kLastName],
+                                   opt(m[kEmail]),
+                                   opt(m[kPhone]),
+                                   opt(m[kDateOfBirth]),
+                                   opt(m[kGender]),
+                                   opt(m[kStreet]),
+                                   opt(m[kZip]),
+                                   opt(m[kCity]),
+                                   *m[kJoinDate],
+                                   m[kStatus].value_or("active"),
+                                   m[kRole].value_or("member"),
+                                   opt(m[kIban]),
+                                   opt(m[kBic]),
+                                   opt(m[kNotes]),
+                                   now,
+                                   now,
+                                   opt(m[kExitDate])};
+        try {
+          insert.reset();
+          insert.bind_all(values);
+          insert.run();
+          ++imported;
+        } catch (const CommandError& e) {
+          // A failed row undoes only itself; the import goes on. Should SQLite have given up
+          // the whole transaction (disk full, I/O error), the rows before it are gone too, and
+          // the import must fail rather than report them as stored.
+          if (!db.in_transaction()) throw;
+          insert_errors.push_back(*m[kFirstName] + " " + *m[kLastName] + ": " + e.what());
+        }
+      }
+    });
+  }
+
+  Json errors = Json::array();
+  for (const auto& e : read.errors) errors.push_back(e);
+  for (const auto& e : insert_errors) errors.push_back(e);
+  return Json{{"imported", imported},
+              {"skipped", static_cast<int64_t>(read.errors.size() + insert_errors.size())},
+              {"errors", std::move(errors)}};
+}
+
+// The text after the last dot of the file name, in lower case ("" without a dot).
+std::string extension_of(const std::string& path) {
+  std::string name = std::filesystem::path(path).filename().string();
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return {};
+  return lower(name.substr(dot + 1));
+}
+
+// The export column set: header text and the MEMBER_COLUMNS position below it.
+struct ExportColumn {
+  const char* header;
+  int column;
+};
+constexpr ExportColumn kExportColumns[] = {
+    {"Mitgliedsnr.", 2}, {"Vorname", 3},      {"Nachname", 4},        {"E-Mail", 5},
+    {"Telefon", 6},      {"Geburtsdatum", 7}, {"Geschlecht", 8},      {"Straße", 9},
+    {"PLZ", 10},         {"Ort", 11},         {"Eintrittsdatum", 12}, {"Austrittsdatum", 13},
+    {"Status", 14},      {"Rolle", 15},       {"IBAN", 16},           {"BIC", 17},
+    {"Notizen", 20}};
+
+ss::TextTable member_table(AppDb& app, const std::string& club_id) {
+  ss::TextTable table;
+  table.sheet_name = "Mitglieder";
+  for (const auto& c : kExportColumns) table.header.emplace_back(c.header);
+  Stmt st = app.db().prepare("SELECT " + std::string(MEMBER_COLUMNS) +
+                             " FROM club_members WHERE club_id = ?1 ORDER BY last_name, "
+                             "first_name");
+  st.bind(1, club_id);
+  while (st.step()) {
+    std::vector<std::string> row;
+    row.reserve(std::size(kExportColumns));
+    for (const auto& c : kExportColumns) row.push_back(st.text(c.column));
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+Json import_file(AppDb& app, const Args& args, bool csv_only) {
+  std::string club_id = args.str("clubId");
+  std::string path = args.str("path");
+  std::string today = today_utc(app);
+  ReadOutcome read;
+  std::string ext = extension_of(path);
+  if (csv_only || ext == "csv") {
+    read = read_csv_members(path, today);
+  } else if (ext == "xlsx") {
+    read = read_sheet_members(path, ss::WorkbookKind::xlsx, today);
+  } else if (ext == "xls") {
+    read = read_sheet_members(path, ss::WorkbookKind::xls, today);
+  } else if (ext == "ods") {
+    read = read_sheet_members(path, ss::WorkbookKind::ods, today);
+  } else {
+    throw CommandError("Nicht unterstütztes Dateiformat: ." + ext);
+  }
+  return store_members(app, club_id, read, !csv_only);
+}
+
+Json export_file(AppDb& app, const Args& args, bool csv_only) {
+  std::string club_id = args.str("clubId");
+  std::string path = args.str("path");
+  std::string ext = csv_only ? "csv" : extension_of(path);
+  if (ext != "csv" && ext != "xlsx" && ext != "ods") {
+    throw CommandError("Nicht unterstütztes Exportformat: ." + ext);
+  }
+  ss::TextTable table = member_table(app, club_id);
+  if (ext == "csv") {
+    ss::write_csv(path, table);
+  } else if (ext == "xlsx") {
+    ss::write_xlsx(path, table);
+  } else {
+    ss::write_ods(path, table);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Json import_members_file(AppDb& app, const Args& args) {
+  return import_file(app, args, false);
+}
+Json export_members_file(AppDb& app, const Args& args) {
+  return export_file(app, args, false);
+}
+Json import_members_csv(AppDb& app, const Args& args) {
+  return import_file(app, args, true);
+}
+Json export_members_csv(AppDb& app, const Args& args) {
+  return export_file(app, args, true);
+}
+
 std::span<const Command> member_file_commands() {
-  return {};
+  static const Command table[] = {
+      {"import_members_file", "Importiert Mitglieder aus CSV, XLSX, XLS oder ODS",
+       import_members_file},
+      {"export_members_file", "Exportiert die Mitglieder als CSV, XLSX oder ODS",
+       export_members_file},
+      {"import_members_csv", "Importiert Mitglieder aus einer CSV-Datei", import_members_csv},
+      {"export_members_csv", "Exportiert die Mitglieder als CSV-Datei", export_members_csv},
+  };
+  return table;
 }
 
 }  // namespace talmora

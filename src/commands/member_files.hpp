@@ -9,4 +9,9 @@ namespace talmora {
 
 std::span<const Command> member_file_commands();
 
+Json import_members_file(AppDb& app, const Args& args);
+Json export_members_file(AppDb& app, const Args& args);
+Json import_members_csv(AppDb& app, const Args& args);
+Json export_members_csv(AppDb& app, const Args& args);
+
 }  // namespace talmora

@@ -1,0 +1,71 @@
+// Member list import and export with 10,000 members, through the command table.
+#include <benchmark/benchmark.h>
+
+#include "command_table.hpp"
+#include "data_gen.hpp"
+
+namespace talmora::bench {
+namespace {
+
+constexpr int kMembers = 10000;
+
+Json run(AppDb& app, const char* command, const Json& args, benchmark::State& state) {
+  auto r = dispatch(app, command, args);
+  if (!r.ok) state.SkipWithError(r.value.get<std::string>().c_str());
+  return r.value;
+}
+
+void export_members(benchmark::State& state, const char* ext) {
+  auto club = make_bench_club({.members = kMembers});
+  Json args = {{"clubId", club->club_id}, {"path", (club->dir / "out.").string() + ext}};
+  for (auto _ : state) run(*club->app, "export_members_file", args, state);
+  state.SetItemsProcessed(state.iterations() * kMembers);
+}
+
+// Imports a file of 10,000 members, written by our own export, into an empty second club.
+void import_members(benchmark::State& state, const char* ext) {
+  auto club = make_bench_club({.members = kMembers});
+  std::string path = (club->dir / "in.").string() + ext;
+  run(*club->app, "export_members_file", {{"clubId", club->club_id}, {"path", path}}, state);
+  Json created = run(*club->app, "create_club",
+                     {{"club", {{"name", "Ziel"}, {"club_type", "verein"}}}}, state);
+  std::string target = created.is_object() ? created["id"].get<std::string>() : "";
+  Json args = {{"clubId", target}, {"path", path}};
+  for (auto _ : state) {
+    Json r = run(*club->app, "import_members_file", args, state);
+    if (r.is_object() && r["imported"] != kMembers) state.SkipWithError("not all rows imported");
+    state.PauseTiming();
+    club->app->db().execute("DELETE FROM club_members WHERE club_id = ?1", {target});
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kMembers);
+}
+
+void BM_MemberExport_Csv(benchmark::State& s) {
+  export_members(s, "csv");
+}
+void BM_MemberExport_Xlsx(benchmark::State& s) {
+  export_members(s, "xlsx");
+}
+void BM_MemberExport_Ods(benchmark::State& s) {
+  export_members(s, "ods");
+}
+void BM_MemberImport_Csv(benchmark::State& s) {
+  import_members(s, "csv");
+}
+void BM_MemberImport_Xlsx(benchmark::State& s) {
+  import_members(s, "xlsx");
+}
+void BM_MemberImport_Ods(benchmark::State& s) {
+  import_members(s, "ods");
+}
+
+BENCHMARK(BM_MemberExport_Csv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberExport_Xlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberExport_Ods)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberImport_Csv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberImport_Xlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberImport_Ods)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace talmora::bench

@@ -1,0 +1,47 @@
+#include "services/file_io.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/error.hpp"
+
+namespace talmora {
+
+namespace {
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+}  // namespace
+
+std::string read_file_bytes(const std::filesystem::path& path, const std::string& prefix) {
+  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f) throw CommandError(prefix + std::strerror(errno));
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    size_t n = std::fread(buf, 1, sizeof buf, f.get());
+    data.append(buf, n);
+    if (n < sizeof buf) {
+      // A folder opens but cannot be read: EISDIR shows up here.
+      if (std::ferror(f.get())) throw CommandError(prefix + std::strerror(errno));
+      break;
+    }
+  }
+  return data;
+}
+
+void write_file_bytes(const std::filesystem::path& path, std::string_view data) {
+  FILE* raw = std::fopen(path.c_str(), "wb");
+  if (!raw) throw CommandError(std::strerror(errno));
+  std::unique_ptr<FILE, FileCloser> f(raw);
+  if (std::fwrite(data.data(), 1, data.size(), raw) != data.size()) {
+    throw CommandError(std::strerror(errno));
+  }
+  // Closing flushes; a full disk may only show here.
+  FILE* closing = f.release();
+  if (std::fclose(closing) != 0) throw CommandError(std::strerror(errno));
+}
+
+}  // namespace talmora

@@ -1,0 +1,19 @@
+#include "services/file_io.hpp"
+#include "services/spreadsheet/csv.hpp"
+#include "services/spreadsheet/writers.hpp"
+
+namespace talmora::spreadsheet {
+
+void write_csv(const std::filesystem::path& path, const TextTable& table) {
+  std::string out;
+  append_csv_record(out, table.header, ';');
+  for (const auto& row : table.rows) append_csv_record(out, row, ';');
+  write_file_bytes(path, out);
+}
+
+double column_width(const std::string& header) {
+  size_t n = header.size();
+  return static_cast<double>(n < 10 ? 10 : n > 30 ? 30 : n);
+}
+
+}  // namespace talmora::spreadsheet

@@ -1,0 +1,43 @@
+#include <xlsxwriter.h>
+
+#include "core/error.hpp"
+#include "services/spreadsheet/text_decode.hpp"
+#include "services/spreadsheet/writers.hpp"
+
+namespace talmora::spreadsheet {
+
+void write_xlsx(const std::filesystem::path& path, const TextTable& table) {
+  lxw_workbook* wb = workbook_new(path.c_str());
+  if (wb == nullptr) throw CommandError("Die XLSX-Datei konnte nicht angelegt werden");
+  // Until workbook_close takes it over, the workbook is freed on every way out.
+  auto fail = [&](lxw_error err) {
+    lxw_workbook_free(wb);
+    throw CommandError(lxw_strerror(err));
+  };
+  lxw_worksheet* ws = workbook_add_worksheet(wb, table.sheet_name.c_str());
+  lxw_format* bold = workbook_add_format(wb);
+  if (ws == nullptr || bold == nullptr) fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+  format_set_bold(bold);
+
+  for (size_t c = 0; c < table.header.size(); ++c) {
+    auto col = static_cast<lxw_col_t>(c);
+    lxw_error err = worksheet_set_column(ws, col, col, column_width(table.header[c]), nullptr);
+    if (err != LXW_NO_ERROR) fail(err);
+    err = worksheet_write_string(ws, 0, col, sanitize_utf8(table.header[c]).c_str(), bold);
+    if (err != LXW_NO_ERROR) fail(err);
+  }
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    const auto& row = table.rows[r];
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (row[c].empty()) continue;  // an empty text is an empty cell
+      lxw_error err =
+          worksheet_write_string(ws, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c),
+                                 sanitize_utf8(row[c]).c_str(), nullptr);
+      if (err != LXW_NO_ERROR) fail(err);
+    }
+  }
+  lxw_error err = workbook_close(wb);
+  if (err != LXW_NO_ERROR) throw CommandError(lxw_strerror(err));
+}
+
+}  // namespace talmora::spreadsheet
