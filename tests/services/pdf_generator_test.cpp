@@ -168,8 +168,8 @@ TEST_F(PageWriterTest, PlacesTextAndLinesOnLayeredA4Pages) {
   auto dropped = pdf.cell_at(1, 30.5, 200.25);
   ASSERT_TRUE(dropped);
   EXPECT_EQ(dropped->text, "KaffeeKuchen bleibt");
-  EXPECT_EQ(pdf.is_bold("KaffeeKuchen bleibt"), true);
-  EXPECT_EQ(pdf.is_bold("Umlaute: ä ö ü Ä Ö Ü ß § €"), false);
+  EXPECT_EQ(pdf.is_bold(1, 30.5, 200.25, "KaffeeKuchen bleibt"), true);
+  EXPECT_EQ(pdf.is_bold(1, 20, 250, "Umlaute: ä ö ü Ä Ö Ü ß § €"), false);
   EXPECT_TRUE(pdf.cell_at(2, 100, 100));
   EXPECT_FALSE(pdf.cell_at(1, 100, 100));
 

@@ -110,16 +110,26 @@ PdfDoc::PdfDoc(const std::filesystem::path& path) {
     }
   }
 
-  // Bold runs.
+  // Text runs with their face. pdftohtml scales the page and rounds to whole units.
   std::string html = run_output("pdftohtml -xml -i -q -stdout " + quoted);
-  static const std::regex kText(R"re(<text [^>]*>(.*)</text>)re");
+  static const std::regex kHtmlPage(R"re(<page number="(\d+)"[^>]* width="(\d+)")re");
+  static const std::regex kText(
+      R"re(<text top="(-?\d+)" left="(-?\d+)" width="\d+" height="(\d+)"[^>]*>(.*)</text>)re");
+  static const std::regex kTag("<[^>]*>");
   std::istringstream hlines(html);
+  int html_page = 0;
+  double scale = 1;
   while (std::getline(hlines, line)) {
-    if (!std::regex_search(line, m, kText)) continue;
-    std::string inner = m[1];
-    bool bold = inner.find("<b>") != std::string::npos;
-    static const std::regex kTag("<[^>]*>");
-    runs_.emplace_back(xml_unescape(std::regex_replace(inner, kTag, "")), bold);
+    if (std::regex_search(line, m, kHtmlPage)) {
+      html_page = std::stoi(m[1]);
+      scale = std::stod(m[2]) / page_sizes_.at(html_page - 1).first;
+    } else if (std::regex_search(line, m, kText)) {
+      std::string inner = m[4];
+      double top = std::stod(m[1]) / scale;
+      runs_.push_back({html_page, std::stod(m[2]) / scale, top, top + std::stod(m[3]) / scale,
+                       xml_unescape(std::regex_replace(inner, kTag, "")),
+                       inner.find("<b>") != std::string::npos});
+    }
   }
 
   title_ = run_output("pdfinfo " + quoted + " | sed -n 's/^Title: *//p'");
@@ -198,9 +208,15 @@ std::string PdfDoc::page_text(int page) const {
   return out;
 }
 
-std::optional<bool> PdfDoc::is_bold(const std::string& text) const {
-  for (const auto& [run, bold] : runs_) {
-    if (run == text) return bold;
+std::optional<bool> PdfDoc::is_bold(int page, double x_mm, double y_mm,
+                                    const std::string& text) const {
+  double height = page_sizes_.at(page - 1).second;
+  double baseline = height - y_mm * kPtPerMm;
+  for (const Run& r : runs_) {
+    if (r.page == page && std::abs(r.left_pt - x_mm * kPtPerMm) < 1.5 && r.top_pt <= baseline &&
+        baseline <= r.bottom_pt + 1 && r.text.rfind(text, 0) == 0) {
+      return r.bold;
+    }
   }
   return std::nullopt;
 }

@@ -47,8 +47,9 @@ class PdfDoc {
   // All text of one page, words joined by blanks in reading order.
   std::string page_text(int page) const;
 
-  // Whether poppler reads `text` as a bold run somewhere in the document (nullopt: not found).
-  std::optional<bool> is_bold(const std::string& text) const;
+  // Whether poppler reads the text run that starts at (x, y) mm on `page` and begins with `text`
+  // as bold (nullopt: no such run).
+  std::optional<bool> is_bold(int page, double x_mm, double y_mm, const std::string& text) const;
 
   // Stroked segments from the page content ("x y m x y l S").
   const std::vector<PdfSegment>& segments() const { return segments_; }
@@ -61,7 +62,13 @@ class PdfDoc {
  private:
   std::vector<std::pair<double, double>> page_sizes_;
   std::vector<PdfWord> words_;
-  std::vector<std::pair<std::string, bool>> runs_;  // pdftohtml text runs, bold or not
+  struct Run {
+    int page;
+    double left_pt, top_pt, bottom_pt;  // from the top-left corner
+    std::string text;
+    bool bold;
+  };
+  std::vector<Run> runs_;  // pdftohtml's text runs
   std::vector<PdfSegment> segments_;
   std::vector<std::string> layers_;
   int layered_streams_ = 0;
