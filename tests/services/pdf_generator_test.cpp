@@ -214,6 +214,7 @@ TEST_F(PageWriterTest, SavingReplacesOrFailsWithTheSystemMessage) {
   } cases[] = {
       {file("fehlt") / "a.pdf", "No such file or directory"},
       {file("folder.pdf"), "Is a directory"},
+      {file(std::string("a.pdf\0.txt", 11)), "Invalid argument"},
   };
   for (const Case& c : cases) {
     Document failing("x");

@@ -89,8 +89,11 @@ std::string run_output(const std::string& command) {
 PdfDoc::PdfDoc(const std::filesystem::path& path) {
   const std::string quoted = shell_quote(path.string());
 
+  // A reader must open the file without repairing it: poppler reports any damage on stderr.
+  EXPECT_EQ(run_output("pdfinfo " + quoted + " 2>&1 >/dev/null"), "") << path;
+
   // Words and page sizes.
-  std::string xml = run_output("pdftotext -bbox " + quoted + " - 2>&1");
+  std::string xml = run_output("pdftotext -bbox " + quoted + " -");
   static const std::regex kPage(R"re(<page width="([\d.]+)" height="([\d.]+)">)re");
   static const std::regex kWord(
       R"re(<word xMin="([\d.-]+)" yMin="([\d.-]+)" xMax="([\d.-]+)" yMax="([\d.-]+)">(.*)</word>)re");

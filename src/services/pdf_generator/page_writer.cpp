@@ -238,6 +238,8 @@ void Document::save(const std::filesystem::path& path) {
 }
 
 void write_file_replacing(const std::filesystem::path& path, std::string_view bytes) {
+  // The system would stop reading the name at a NUL and write to a different file.
+  if (path.native().find('\0') != std::string::npos) throw_os_error(EINVAL);
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   std::filesystem::path temp =
@@ -262,7 +264,8 @@ void write_file_replacing(const std::filesystem::path& path, std::string_view by
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) fail(errno);
+  // No fsync: a report is made again from the database in a moment, and the rename already keeps
+  // a failed write from replacing the previous file.
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
