@@ -1,9 +1,168 @@
 #include "commands/reports.hpp"
 
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include "services/pdf_generator/reports.hpp"
+
 namespace talmora {
 
+namespace {
+
+std::string read_club_name(const Db& db, const std::string& club_id) {
+  static constexpr std::array<std::string_view, 1> kFields = {"name"};
+  return db.query_record("SELECT name FROM clubs WHERE id = ?1", kFields, {club_id})["name"];
+}
+
+// A column read as text: NULL gives "" where allowed. Numbers or blobs in a text column, or NULL
+// where a value is required, make the row unreadable (nullopt).
+std::optional<std::string> text_column(const Stmt& st, int col, bool nullable) {
+  switch (sqlite3_column_type(st.raw(), col)) {
+    case SQLITE_TEXT:
+      return st.text(col);
+    case SQLITE_NULL:
+      return nullable ? std::optional<std::string>("") : std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<int64_t> int_column(const Stmt& st, int col) {
+  if (sqlite3_column_type(st.raw(), col) != SQLITE_INTEGER) return std::nullopt;
+  return st.int64(col);
+}
+
+std::string dotted_date(int year, unsigned month, unsigned day) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02u.%02u.%04d", day, month, year);
+  return buf;
+}
+
+Json export_cashbook_pdf(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  int32_t year = args.i32("year");
+  std::string path = args.str("path");
+
+  Db db = app.db();
+  pdf::CashReport report{read_club_name(db, club_id), year, {}};
+  Stmt st = db.prepare(
+      "SELECT entry_number, date, description, category, amount, entry_type\n"
+      "             FROM cashbook_entries\n"
+      "             WHERE club_id = ?1 AND fiscal_year = ?2\n"
+      "             ORDER BY entry_number ASC");
+  st.bind(1, club_id);
+  st.bind(2, int64_t{year});
+  while (st.step()) {
+    // A row that does not read as the report's types is left out, and out of the totals.
+    auto number = int_column(st, 0);
+    auto date = text_column(st, 1, false);
+    auto description = text_column(st, 2, false);
+    auto category = text_column(st, 3, true);
+    auto amount = int_column(st, 4);
+    auto type = text_column(st, 5, false);
+    if (!number || !date || !description || !category || !amount || !type) continue;
+    if (*number < std::numeric_limits<int32_t>::min() ||
+        *number > std::numeric_limits<int32_t>::max()) {
+      continue;
+    }
+    pdf::CashRow row{static_cast<int32_t>(*number), *date, *description, *category, {}, {}};
+    if (*type == "income") row.income = *amount;
+    if (*type == "expense") row.expense = *amount;
+    report.rows.push_back(std::move(row));
+  }
+
+  pdf::compose_cash_report(report).save(path);
+  return nullptr;
+}
+
+Json export_member_list_pdf(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  std::string path = args.str("path");
+
+  Db db = app.db();
+  pdf::MemberList list;
+  list.club_name = read_club_name(db, club_id);
+  Stmt st = db.prepare(
+      "SELECT member_number, first_name, last_name, email, phone, status, join_date\n"
+      "             FROM club_members\n"
+      "             WHERE club_id = ?1\n"
+      "             ORDER BY last_name ASC, first_name ASC");
+  st.bind(1, club_id);
+  while (st.step()) {
+    std::array<std::optional<std::string>, 7> v = {
+        text_column(st, 0, true), text_column(st, 1, false), text_column(st, 2, false),
+        text_column(st, 3, true), text_column(st, 4, true),  text_column(st, 5, false),
+        text_column(st, 6, false)};
+    bool readable = true;
+    for (const auto& value : v) readable = readable && value.has_value();
+    if (!readable) continue;
+    list.rows.push_back({*v[0], *v[1] + " " + *v[2], *v[3], *v[4], *v[5], *v[6]});
+  }
+  LocalDate today = app.today_local();
+  list.stand_date = dotted_date(today.year, today.month, today.day);
+
+  pdf::compose_member_list(list).save(path);
+  return nullptr;
+}
+
+Json export_donation_receipt_pdf(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  std::string member_id = args.str("memberId");
+  int64_t amount = args.i64("amountCents");
+  std::string donation_date = args.str("donationDate");
+  bool membership_fee = args.boolean("isMembershipFee");
+  std::string path = args.str("path");
+
+  Db db = app.db();
+  static constexpr std::array<std::string_view, 4> kClubFields = {"name", "street", "zip", "city"};
+  static constexpr std::array<std::string_view, 5> kMemberFields = {"first", "last", "street",
+                                                                    "zip", "city"};
+  Json club = db.query_record(
+      "SELECT name, address_street, address_zip, address_city FROM clubs WHERE id = ?1",
+      kClubFields, {club_id});
+  Json member = db.query_record(
+      "SELECT first_name, last_name, address_street, address_zip, address_city FROM "
+      "club_members WHERE id = ?1",
+      kMemberFields, {member_id});
+  auto text = [](const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); };
+
+  // Number and issue date come from one reading of the clock.
+  std::time_t now = std::chrono::system_clock::to_time_t(app.now());
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char number[96];
+  std::snprintf(number, sizeof number, "SQ-%04d-%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900,
+                tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+
+  pdf::DonationReceipt receipt;
+  receipt.club_name = text(club["name"]);
+  receipt.club = {text(club["street"]), text(club["zip"]), text(club["city"])};
+  receipt.donor_name = text(member["first"]) + " " + text(member["last"]);
+  receipt.donor = {text(member["street"]), text(member["zip"]), text(member["city"])};
+  receipt.amount_cents = amount;
+  receipt.donation_date = donation_date;
+  receipt.membership_fee = membership_fee;
+  receipt.confirmation_number = number;
+  receipt.issue_date = dotted_date(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
+                                   static_cast<unsigned>(tm.tm_mday));
+
+  pdf::compose_donation_receipt(receipt).save(path);
+  return nullptr;
+}
+
+}  // namespace
+
 std::span<const Command> report_commands() {
-  return {};
+  static const Command table[] = {
+      {"export_cashbook_pdf", "Schreibt den Kassenbericht eines Jahres als PDF",
+       export_cashbook_pdf},
+      {"export_member_list_pdf", "Schreibt die Mitgliederliste als PDF", export_member_list_pdf},
+      {"export_donation_receipt_pdf", "Schreibt eine Zuwendungsbestätigung als PDF",
+       export_donation_receipt_pdf},
+  };
+  return table;
 }
 
 }  // namespace talmora

@@ -1,0 +1,281 @@
+#include "services/pdf_generator/page_writer.hpp"
+
+// libharu's document and page records are used directly for the layers (optional content),
+// which its public interface does not offer; the headers expose them when HPDF_SHARED is unset.
+#include <fcntl.h>
+#include <hpdf.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/ids.hpp"
+#include "services/pdf_generator/text.hpp"
+
+namespace talmora::pdf {
+
+namespace {
+
+struct PdfError {
+  HPDF_STATUS code = HPDF_OK;
+  HPDF_STATUS detail = 0;
+};
+
+// Called by libharu instead of its default handling; the failure is turned into a CommandError
+// by the caller once control is back in C++ (exceptions must not cross the C library).
+void record_error(HPDF_STATUS code, HPDF_STATUS detail, void* user_data) {
+  auto* error = static_cast<PdfError*>(user_data);
+  if (error->code == HPDF_OK) *error = {code, detail};
+}
+
+std::string error_text(PdfError e) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "PDF konnte nicht erstellt werden (libharu-Fehler 0x%04X/%u)",
+                static_cast<unsigned>(e.code), static_cast<unsigned>(e.detail));
+  return buf;
+}
+
+[[noreturn]] void throw_os_error(int err) {
+  throw CommandError(std::system_category().message(err));
+}
+
+bool is_ascii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\0') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct Document::Impl {
+  PdfError error;
+  HPDF_Doc pdf = nullptr;
+  HPDF_Page page = nullptr;
+  HPDF_Array ocgs = nullptr;   // every layer, in page order
+  HPDF_Array order = nullptr;  // the order a reader lists them in
+  int pages = 0;
+  bool layer_open = false;
+  bool finished = false;
+
+  ~Impl() {
+    if (pdf) HPDF_Free(pdf);
+  }
+
+  // Throws the first recorded failure of the library, if any.
+  void check() {
+    PdfError e = error;
+    if (e.code == HPDF_OK && pdf) {
+      e = {HPDF_GetError(pdf), HPDF_GetErrorDetail(pdf)};
+    }
+    if (e.code != HPDF_OK) throw CommandError(error_text(e));
+  }
+  void check(HPDF_STATUS status) {
+    check();
+    if (status != HPDF_OK) throw CommandError(error_text({status, 0}));
+  }
+  template <typename T>
+  T* require(T* object) {
+    check();
+    if (object == nullptr) throw CommandError(error_text({HPDF_FAILD_TO_ALLOC_MEM, 0}));
+    return object;
+  }
+
+  // A PDF text string: literal for plain ASCII, otherwise UTF-16BE with its byte-order mark.
+  void* text_string(std::string_view utf8) {
+    if (is_ascii(utf8)) {
+      return require(HPDF_String_New(pdf->mmgr, std::string(utf8).c_str(), nullptr));
+    }
+    std::vector<HPDF_BYTE> bytes = {0xFE, 0xFF};
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+      auto lead = static_cast<unsigned char>(utf8[i]);
+      std::size_t len = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+      if (i + len > utf8.size()) break;
+      char32_t cp = len == 1 ? lead : lead & (0x7F >> len);
+      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+      i += len;
+      auto unit = [&](char32_t u) {
+        bytes.push_back(static_cast<HPDF_BYTE>(u >> 8));
+        bytes.push_back(static_cast<HPDF_BYTE>(u & 0xFF));
+      };
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        unit(0xD800 + (cp >> 10));
+        unit(0xDC00 + (cp & 0x3FF));
+      } else {
+        unit(cp);
+      }
+    }
+    return require(HPDF_Binary_New(pdf->mmgr, bytes.data(), static_cast<HPDF_UINT>(bytes.size())));
+  }
+
+  // Marks everything drawn on the current page as content of one optional content group.
+  void open_layer(std::string_view name) {
+    HPDF_Dict ocg = require(HPDF_Dict_New(pdf->mmgr));
+    check(HPDF_Xref_Add(pdf->xref, ocg));
+    check(HPDF_Dict_AddName(ocg, "Type", "OCG"));
+    check(HPDF_Dict_Add(ocg, "Name", text_string(name)));
+    check(HPDF_Array_Add(ocgs, ocg));
+    check(HPDF_Array_Add(order, ocg));
+
+    HPDF_Dict resources = require(
+        static_cast<HPDF_Dict>(HPDF_Page_GetInheritableItem(page, "Resources", HPDF_OCLASS_DICT)));
+    HPDF_Dict properties = require(HPDF_Dict_New(pdf->mmgr));
+    check(HPDF_Dict_Add(resources, "Properties", properties));
+    check(HPDF_Dict_Add(properties, "L1", ocg));
+
+    auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+    check(HPDF_Stream_WriteStr(attr->stream, "/OC /L1 BDC\n"));
+    layer_open = true;
+  }
+
+  void close_layer() {
+    if (!layer_open) return;
+    auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+    check(HPDF_Stream_WriteStr(attr->stream, "EMC\n"));
+    layer_open = false;
+  }
+
+  void new_page(std::string_view layer_name) {
+    close_layer();
+    page = require(HPDF_AddPage(pdf));
+    check(HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(kPageWidthMm * kPtPerMm)));
+    check(HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(kPageHeightMm * kPtPerMm)));
+    ++pages;
+    open_layer(layer_name);
+  }
+
+  void require_open() const {
+    if (finished) throw CommandError("PDF-Dokument ist bereits abgeschlossen");
+  }
+};
+
+Document::Document(std::string_view title) : impl_(std::make_unique<Impl>()) {
+  Impl& d = *impl_;
+  d.pdf = HPDF_New(record_error, &d.error);
+  if (d.pdf == nullptr) throw CommandError(error_text({HPDF_FAILD_TO_ALLOC_MEM, 0}));
+  d.check(HPDF_SetCompressionMode(d.pdf, HPDF_COMP_ALL));
+  // Optional content needs PDF 1.5.
+  d.pdf->pdf_version = HPDF_VER_15;
+
+  d.check(HPDF_SetInfoAttr(d.pdf, HPDF_INFO_TITLE, "-"));  // creates the info dictionary
+  d.check(HPDF_Dict_Add(d.pdf->info, "Title", d.text_string(title)));
+
+  d.ocgs = d.require(HPDF_Array_New(d.pdf->mmgr));
+  d.order = d.require(HPDF_Array_New(d.pdf->mmgr));
+  HPDF_Dict properties = d.require(HPDF_Dict_New(d.pdf->mmgr));
+  HPDF_Dict config = d.require(HPDF_Dict_New(d.pdf->mmgr));
+  d.check(HPDF_Dict_Add(d.pdf->catalog, "OCProperties", properties));
+  d.check(HPDF_Dict_Add(properties, "OCGs", d.ocgs));
+  d.check(HPDF_Dict_Add(properties, "D", config));
+  d.check(HPDF_Dict_Add(config, "Order", d.order));
+
+  d.new_page("Seite 1");
+}
+
+Document::~Document() = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+
+Font Document::add_font(BaseFont face) {
+  impl_->require_open();
+  const char* name = face == BaseFont::Helvetica ? "Helvetica" : "Helvetica-Bold";
+  HPDF_Font font = HPDF_GetFont(impl_->pdf, name, "WinAnsiEncoding");
+  return Font{impl_->require(font)};
+}
+
+void Document::write_text(std::string_view utf8, double size_pt, double x_mm, double y_mm,
+                          Font font) {
+  Impl& d = *impl_;
+  d.require_open();
+  std::string bytes = utf8_to_cp1252(utf8);
+  if (bytes.empty()) return;
+  d.check(HPDF_Page_BeginText(d.page));
+  d.check(HPDF_Page_SetFontAndSize(d.page, static_cast<HPDF_Font>(font.handle),
+                                   static_cast<HPDF_REAL>(size_pt)));
+  d.check(HPDF_Page_TextOut(d.page, static_cast<HPDF_REAL>(x_mm * kPtPerMm),
+                            static_cast<HPDF_REAL>(y_mm * kPtPerMm), bytes.c_str()));
+  d.check(HPDF_Page_EndText(d.page));
+}
+
+void Document::draw_line(double x1_pt, double y1_pt, double x2_pt, double y2_pt) {
+  Impl& d = *impl_;
+  d.require_open();
+  d.check(HPDF_Page_MoveTo(d.page, static_cast<HPDF_REAL>(x1_pt), static_cast<HPDF_REAL>(y1_pt)));
+  d.check(HPDF_Page_LineTo(d.page, static_cast<HPDF_REAL>(x2_pt), static_cast<HPDF_REAL>(y2_pt)));
+  d.check(HPDF_Page_Stroke(d.page));
+}
+
+void Document::add_page(std::string_view layer_name) {
+  impl_->require_open();
+  impl_->new_page(layer_name);
+}
+
+int Document::page_count() const {
+  return impl_->pages;
+}
+
+std::string Document::serialise() {
+  Impl& d = *impl_;
+  d.require_open();
+  d.close_layer();
+  d.finished = true;
+  d.check(HPDF_SaveToStream(d.pdf));
+  HPDF_UINT32 size = HPDF_GetStreamSize(d.pdf);
+  d.check();
+  std::string bytes(size, '\0');
+  d.check(HPDF_GetContents(d.pdf, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size));
+  bytes.resize(size);
+  return bytes;
+}
+
+void Document::save(const std::filesystem::path& path) {
+  write_file_replacing(path, serialise());
+}
+
+void write_file_replacing(const std::filesystem::path& path, std::string_view bytes) {
+  // The system would stop reading the name at a NUL and write to a different file.
+  if (path.native().find('\0') != std::string::npos) throw_os_error(EINVAL);
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  std::filesystem::path temp =
+      folder / ("." + path.filename().string() + "." + new_uuid().substr(0, 8) + ".tmp");
+
+  // 0666 lets the umask decide the permissions, as for any newly created file.
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw_os_error(errno);
+  auto fail = [&](int err) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw_os_error(err);
+  };
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  // No fsync: a report is made again from the database in a moment, and the rename already keeps
+  // a failed write from replacing the previous file.
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    throw_os_error(err);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    throw_os_error(err);
+  }
+}
+
+}  // namespace talmora::pdf

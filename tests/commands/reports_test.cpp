@@ -1,0 +1,539 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+#include "services/pdf_reader.hpp"
+#include "test_app.hpp"
+
+namespace talmora {
+namespace {
+
+using testing::PdfDoc;
+
+constexpr double kPt = 2.834646;
+constexpr double kTopPt = 277 * kPt;   // 785.1969
+constexpr double kSubtitle = 269.944;  // 277 mm - 20 pt
+constexpr double kHeader = 261.125;    // 277 mm - 45 pt
+constexpr double kFirstRowPt = 723.1969;
+double row_mm(int k) {
+  return (kFirstRowPt - 14 * k) / kPt;
+}
+
+// One expected text: where it starts, its size and face.
+struct Placed {
+  int page;
+  double x_mm;
+  double y_mm;
+  std::string text;
+  double size;
+  bool bold;
+};
+
+void expect_placed(const PdfDoc& pdf, const Placed& p) {
+  auto cell = pdf.cell_at(p.page, p.x_mm, p.y_mm);
+  if (!cell) {
+    ADD_FAILURE() << "nothing at page " << p.page << " (" << p.x_mm << ", " << p.y_mm
+                  << ") mm, wanted " << p.text;
+    return;
+  }
+  EXPECT_EQ(cell->text, p.text) << "at (" << p.x_mm << ", " << p.y_mm << ")";
+  EXPECT_NEAR(cell->size_pt, p.size, 0.05) << p.text;
+  EXPECT_EQ(pdf.is_bold(p.page, p.x_mm, p.y_mm, p.text), std::optional<bool>(p.bold)) << p.text;
+}
+
+void expect_rule(const PdfDoc& pdf, std::size_t index, int page, double x1, double x2, double y) {
+  ASSERT_LT(index, pdf.segments().size());
+  const auto& s = pdf.segments()[index];
+  EXPECT_EQ(s.page, page);
+  EXPECT_NEAR(s.x1_pt, x1, 1e-3);
+  EXPECT_NEAR(s.x2_pt, x2, 1e-3);
+  EXPECT_NEAR(s.y1_pt, y, 1e-3);
+  EXPECT_NEAR(s.y2_pt, y, 1e-3);
+}
+
+class ReportsTest : public testing::AppTest {
+ protected:
+  ReportsTest() { set_now("2026-03-01T12:00:00Z"); }
+
+  std::filesystem::path out(const std::string& name = "bericht.pdf") { return dir.path() / name; }
+
+  void add_entry(const std::string& club, int number, const std::string& description,
+                 int64_t amount, const std::string& type, int year = 2025,
+                 const std::string& category = "Allgemein") {
+    db().execute(
+        "INSERT INTO cashbook_entries (id, club_id, entry_number, date, description, category, "
+        "amount, entry_type, fiscal_year) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+        {new_uuid(), club, int64_t{number}, "2025-03-" + std::to_string(10 + number % 20),
+         description, category, amount, type, int64_t{year}});
+  }
+
+  PdfDoc cash_report(const std::string& club, int year = 2025) {
+    EXPECT_EQ(call("export_cashbook_pdf", {{"clubId", club}, {"year", year}, {"path", out()}}),
+              Json(nullptr));
+    return PdfDoc(out());
+  }
+  PdfDoc member_list(const std::string& club) {
+    EXPECT_EQ(call("export_member_list_pdf", {{"clubId", club}, {"path", out()}}), Json(nullptr));
+    return PdfDoc(out());
+  }
+};
+
+// --- Cash report ---
+
+TEST_F(ReportsTest, CashReportOfAnEmptyYear) {
+  std::string club = make_club("TSV Musterstadt 1920 e.V.");
+  PdfDoc pdf = cash_report(club);
+
+  ASSERT_EQ(pdf.pages(), 1);
+  EXPECT_EQ(pdf.title(), "Kassenbericht TSV Musterstadt 1920 e.V. - 2025");
+  EXPECT_EQ(pdf.layers(), std::vector<std::string>{"Seite 1"});
+  EXPECT_EQ(pdf.layered_streams(), 1);
+  const double close1 = (718.1969 - 14) / kPt, close2 = (718.1969 - 28) / kPt,
+               close3 = (718.1969 - 42) / kPt;
+  const Placed placed[] = {
+      {1, 20, 277, "Kassenbericht 2025", 16, true},
+      {1, 20, kSubtitle, "TSV Musterstadt 1920 e.V.", 9, false},
+      {1, 20, kHeader, "Nr.", 10, true},
+      {1, 32, kHeader, "Datum", 10, true},
+      {1, 55, kHeader, "Beschreibung", 10, true},
+      {1, 110, kHeader, "Kategorie", 10, true},
+      {1, 145, kHeader, "Einnahme", 10, true},
+      {1, 170, kHeader, "Ausgabe", 10, true},
+      {1, 55, close1, "Summe Einnahmen:", 9, true},
+      {1, 55, close2, "Summe Ausgaben:", 9, true},
+      {1, 55, close3, "Kassenstand:", 9, true},
+      {1, 145, close1, "0,00 EUR", 9, true},
+      {1, 170, close2, "0,00 EUR", 9, true},
+      {1, 145, close3, "0,00 EUR", 9, true},
+  };
+  for (const Placed& p : placed) expect_placed(pdf, p);
+  // Nothing else is on the page.
+  EXPECT_EQ(pdf.page_text(1),
+            "Kassenbericht 2025 TSV Musterstadt 1920 e.V. Nr. Datum Beschreibung Kategorie "
+            "Einnahme Ausgabe Summe Einnahmen: 0,00 EUR Summe Ausgaben: 0,00 EUR Kassenstand: "
+            "0,00 EUR");
+  ASSERT_EQ(pdf.segments().size(), 2u);
+  expect_rule(pdf, 0, 1, 56.69292, 538.58276, 737.1969);
+  expect_rule(pdf, 1, 1, 56.69292, 538.58276, 718.1969);
+}
+
+TEST_F(ReportsTest, CashReportBreaksAfterFortySixRows) {
+  std::string club = make_club();
+  int64_t income = 0, expense = 0;
+  // Inserted in reverse to show the entry-number order.
+  for (int n = 47; n >= 1; --n) {
+    int64_t amount = n * 1000 + 5;
+    bool is_income = n % 3 != 0;
+    (is_income ? income : expense) += amount;
+    add_entry(club, n, "Buchung" + std::to_string(n), amount, is_income ? "income" : "expense");
+  }
+  // Neither another year nor another club's entries belong to the report.
+  add_entry(club, 1, "Vorjahr", 999999, "income", 2024);
+  add_entry(make_club("Anderer Verein"), 1, "Fremd", 999999, "income");
+
+  PdfDoc pdf = cash_report(club);
+  ASSERT_EQ(pdf.pages(), 2);
+  EXPECT_EQ(pdf.layers(), (std::vector<std::string>{"Seite 1", "Seite 2"}));
+  EXPECT_EQ(pdf.layered_streams(), 2);
+
+  auto money = [](int64_t c) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%lld,%02lld EUR", static_cast<long long>(c / 100),
+                  static_cast<long long>(c % 100));
+    return std::string(buf);
+  };
+  for (int n = 1; n <= 47; ++n) {
+    int page = n <= 46 ? 1 : 2;
+    double y = n <= 46 ? row_mm(n - 1) : 277;
+    std::string amount = money(n * 1000 + 5);
+    bool is_income = n % 3 != 0;
+    SCOPED_TRACE("entry " + std::to_string(n));
+    expect_placed(pdf, {page, 20, y, std::to_string(n), 9, false});
+    expect_placed(pdf, {page, 55, y, "Buchung" + std::to_string(n), 9, false});
+    auto date = pdf.cell_at(page, 32, y);
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->text, "2025-03-" + std::to_string(10 + n % 20));
+    auto in = pdf.cell_at(page, 145, y);
+    auto ex = pdf.cell_at(page, 170, y);
+    EXPECT_EQ(in ? in->text : "", is_income ? amount : "");
+    EXPECT_EQ(ex ? ex->text : "", is_income ? "" : amount);
+    EXPECT_EQ(pdf.cell_at(page, 110, y)->text, "Allgemein");
+  }
+  // The last row of page 1 sits at 93.1969 pt; page 2 carries no heading and no column headers.
+  EXPECT_NEAR(row_mm(45) * kPt, 93.1969, 1e-3);
+  std::string page2 = pdf.page_text(2);
+  EXPECT_EQ(page2.rfind("47 2025-03-17 Buchung47", 0), 0u) << page2;
+  for (const char* heading : {"Kassenbericht", "Nr.", "Datum", "Beschreibung"}) {
+    EXPECT_EQ(page2.find(heading), std::string::npos) << heading;
+  }
+  EXPECT_EQ(page2.find("Vorjahr"), std::string::npos);
+  EXPECT_EQ(pdf.page_text(1).find("Fremd"), std::string::npos);
+
+  // Closing block on page 2 under the one row there.
+  const double rule = kTopPt - 14 - 5;
+  ASSERT_EQ(pdf.segments().size(), 2u);
+  expect_rule(pdf, 1, 2, 56.69292, 538.58276, rule);
+  const Placed totals[] = {
+      {2, 55, (rule - 14) / kPt, "Summe Einnahmen:", 9, true},
+      {2, 145, (rule - 14) / kPt, money(income), 9, true},
+      {2, 55, (rule - 28) / kPt, "Summe Ausgaben:", 9, true},
+      {2, 170, (rule - 28) / kPt, money(expense), 9, true},
+      {2, 55, (rule - 42) / kPt, "Kassenstand:", 9, true},
+      {2, 145, (rule - 42) / kPt, money(income - expense), 9, true},
+  };
+  for (const Placed& p : totals) expect_placed(pdf, p);
+}
+
+TEST_F(ReportsTest, CashReportCellsAndNegativeBalance) {
+  std::string club = make_club("Förderverein Schöne Aussicht");
+  // Narrow letters, so that no cell runs into the next column.
+  const std::string i31(31, 'i');
+  const std::string long_category = "Büro und Verwaltung, nie gekürzt: Porto € Papier";
+  add_entry(club, 1, std::string(35, 'l'), 1000, "expense");
+  add_entry(club, 2, std::string(36, 'i'), 250, "expense");
+  add_entry(club, 3, i31 + "ü" + "iiiiiiii", 0, "expense", 2025, long_category);
+  add_entry(club, 4, "Kaffee中Kuchen", 0, "expense");
+  // An amount that does not read as a number leaves its row out, and out of the totals.
+  db().execute(
+      "INSERT INTO cashbook_entries (id, club_id, entry_number, date, description, category, "
+      "amount, entry_type, fiscal_year) VALUES ('bad', ?1, 5, '2025-05-05', 'Unlesbar', 'X', "
+      "'zwölf', 'income', 2025)",
+      {club});
+
+  PdfDoc pdf = cash_report(club);
+  ASSERT_EQ(pdf.pages(), 1);
+  const Placed placed[] = {
+      {1, 20, kSubtitle, "Förderverein Schöne Aussicht", 9, false},
+      {1, 55, row_mm(0), std::string(35, 'l'), 9, false},
+      {1, 170, row_mm(0), "10,00 EUR", 9, false},
+      {1, 55, row_mm(1), std::string(32, 'i') + "...", 9, false},
+      {1, 170, row_mm(1), "2,50 EUR", 9, false},
+      {1, 55, row_mm(2), i31 + "...", 9, false},
+      {1, 55, row_mm(3), "KaffeeKuchen", 9, false},
+  };
+  for (const Placed& p : placed) expect_placed(pdf, p);
+  EXPECT_EQ(pdf.page_text(1).find("Unlesbar"), std::string::npos);
+  // The category is never shortened; this one runs on into the amount columns.
+  auto category = pdf.cell_at(1, 110, row_mm(2));
+  ASSERT_TRUE(category);
+  EXPECT_EQ(category->text.rfind(long_category, 0), 0u) << category->text;
+
+  const double rule = kFirstRowPt - 4 * 14 - 5;
+  expect_placed(pdf, {1, 145, (rule - 14) / kPt, "0,00 EUR", 9, true});
+  expect_placed(pdf, {1, 170, (rule - 28) / kPt, "12,50 EUR", 9, true});
+  expect_placed(pdf, {1, 145, (rule - 42) / kPt, "-12,50 EUR", 9, true});
+}
+
+// --- Member list ---
+
+TEST_F(ReportsTest, MemberListOfAClubWithoutMembers) {
+  std::string club = make_club("Chor Ölberg");
+  PdfDoc pdf = member_list(club);
+  ASSERT_EQ(pdf.pages(), 1);
+  EXPECT_EQ(pdf.title(), "Mitgliederliste - Chor Ölberg");
+  EXPECT_EQ(pdf.layers(), std::vector<std::string>{"Seite 1"});
+  const Placed placed[] = {
+      {1, 20, 277, "Mitgliederliste", 16, true},
+      {1, 20, kSubtitle, "Chor Ölberg | Stand: 01.03.2026", 9, false},
+      {1, 20, kHeader, "Nr.", 10, true},
+      {1, 35, kHeader, "Name", 10, true},
+      {1, 80, kHeader, "E-Mail", 10, true},
+      {1, 120, kHeader, "Telefon", 10, true},
+      {1, 155, kHeader, "Status", 10, true},
+      {1, 175, kHeader, "Eintritt", 10, true},
+      {1, 20, 713.1969 / kPt, "Gesamt: 0 Mitglieder", 9, true},
+  };
+  for (const Placed& p : placed) expect_placed(pdf, p);
+  EXPECT_EQ(pdf.page_text(1),
+            "Mitgliederliste Chor Ölberg | Stand: 01.03.2026 Nr. Name E-Mail Telefon Status "
+            "Eintritt Gesamt: 0 Mitglieder");
+  ASSERT_EQ(pdf.segments().size(), 1u);
+  expect_rule(pdf, 0, 1, 56.69292, 538.58276, 737.1969);
+}
+
+TEST_F(ReportsTest, MemberListBreaksAfterFortySevenRows) {
+  std::string club = make_club();
+  for (int i = 48; i >= 1; --i) {
+    char last[16];
+    std::snprintf(last, sizeof last, "Name%02d", i);
+    make_member(club, "Eva", last, {{"member_number", std::to_string(i)}});
+  }
+  make_member(make_club("Fremder Verein"), "Otto", "Fremd");
+
+  PdfDoc pdf = member_list(club);
+  ASSERT_EQ(pdf.pages(), 2);
+  EXPECT_EQ(pdf.layers(), (std::vector<std::string>{"Seite 1", "Seite 2"}));
+  EXPECT_EQ(pdf.layered_streams(), 2);
+  for (int i = 1; i <= 48; ++i) {
+    int page = i <= 47 ? 1 : 2;
+    double y = i <= 47 ? row_mm(i - 1) : 277;
+    char name[24];
+    std::snprintf(name, sizeof name, "Eva Name%02d", i);
+    SCOPED_TRACE(name);
+    expect_placed(pdf, {page, 20, y, std::to_string(i), 9, false});
+    auto cell = pdf.cell_at(page, 35, y);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->text, name);
+  }
+  EXPECT_NEAR(row_mm(46) * kPt, 79.1969, 1e-3);
+  std::string page2 = pdf.page_text(2);
+  EXPECT_EQ(page2, "48 Eva Name48 active 2020-01-01 Gesamt: 48 Mitglieder");
+  expect_placed(pdf, {2, 20, (kTopPt - 14 - 10) / kPt, "Gesamt: 48 Mitglieder", 9, true});
+  EXPECT_EQ(pdf.segments().size(), 1u);  // only the header rule on page 1
+}
+
+TEST_F(ReportsTest, MemberListRowsOrderAndTruncation) {
+  std::string club = make_club();
+  const std::string name28_last(18, 'b');  // "Kunigunde " + 18 = 28 bytes
+  const std::string name29_last(19, 'c');  // 29 bytes
+  const std::string email25 = std::string(20, 'e') + "@x.de";
+  const std::string email26 = std::string(21, 'f') + "@x.de";
+  make_member(club, "Anna", "Adler",
+              {{"member_number", "M-001"},
+               {"email", "anna@verein.de"},
+               {"phone", "0123/4567"},
+               {"join_date", "2019-04-01"}});
+  make_member(club, "Zoe", "Zander", {{"status", "exited"}, {"email", email25}});
+  make_member(club, "Paul", "apfel", {{"status", "inactive"}, {"email", email26}});
+  make_member(club, "Ümit", "Özdemir", {{"status", "pending"}});
+  make_member(club, "Kunigunde", "B" + name28_last.substr(1));
+  make_member(club, "Kunigunde", "C" + name29_last.substr(1));
+
+  PdfDoc pdf = member_list(club);
+  ASSERT_EQ(pdf.pages(), 1);
+  // Binary order of last names: capitals first, umlauts after z.
+  struct Row {
+    std::string number, name, email, phone, status, joined;
+  } rows[] = {
+      {"M-001", "Anna Adler", "anna@verein.de", "0123/4567", "active", "2019-04-01"},
+      {"", "Kunigunde B" + name28_last.substr(1), "", "", "active", "2020-01-01"},
+      {"", ("Kunigunde C" + name29_last.substr(1)).substr(0, 25) + "...", "", "", "active",
+       "2020-01-01"},
+      {"", "Zoe Zander", email25, "", "exited", "2020-01-01"},
+      {"", "Paul apfel", email26.substr(0, 22) + "...", "", "inactive", "2020-01-01"},
+      {"", "Ümit Özdemir", "", "", "pending", "2020-01-01"},
+  };
+  for (int k = 0; k < 6; ++k) {
+    const Row& r = rows[k];
+    double y = row_mm(k);
+    const std::pair<double, std::string> cells[] = {{20, r.number},  {35, r.name},
+                                                    {80, r.email},   {120, r.phone},
+                                                    {155, r.status}, {175, r.joined}};
+    for (const auto& [x, text] : cells) {
+      auto cell = pdf.cell_at(1, x, y);
+      EXPECT_EQ(cell ? cell->text : "", text) << "row " << k << " x " << x;
+      if (cell) {
+        EXPECT_NEAR(cell->size_pt, 9, 0.05);
+      }
+    }
+  }
+  expect_placed(pdf, {1, 20, (kFirstRowPt - 6 * 14 - 10) / kPt, "Gesamt: 6 Mitglieder", 9, true});
+}
+
+TEST_F(ReportsTest, MemberListCountWordStaysPlural) {
+  std::string club = make_club();
+  make_member(club, "Eva", "Einzeln");
+  PdfDoc pdf = member_list(club);
+  expect_placed(pdf, {1, 20, (kFirstRowPt - 14 - 10) / kPt, "Gesamt: 1 Mitglieder", 9, true});
+}
+
+// --- Donation receipt ---
+
+class ReceiptTest : public ReportsTest {
+ protected:
+  std::string club_id;
+  ReceiptTest() {
+    club_id = call("create_club", {{"club",
+                                    {{"name", "TSV Musterstadt 1920 e.V."},
+                                     {"club_type", "sportverein"},
+                                     {"address_street", "Hauptstraße 1"},
+                                     {"address_zip", "12345"},
+                                     {"address_city", "Musterstadt"}}}})["id"];
+  }
+
+  PdfDoc receipt(const std::string& member, int64_t cents, bool membership_fee) {
+    EXPECT_EQ(call("export_donation_receipt_pdf", {{"clubId", club_id},
+                                                   {"memberId", member},
+                                                   {"amountCents", cents},
+                                                   {"donationDate", "2025-12-24"},
+                                                   {"isMembershipFee", membership_fee},
+                                                   {"path", out()}}),
+              Json(nullptr));
+    return PdfDoc(out());
+  }
+
+  // The confirmation number for the fixed clock, read in local time.
+  std::string expected_number() {
+    std::time_t t = std::chrono::system_clock::to_time_t(app->now());
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "SQ-%Y-%Y%m%d%H%M%S", &tm);
+    return buf;
+  }
+};
+
+TEST_F(ReceiptTest, BothStatementVariantsOnTheFixedLayout) {
+  std::string donor = make_member(
+      club_id, "Jürgen", "Weiß",
+      {{"address_street", "Lindenallee 7"}, {"address_zip", "54321"}, {"address_city", "Köln"}});
+  struct Variant {
+    bool membership_fee;
+    int64_t cents;
+    std::string digits, words, statement1, statement2;
+  } variants[] = {
+      {false, 5000, "50,00 EUR", "fünfzig Euro",
+       "Es handelt sich nicht um den Verzicht auf Erstattung von Aufwendungen.",
+       "Es handelt sich um eine Geldzuwendung."},
+      {true, 12345, "123,45 EUR", "einhundertdreiundzwanzig Euro und fünfundvierzig Cent",
+       "Es handelt sich um den Verzicht auf Erstattung von Aufwendungen: Nein",
+       "Es handelt sich um einen Mitgliedsbeitrag."},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.digits);
+    PdfDoc pdf = receipt(donor, v.cents, v.membership_fee);
+    const std::string number = expected_number();
+    ASSERT_EQ(pdf.pages(), 1);
+    EXPECT_EQ(pdf.title(), "Zuwendungsbestätigung " + number);
+    EXPECT_EQ(pdf.layers(), std::vector<std::string>{"Seite 1"});
+    const Placed placed[] = {
+        {1, 25, 270, "Bestätigung über Geldzuwendungen/Mitgliedsbeitrag", 14, true},
+        {1, 25, 264, "im Sinne des § 10b des Einkommensteuergesetzes", 10, false},
+        {1, 25, 260, "an eine der in § 5 Abs. 1 Nr. 9 des KStG bezeichneten Körperschaften", 10,
+         false},
+        {1, 25, 250, "Aussteller (Verein):", 9, true},
+        {1, 25, 245, "TSV Musterstadt 1920 e.V.", 10, false},
+        {1, 25, 240, "Hauptstraße 1", 9, false},
+        {1, 25, 236, "12345 Musterstadt", 9, false},
+        {1, 25, 226, "Name und Anschrift des Zuwendenden:", 9, true},
+        {1, 25, 221, "Jürgen Weiß", 10, false},
+        {1, 25, 216, "Lindenallee 7", 9, false},
+        {1, 25, 212, "54321 Köln", 9, false},
+        {1, 25, 202, "Betrag der Zuwendung - in Ziffern:", 9, true},
+        {1, 85, 202, v.digits, 11, false},
+        {1, 25, 196, "- in Buchstaben:", 9, true},
+        {1, 85, 196, v.words, 10, false},
+        {1, 25, 190, "Tag der Zuwendung:", 9, true},
+        {1, 85, 190, "2025-12-24", 10, false},
+        {1, 25, 180, v.statement1, 9, false},
+        {1, 25, 175, v.statement2, 9, false},
+        {1, 25, 165, "Wir sind wegen Förderung gemeinnütziger Zwecke nach dem letzten uns", 8,
+         false},
+        {1, 25, 161, "zugegangenen Freistellungsbescheid des Finanzamtes von der", 8, false},
+        {1, 25, 157, "Körperschaftsteuer befreit.", 8, false},
+        {1, 25, 150, "Es wird bestätigt, dass die Zuwendung nur zur Förderung der", 8, false},
+        {1, 25, 146, "satzungsmäßigen Zwecke des Vereins verwendet wird.", 8, false},
+        {1, 25, 139, "Es wird bestätigt, dass es sich bei den Zuwendungen nicht um", 8, false},
+        {1, 25, 135, "Mitgliedsbeiträge, sonstige Mitgliedsumlagen oder Aufnahmegebühren", 8,
+         false},
+        {1, 25, 131, "handelt, die einem Sonderausgabenabzug nach § 10b Abs. 1 des", 8, false},
+        {1, 25, 127, "Einkommensteuergesetzes nicht zugänglich sind.", 8, false},
+        {1, 25, 104, "12345 Musterstadt, den 01.03.2026", 8, false},
+        {1, 25, 100, "Ort, Datum, Unterschrift", 7, false},
+        {1, 25, 90, "Bestätigungsnummer: " + number, 7, false},
+    };
+    for (const Placed& p : placed) expect_placed(pdf, p);
+    EXPECT_EQ(pdf.words().size(), [&] {
+      std::size_t n = 0;
+      for (const Placed& p : placed) {
+        for (std::size_t i = 0; i < p.text.size(); ++i) {
+          if (i == 0 || (p.text[i - 1] == ' ' && p.text[i] != ' ')) ++n;
+        }
+      }
+      return n;
+    }()) << "unexpected further text";
+    ASSERT_EQ(pdf.segments().size(), 1u);
+    expect_rule(pdf, 0, 1, 70.86615, 269.29137, 108 * kPt);
+  }
+}
+
+TEST_F(ReceiptTest, DonorWithoutAddressAndAmountBoundaries) {
+  std::string donor = make_member(club_id, "Ohne", "Adresse");
+  struct Case {
+    int64_t cents;
+    const char* digits;
+    const char* words;
+  } cases[] = {
+      {0, "0,00 EUR", "null Euro"},
+      {100000000, "1000000,00 EUR", "1000000 Euro"},
+      {101, "1,01 EUR", "ein Euro und ein Cent"},
+  };
+  for (const Case& c : cases) {
+    PdfDoc pdf = receipt(donor, c.cents, false);
+    expect_placed(pdf, {1, 85, 202, c.digits, 11, false});
+    expect_placed(pdf, {1, 85, 196, c.words, 10, false});
+    expect_placed(pdf, {1, 25, 221, "Ohne Adresse", 10, false});
+    // The empty street and the place line of a lone blank print nothing.
+    EXPECT_TRUE(pdf.words_on_line(1, 216).empty());
+    EXPECT_TRUE(pdf.words_on_line(1, 212).empty());
+  }
+}
+
+// --- Failures of all three commands ---
+
+TEST_F(ReportsTest, FailuresWriteNoFile) {
+  std::string club = make_club();
+  std::string member = make_member(club, "Eva", "Muster");
+  const std::string missing = (dir.path() / "fehlt" / "x.pdf").string();
+  const std::string target = out("soll-nicht.pdf").string();
+  auto receipt_args = [&](Json change) {
+    Json a = {{"clubId", club},           {"memberId", member},
+              {"amountCents", 100},       {"donationDate", "2025-01-01"},
+              {"isMembershipFee", false}, {"path", target}};
+    for (auto& [k, v] : change.items()) a[k] = v;
+    return a;
+  };
+  struct Case {
+    const char* command;
+    Json args;
+    std::string error;
+  } cases[] = {
+      {"export_cashbook_pdf",
+       {{"clubId", "unbekannt"}, {"year", 2025}, {"path", target}},
+       "Query returned no rows"},
+      {"export_cashbook_pdf",
+       {{"clubId", club}, {"year", 2025}, {"path", missing}},
+       "No such file or directory"},
+      {"export_cashbook_pdf",
+       {{"clubId", club}, {"year", "2025"}, {"path", target}},
+       "invalid args `year` for command `export_cashbook_pdf`"},
+      {"export_member_list_pdf",
+       {{"clubId", "unbekannt"}, {"path", target}},
+       "Query returned no rows"},
+      {"export_member_list_pdf",
+       {{"clubId", club}, {"path", missing}},
+       "No such file or directory"},
+      {"export_member_list_pdf",
+       {{"clubId", club}},
+       "invalid args `path` for command `export_member_list_pdf`"},
+      {"export_donation_receipt_pdf", receipt_args({{"clubId", "unbekannt"}}),
+       "Query returned no rows"},
+      {"export_donation_receipt_pdf", receipt_args({{"memberId", "unbekannt"}}),
+       "Query returned no rows"},
+      {"export_donation_receipt_pdf", receipt_args({{"path", missing}}),
+       "No such file or directory"},
+      {"export_donation_receipt_pdf", receipt_args({{"isMembershipFee", "ja"}}),
+       "invalid args `isMembershipFee` for command `export_donation_receipt_pdf`"},
+      {"export_donation_receipt_pdf", receipt_args({{"amountCents", 1.5}}),
+       "invalid args `amountCents` for command `export_donation_receipt_pdf`"},
+  };
+  for (const Case& c : cases) {
+    std::string error = call_error(c.command, c.args);
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.command << " " << c.args.dump();
+    EXPECT_FALSE(std::filesystem::exists(target)) << c.command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "fehlt"));
+}
+
+TEST_F(ReportsTest, AnExistingFileIsReplaced) {
+  std::string club = make_club();
+  std::ofstream(out()) << "alter Inhalt";
+  PdfDoc pdf = member_list(club);
+  EXPECT_EQ(pdf.pages(), 1);
+  EXPECT_EQ(pdf.page_text(1).rfind("Mitgliederliste", 0), 0u);
+}
+
+}  // namespace
+}  // namespace talmora
