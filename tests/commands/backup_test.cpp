@@ -308,6 +308,17 @@ TEST_F(BackupTest, RefusedRestoresLeaveEverythingAsItWas) {
   write_bytes(scrambled, damaged);
   fs::path truncated = dir.path() / "abgeschnitten.db";
   write_bytes(truncated, bytes.substr(0, bytes.size() / 2));
+  // Readable, but an index no longer matches its table: only the integrity check sees it.
+  fs::path bad_index = dir.path() / "index.db";
+  write_bytes(bad_index, bytes);
+  {
+    sqlite3* c = nullptr;
+    sqlite3_open(bad_index.c_str(), &c);
+    Db(c).exec(
+        "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'last_name, "
+        "first_name', 'first_name, last_name') WHERE name = 'idx_members_name';");
+    sqlite3_close(c);
+  }
   fs::path scrambled_zip = dir.path() / "verdorben.zip";
   make_archive(scrambled_zip, {{"fennick.db", damaged}, {"receipts/alt.pdf", "neu"}});
 
@@ -326,6 +337,7 @@ TEST_F(BackupTest, RefusedRestoresLeaveEverythingAsItWas) {
       {foreign_zip, kNotOurs},
       {scrambled, kNotOurs},
       {truncated, kNotOurs},
+      {bad_index, kNotOurs},
       {scrambled_zip, kNotOurs},
   };
   for (const auto& c : cases) {
