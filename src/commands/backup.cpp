@@ -382,7 +382,21 @@ void replace_database(AppDb& app, const fs::path& staged) {
   Connection source = open_connection(staged, SQLITE_OPEN_READWRITE);
   check_our_database(source.get());
   keep_previous(app);
-  copy_database(app.conn, source.get(), 100);
+
+  // SQLite cannot copy into a database in WAL mode whose page size differs (a backup made by an
+  // older SQLite or another tool); such a copy goes through the rollback journal instead.
+  Db live = app.db();
+  bool leave_wal =
+      live.query_int("PRAGMA page_size") != Db(source.get()).query_int("PRAGMA page_size") &&
+      live.query_opt_text("PRAGMA journal_mode") == "wal";
+  if (leave_wal) live.query_opt_text("PRAGMA journal_mode = DELETE");
+  try {
+    copy_database(app.conn, source.get(), 100);
+  } catch (...) {
+    if (leave_wal) sqlite3_exec(app.conn, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    throw;
+  }
+  if (leave_wal) live.query_opt_text("PRAGMA journal_mode = WAL");
 }
 
 // Entry paths below receipts/ or documents/ that stay inside their folder: relative, no "." or

@@ -264,6 +264,25 @@ TEST_F(BackupTest, RestoreShowsTheBackupAtOnceAndDropsLaterRows) {
   }
 }
 
+TEST_F(BackupTest, BackupWithAnotherPageSizeRestores) {
+  OtherInstall source;
+  source.call("create_club", {{"club", {{"name", "Kleinseiten e.V."}, {"club_type", "verein"}}}});
+  fs::path copy = dir.path() / "alt.db";
+  source.call("create_backup", {{"path", copy.string()}});
+  {
+    sqlite3* c = nullptr;
+    sqlite3_open(copy.c_str(), &c);
+    Db(c).exec("PRAGMA journal_mode = DELETE; PRAGMA page_size = 1024; VACUUM;");
+    EXPECT_EQ(Db(c).query_int("PRAGMA page_size"), 1024);
+    sqlite3_close(c);
+  }
+  EXPECT_EQ(restore(copy), kRestored);
+  EXPECT_EQ(club_names(), std::vector<std::string>{"Kleinseiten e.V."});
+  EXPECT_EQ(db().query_opt_text("PRAGMA journal_mode"), "wal");
+  make_club("Danach e.V.");
+  EXPECT_EQ(club_names().size(), 2u);
+}
+
 TEST_F(BackupTest, RefusedRestoresLeaveEverythingAsItWas) {
   make_club("Bestand e.V.");
   write_bytes(data_dir / "receipts" / "alt.pdf", "alter Beleg");
