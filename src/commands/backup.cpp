@@ -91,8 +91,11 @@ File open_file(const fs::path& p, const char* mode) {
 }
 
 void vacuum_into(const Db& db, const std::string& target) {
+  // SQLite reads "", ":memory:" and "file:..." as a temporary, an in-memory or a URI database:
+  // the statement would succeed and leave no file. "./" makes a relative name a plain file name.
+  std::string file = fs::path(target).is_absolute() ? target : "./" + target;
   std::string quoted;
-  for (char c : target) {
+  for (char c : file) {
     quoted += c;
     if (c == '\'') quoted += '\'';
   }

@@ -219,6 +219,22 @@ TEST_F(BackupTest, BackupFailuresNameTheCause) {
   EXPECT_FALSE(fs::exists(data_dir / "backup_temp.db"));
 }
 
+// Names SQLite would otherwise take for a temporary, in-memory or URI database are plain files.
+TEST_F(BackupTest, SpecialNamesAreWrittenAsFilesOrRefused) {
+  make_club();
+  struct InFolder {
+    fs::path previous = fs::current_path();
+    explicit InFolder(const fs::path& p) { fs::current_path(p); }
+    ~InFolder() { fs::current_path(previous); }
+  } in_folder(dir.path());
+  for (std::string name : {":memory:", "file:kopie.db?mode=memory"}) {
+    SCOPED_TRACE(name);
+    call("create_backup", {{"path", name}});
+    EXPECT_TRUE(has_sqlite_header(read_bytes(dir.path() / name)));
+  }
+  EXPECT_EQ(call_error("create_backup", {{"path", ""}}).rfind("Backup fehlgeschlagen: ", 0), 0u);
+}
+
 TEST_F(BackupTest, StaleSnapshotOfAnInterruptedRunDoesNotBlockBackups) {
   make_club();
   write_bytes(data_dir / "backup_temp.db", "Rest eines abgebrochenen Laufs");
