@@ -9,4 +9,7 @@ namespace talmora {
 
 std::span<const Command> backup_commands();
 
+Json create_backup(AppDb& app, const Args& args);
+Json restore_backup(AppDb& app, const Args& args);
+
 }  // namespace talmora

@@ -9,4 +9,6 @@ namespace talmora {
 
 std::span<const Command> seed_commands();
 
+Json seed_test_data(AppDb& app, const Args& args);
+
 }  // namespace talmora

@@ -1,0 +1,506 @@
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
+#include "core/ids.hpp"
+#include "test_app.hpp"
+
+namespace talmora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNotSqlite = "Ungültige Backup-Datei (kein SQLite-Format)";
+constexpr const char* kNotOurs = "Ungültige Backup-Datei (keine Talmora-Datenbank)";
+constexpr const char* kRestored = "Backup erfolgreich wiederhergestellt.";
+
+std::string read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+bool has_sqlite_header(const std::string& bytes) {
+  return bytes.size() >= 16 && bytes.compare(0, 16, std::string("SQLite format 3\0", 16)) == 0;
+}
+
+struct EntryInfo {
+  std::string name;
+  uint16_t method;
+  std::tm modified;
+  uint8_t opsys;
+  uint32_t attributes;
+  std::string content;
+};
+
+std::vector<EntryInfo> read_archive(const fs::path& p) {
+  int code = 0;
+  zip_t* za = zip_open(p.string().c_str(), ZIP_RDONLY, &code);
+  EXPECT_NE(za, nullptr) << "not an archive: " << p;
+  if (za == nullptr) return {};
+  std::vector<EntryInfo> out;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(za, i, 0, &st);
+    EntryInfo e{st.name, st.comp_method, {}, 0, 0, {}};
+    localtime_r(&st.mtime, &e.modified);
+    zip_file_get_external_attributes(za, i, 0, &e.opsys, &e.attributes);
+    zip_file_t* f = zip_fopen_index(za, i, 0);
+    e.content.resize(st.size);
+    if (st.size > 0) zip_fread(f, e.content.data(), st.size);
+    zip_fclose(f);
+    out.push_back(std::move(e));
+  }
+  zip_discard(za);
+  return out;
+}
+
+struct NewEntry {
+  std::string name;
+  std::string content;
+  bool symlink = false;
+};
+
+// Builds an archive the way another (or a hostile) program might.
+void make_archive(const fs::path& p, const std::vector<NewEntry>& entries) {
+  int code = 0;
+  zip_t* za = zip_open(p.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ASSERT_NE(za, nullptr);
+  for (const auto& e : entries) {
+    char* copy = static_cast<char*>(std::malloc(e.content.size() + 1));
+    std::memcpy(copy, e.content.data(), e.content.size());
+    zip_source_t* src = zip_source_buffer(za, copy, e.content.size(), 1);
+    zip_int64_t idx = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_RAW);
+    ASSERT_GE(idx, 0) << e.name << ": " << zip_strerror(za);
+    if (e.symlink) {
+      zip_file_set_external_attributes(za, idx, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
+    }
+  }
+  ASSERT_EQ(zip_close(za), 0) << zip_strerror(za);
+}
+
+// A second installation with its own, fresh data folder.
+struct OtherInstall {
+  TempDir dir;
+  fs::path data_dir = dir.path() / "de.talmora.app";
+  std::unique_ptr<AppDb> app = open_app_db(data_dir);
+
+  Json call(std::string_view name, const Json& args) {
+    CallResult r = dispatch(*app, name, args);
+    EXPECT_TRUE(r.ok) << name << ": " << r.value.dump();
+    return r.value;
+  }
+  std::vector<std::string> club_names() {
+    std::vector<std::string> names;
+    for (const auto& c : call("list_clubs", Json::object())) names.push_back(c["name"]);
+    return names;
+  }
+};
+
+class BackupTest : public AppTest {
+ protected:
+  std::vector<std::string> club_names() {
+    std::vector<std::string> names;
+    for (const auto& c : call("list_clubs")) names.push_back(c["name"]);
+    return names;
+  }
+
+  // A receipt and a document stored the way the cash book and the document store do it.
+  std::pair<fs::path, fs::path> store_receipt_and_document(const std::string& club) {
+    fs::path receipt = data_dir / "receipts" / (new_uuid() + "_Beleg.pdf");
+    fs::path document = data_dir / "documents" / (new_uuid() + ".pdf");
+    write_bytes(receipt, "%PDF-1.4 Beleg");
+    write_bytes(document, "%PDF-1.4 Protokoll");
+    db().execute(
+        "INSERT INTO cashbook_entries (id, club_id, entry_number, date, description, category, "
+        "amount, entry_type, receipt_path, fiscal_year) VALUES (?1, ?2, 1, '2026-01-05', "
+        "'Hallenmiete', 'Miete', 35000, 'expense', ?3, 2026)",
+        {new_uuid(), club, receipt.string()});
+    db().execute(
+        "INSERT INTO documents (id, club_id, title, file_path, file_name, file_size) VALUES (?1, "
+        "?2, 'Protokoll', ?3, 'Protokoll.pdf', 18)",
+        {new_uuid(), club, document.string()});
+    return {receipt, document};
+  }
+
+  std::string restore(const fs::path& p) {
+    CallResult r = dispatch(*app, "restore_backup", {{"backupPath", p.string()}});
+    return r.value.get<std::string>();
+  }
+};
+
+TEST_F(BackupTest, ArchiveHoldsDatabaseThenReceiptsThenDocuments) {
+  std::string club = make_club("Archivverein e.V.");
+  auto [receipt, document] = store_receipt_and_document(club);
+  // Neither sub-folders nor links are part of the store.
+  write_bytes(data_dir / "receipts" / "alt" / "versteckt.pdf", "x");
+  fs::create_symlink(receipt, data_dir / "documents" / "verweis.pdf");
+
+  fs::path target = dir.path() / "sicherung.zip";
+  EXPECT_EQ(call("create_backup", {{"path", target.string()}}),
+            "Backup erstellt: " + target.string());
+
+  auto entries = read_archive(target);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "fennick.db");
+  EXPECT_EQ(entries[1].name, "receipts/" + receipt.filename().string());
+  EXPECT_EQ(entries[2].name, "documents/" + document.filename().string());
+  EXPECT_TRUE(has_sqlite_header(entries[0].content));
+  EXPECT_EQ(entries[1].content, "%PDF-1.4 Beleg");
+  EXPECT_EQ(entries[2].content, "%PDF-1.4 Protokoll");
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(e.method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(e.modified.tm_year, 80);
+    EXPECT_EQ(e.modified.tm_mon, 0);
+    EXPECT_EQ(e.modified.tm_mday, 1);
+    EXPECT_EQ(e.modified.tm_hour * 3600 + e.modified.tm_min * 60 + e.modified.tm_sec, 0);
+    EXPECT_EQ(e.opsys, ZIP_OPSYS_UNIX);
+    EXPECT_EQ(e.attributes >> 16, static_cast<uint32_t>(S_IFREG | 0644));
+  }
+  EXPECT_FALSE(fs::exists(data_dir / "backup_temp.db"));
+
+  // The archived database is a full copy: restored elsewhere it holds the club.
+  OtherInstall other;
+  EXPECT_EQ(other.call("restore_backup", {{"backupPath", target.string()}}), kRestored);
+  EXPECT_EQ(other.club_names(), std::vector<std::string>{"Archivverein e.V."});
+}
+
+TEST_F(BackupTest, ArchiveWithoutStoreFoldersHoldsOnlyTheDatabase) {
+  make_club();
+  fs::path target = dir.path() / "leer.zip";
+  call("create_backup", {{"path", target.string()}});
+  auto entries = read_archive(target);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "fennick.db");
+}
+
+TEST_F(BackupTest, EveryNameNotEndingInLowerCaseZipMakesABareCopy) {
+  make_club("Kopie e.V.");
+  for (std::string name : {"sicherung.db", "SICHERUNG.ZIP", "sicherung.zip.bak", "sicherung"}) {
+    SCOPED_TRACE(name);
+    fs::path target = dir.path() / name;
+    call("create_backup", {{"path", target.string()}});
+    std::string bytes = read_bytes(target);
+    ASSERT_TRUE(has_sqlite_header(bytes));
+    sqlite3* copy = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(target.c_str(), &copy, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(Db(copy).query_opt_text("SELECT name FROM clubs"), "Kopie e.V.");
+    sqlite3_close(copy);
+  }
+}
+
+TEST_F(BackupTest, BareCopyNeverOverwritesAnEarlierOne) {
+  make_club();
+  fs::path target = dir.path() / "sicherung.db";
+  call("create_backup", {{"path", target.string()}});
+  std::string first = read_bytes(target);
+  EXPECT_EQ(call_error("create_backup", {{"path", target.string()}}),
+            "Backup fehlgeschlagen: output file already exists");
+  EXPECT_EQ(read_bytes(target), first);
+}
+
+TEST_F(BackupTest, BackupFailuresNameTheCause) {
+  make_club();
+  fs::path missing_folder = dir.path() / "fehlt" / "x";
+  EXPECT_EQ(call_error("create_backup", {{"path", (missing_folder.string() + ".db")}})
+                .rfind("Backup fehlgeschlagen: ", 0),
+            0u);
+  EXPECT_EQ(call_error("create_backup", {{"path", missing_folder.string() + ".zip"}}),
+            "No such file or directory");
+  EXPECT_FALSE(fs::exists(data_dir / "backup_temp.db"));
+}
+
+// Names SQLite would otherwise take for a temporary, in-memory or URI database are plain files.
+TEST_F(BackupTest, SpecialNamesAreWrittenAsFilesOrRefused) {
+  make_club();
+  struct InFolder {
+    fs::path previous = fs::current_path();
+    explicit InFolder(const fs::path& p) { fs::current_path(p); }
+    ~InFolder() { fs::current_path(previous); }
+  } in_folder(dir.path());
+  for (std::string name : {":memory:", "file:kopie.db?mode=memory"}) {
+    SCOPED_TRACE(name);
+    call("create_backup", {{"path", name}});
+    EXPECT_TRUE(has_sqlite_header(read_bytes(dir.path() / name)));
+  }
+  EXPECT_EQ(call_error("create_backup", {{"path", ""}}).rfind("Backup fehlgeschlagen: ", 0), 0u);
+}
+
+TEST_F(BackupTest, StaleSnapshotOfAnInterruptedRunDoesNotBlockBackups) {
+  make_club();
+  write_bytes(data_dir / "backup_temp.db", "Rest eines abgebrochenen Laufs");
+  fs::path target = dir.path() / "sicherung.zip";
+  call("create_backup", {{"path", target.string()}});
+  EXPECT_TRUE(has_sqlite_header(read_archive(target).at(0).content));
+  EXPECT_FALSE(fs::exists(data_dir / "backup_temp.db"));
+}
+
+TEST_F(BackupTest, ApostropheInFolderNameWorksInBothForms) {
+  for (std::string name : {"sicherung.db", "sicherung.zip"}) {
+    SCOPED_TRACE(name);
+    OtherInstall source;
+    source.call("create_club",
+                {{"club", {{"name", "O'Brien Sportfreunde"}, {"club_type", "verein"}}}});
+    fs::path target = dir.path() / "Vereins'ablage" / ("d'" + name);
+    fs::create_directories(target.parent_path());
+    EXPECT_EQ(source.call("create_backup", {{"path", target.string()}}),
+              "Backup erstellt: " + target.string());
+    ASSERT_TRUE(fs::exists(target));
+
+    EXPECT_EQ(restore(target), kRestored);
+    EXPECT_EQ(club_names(), std::vector<std::string>{"O'Brien Sportfreunde"});
+  }
+}
+
+TEST_F(BackupTest, RestoreShowsTheBackupAtOnceAndDropsLaterRows) {
+  for (std::string name : {"stand.zip", "stand.db"}) {
+    SCOPED_TRACE(name);
+    OtherInstall install;
+    install.call("create_club", {{"club", {{"name", "Vorher e.V."}, {"club_type", "verein"}}}});
+    fs::path target = install.dir.path() / name;
+    install.call("create_backup", {{"path", target.string()}});
+    install.call("create_club", {{"club", {{"name", "Nachher e.V."}, {"club_type", "verein"}}}});
+    ASSERT_EQ(install.club_names().size(), 2u);
+
+    EXPECT_EQ(install.call("restore_backup", {{"backupPath", target.string()}}), kRestored);
+    EXPECT_EQ(install.club_names(), std::vector<std::string>{"Vorher e.V."});
+    EXPECT_FALSE(fs::exists(install.data_dir / "restore_temp.db"));
+    // The connection stays fully usable for writing.
+    install.call("create_club", {{"club", {{"name", "Danach e.V."}, {"club_type", "verein"}}}});
+    EXPECT_EQ(install.club_names().size(), 2u);
+  }
+}
+
+TEST_F(BackupTest, BackupWithAnotherPageSizeRestores) {
+  OtherInstall source;
+  source.call("create_club", {{"club", {{"name", "Kleinseiten e.V."}, {"club_type", "verein"}}}});
+  fs::path copy = dir.path() / "alt.db";
+  source.call("create_backup", {{"path", copy.string()}});
+  {
+    sqlite3* c = nullptr;
+    sqlite3_open(copy.c_str(), &c);
+    Db(c).exec("PRAGMA journal_mode = DELETE; PRAGMA page_size = 1024; VACUUM;");
+    EXPECT_EQ(Db(c).query_int("PRAGMA page_size"), 1024);
+    sqlite3_close(c);
+  }
+  EXPECT_EQ(restore(copy), kRestored);
+  EXPECT_EQ(club_names(), std::vector<std::string>{"Kleinseiten e.V."});
+  EXPECT_EQ(db().query_opt_text("PRAGMA journal_mode"), "wal");
+  make_club("Danach e.V.");
+  EXPECT_EQ(club_names().size(), 2u);
+}
+
+TEST_F(BackupTest, RefusedRestoresLeaveEverythingAsItWas) {
+  make_club("Bestand e.V.");
+  write_bytes(data_dir / "receipts" / "alt.pdf", "alter Beleg");
+
+  fs::path text = dir.path() / "notiz.db";
+  write_bytes(text, "Dies ist keine Datenbank, sondern eine Notiz.");
+  fs::path text_zip = dir.path() / "notiz.zip";
+  make_archive(text_zip, {{"fennick.db", "keine Datenbank"}, {"receipts/alt.pdf", "neu"}});
+  fs::path not_zip = dir.path() / "kaputt.zip";
+  write_bytes(not_zip, "PK kein Archiv");
+  fs::path tiny = dir.path() / "kurz.db";
+  write_bytes(tiny, std::string("SQLite format 3", 15));
+
+  // Another program's SQLite database: valid SQLite, but not ours.
+  fs::path foreign = dir.path() / "fremd.db";
+  {
+    sqlite3* c = nullptr;
+    sqlite3_open(foreign.c_str(), &c);
+    Db(c).exec("CREATE TABLE kunden (name TEXT); INSERT INTO kunden VALUES ('Meier');");
+    sqlite3_close(c);
+  }
+  fs::path foreign_zip = dir.path() / "fremd.zip";
+  make_archive(foreign_zip, {{"fennick.db", read_bytes(foreign)}, {"receipts/alt.pdf", "neu"}});
+
+  // Our own backup, damaged: header intact, pages overwritten or cut off.
+  OtherInstall source;
+  std::string club =
+      source.call("create_club", {{"club", {{"name", "Quelle"}, {"club_type", "verein"}}}})["id"];
+  for (int i = 0; i < 300; ++i) {
+    source.app->db().execute(
+        "INSERT INTO club_members (id, club_id, first_name, last_name, join_date) VALUES (?1, "
+        "?2, 'Vorname', 'Nachname', '2020-01-01')",
+        {new_uuid(), club});
+  }
+  fs::path good = dir.path() / "gut.db";
+  source.call("create_backup", {{"path", good.string()}});
+  std::string bytes = read_bytes(good);
+  ASSERT_GT(bytes.size(), 8u * 4096);
+  fs::path scrambled = dir.path() / "verdorben.db";
+  std::string damaged = bytes;
+  for (size_t i = 4096; i < damaged.size(); i += 7) damaged[i] = static_cast<char>(0xA5);
+  write_bytes(scrambled, damaged);
+  fs::path truncated = dir.path() / "abgeschnitten.db";
+  write_bytes(truncated, bytes.substr(0, bytes.size() / 2));
+  // Readable, but an index no longer matches its table: only the integrity check sees it.
+  fs::path bad_index = dir.path() / "index.db";
+  write_bytes(bad_index, bytes);
+  {
+    sqlite3* c = nullptr;
+    sqlite3_open(bad_index.c_str(), &c);
+    Db(c).exec(
+        "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'last_name, "
+        "first_name', 'first_name, last_name') WHERE name = 'idx_members_name';");
+    sqlite3_close(c);
+  }
+  fs::path scrambled_zip = dir.path() / "verdorben.zip";
+  make_archive(scrambled_zip, {{"fennick.db", damaged}, {"receipts/alt.pdf", "neu"}});
+
+  struct Case {
+    fs::path path;
+    std::string error;  // empty: the archive reader's own text
+  };
+  const Case cases[] = {
+      {dir.path() / "gibt-es-nicht.zip", "Backup-Datei nicht gefunden"},
+      {dir.path() / "gibt-es-nicht.db", "Backup-Datei nicht gefunden"},
+      {text, kNotSqlite},
+      {tiny, kNotSqlite},
+      {text_zip, kNotSqlite},
+      {not_zip, ""},
+      {foreign, kNotOurs},
+      {foreign_zip, kNotOurs},
+      {scrambled, kNotOurs},
+      {truncated, kNotOurs},
+      {bad_index, kNotOurs},
+      {scrambled_zip, kNotOurs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.filename().string());
+    std::string error = call_error("restore_backup", {{"backupPath", c.path.string()}});
+    if (c.error.empty()) {
+      EXPECT_FALSE(error.empty());
+    } else {
+      EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(club_names(), std::vector<std::string>{"Bestand e.V."});
+    EXPECT_EQ(read_bytes(data_dir / "receipts" / "alt.pdf"), "alter Beleg");
+    EXPECT_FALSE(fs::exists(data_dir / "restore_previous.db"));
+    EXPECT_FALSE(fs::exists(data_dir / "restore_temp.db"));
+  }
+  // The undamaged original of the damaged copies restores fine.
+  EXPECT_EQ(restore(good), kRestored);
+  EXPECT_EQ(count("club_members"), 300);
+}
+
+TEST_F(BackupTest, ArchiveWithoutDatabaseWritesItsFilesOnly) {
+  make_club("Bestand e.V.");
+  fs::path archive = dir.path() / "belege.zip";
+  make_archive(archive, {{"receipts/a_Beleg.pdf", "A"}, {"receipts/b_Beleg.pdf", "B"}});
+  EXPECT_EQ(call_error("restore_backup", {{"backupPath", archive.string()}}),
+            "Kein Datenbankfile im Backup gefunden");
+  EXPECT_EQ(read_bytes(data_dir / "receipts" / "a_Beleg.pdf"), "A");
+  EXPECT_EQ(read_bytes(data_dir / "receipts" / "b_Beleg.pdf"), "B");
+  EXPECT_EQ(club_names(), std::vector<std::string>{"Bestand e.V."});
+}
+
+TEST_F(BackupTest, EntriesLeadingOutOfTheStoreAreNotWritten) {
+  make_club("Bestand e.V.");
+  fs::path outside = dir.path() / "draussen";
+  fs::create_directories(outside);
+  fs::create_directories(data_dir / "documents");
+  // A folder inside the store that is a link to somewhere else.
+  fs::create_symlink(outside, data_dir / "documents" / "ausgang");
+
+  fs::path archive = dir.path() / "feindlich.zip";
+  make_archive(archive, {
+                            {"documents/../x1.txt", "1"},
+                            {"receipts/../../x2.txt", "2"},
+                            {"documents/a/../../x3.txt", "3"},
+                            {(outside / "x4.txt").string(), "4"},
+                            {"documents/" + (outside / "x5.txt").string(), "5"},
+                            {"documents/..\\x6.txt", "6"},
+                            {"documents/ausgang/x7.txt", "7"},
+                            {"documents/verweis", outside.string(), true},
+                            {"documents/ok.txt", "gut"},
+                            {"receipts/unter/ok.txt", "auch gut"},
+                        });
+  EXPECT_EQ(call_error("restore_backup", {{"backupPath", archive.string()}}),
+            "Kein Datenbankfile im Backup gefunden");
+
+  EXPECT_EQ(read_bytes(data_dir / "documents" / "ok.txt"), "gut");
+  EXPECT_EQ(read_bytes(data_dir / "receipts" / "unter" / "ok.txt"), "auch gut");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(data_dir / "documents" / "verweis")));
+  // Nothing else was written anywhere below the test's folder.
+  std::vector<std::string> stray;
+  for (auto it = fs::recursive_directory_iterator(dir.path());
+       it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_regular_file() && it->path().filename().string().rfind('x', 0) == 0) {
+      stray.push_back(it->path().string());
+    }
+  }
+  EXPECT_EQ(stray, std::vector<std::string>{});
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST_F(BackupTest, ArchiveRestoresOnAFreshInstallationAndPointsPathsAtItsFolders) {
+  std::string club = make_club("Umzug e.V.");
+  auto [receipt, document] = store_receipt_and_document(club);
+  // A receipt recorded on a Windows computer, its file carried along in the store.
+  write_bytes(data_dir / "receipts" / "w_Beleg.pdf", "Windows-Beleg");
+  const std::string windows_path =
+      "C:\\Users\\Kasse\\AppData\\Roaming\\de.talmora.app\\receipts\\w_Beleg.pdf";
+  const std::string lost_path = "/nirgendwo/receipts/fehlt.pdf";
+  for (const std::string& p : {windows_path, lost_path}) {
+    db().execute(
+        "INSERT INTO cashbook_entries (id, club_id, entry_number, date, description, category, "
+        "amount, entry_type, receipt_path, fiscal_year) VALUES (?1, ?2, 2, '2026-01-06', 'x', "
+        "'y', 100, 'income', ?3, 2026)",
+        {new_uuid(), club, p});
+  }
+  fs::path archive = dir.path() / "umzug.zip";
+  call("create_backup", {{"path", archive.string()}});
+
+  OtherInstall laptop;
+  ASSERT_FALSE(fs::exists(laptop.data_dir / "receipts"));
+  ASSERT_FALSE(fs::exists(laptop.data_dir / "documents"));
+  EXPECT_EQ(laptop.call("restore_backup", {{"backupPath", archive.string()}}), kRestored);
+  EXPECT_EQ(laptop.club_names(), std::vector<std::string>{"Umzug e.V."});
+
+  fs::path new_receipt = laptop.data_dir / "receipts" / receipt.filename();
+  fs::path new_document = laptop.data_dir / "documents" / document.filename();
+  EXPECT_EQ(read_bytes(new_receipt), "%PDF-1.4 Beleg");
+  EXPECT_EQ(read_bytes(new_document), "%PDF-1.4 Protokoll");
+
+  Db ldb = laptop.app->db();
+  std::vector<std::string> receipts;
+  Stmt rows = ldb.prepare("SELECT receipt_path FROM cashbook_entries ORDER BY description");
+  while (rows.step()) receipts.push_back(rows.text(0));
+  std::vector<std::string> expected = {
+      new_receipt.string(), (laptop.data_dir / "receipts" / "w_Beleg.pdf").string(), lost_path};
+  std::sort(receipts.begin(), receipts.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(receipts, expected);
+  EXPECT_EQ(ldb.query_opt_text("SELECT file_path FROM documents"), new_document.string());
+}
+
+TEST_F(BackupTest, PreviousDataIsKeptSoARestoreCanBeUndone) {
+  make_club("Alt e.V.");
+  fs::path old_state = dir.path() / "alt.zip";
+  call("create_backup", {{"path", old_state.string()}});
+  make_club("Neu e.V.");
+
+  EXPECT_EQ(restore(old_state), kRestored);
+  EXPECT_EQ(club_names(), std::vector<std::string>{"Alt e.V."});
+  fs::path previous = data_dir / "restore_previous.db";
+  ASSERT_TRUE(fs::exists(previous));
+
+  // Undo: the state just before the restore comes back, and the undo can itself be undone.
+  EXPECT_EQ(restore(previous), kRestored);
+  EXPECT_EQ(club_names(), (std::vector<std::string>{"Alt e.V.", "Neu e.V."}));
+  EXPECT_EQ(restore(previous), kRestored);
+  EXPECT_EQ(club_names(), std::vector<std::string>{"Alt e.V."});
+}
+
+}  // namespace
+}  // namespace talmora::testing
