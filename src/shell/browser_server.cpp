@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <cerrno>
@@ -109,6 +110,12 @@ struct BrowserServer::Impl {
 BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key)
     : impl_(std::make_unique<Impl>()), key_(std::move(key)) {
   auto& svr = impl_->server;
+  // The library's default is SO_REUSEPORT, which lets a second program bind the same port and
+  // receive part of the requests. SO_REUSEADDR alone still allows a quick restart.
+  svr.set_socket_options([](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
 
   svr.Post(
       "/api/invoke", [this, &app, &desktop](const httplib::Request& req, httplib::Response& res) {
