@@ -21,7 +21,8 @@ gboolean quit_main(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
-gboolean quit_on_signal(gpointer) {
+gboolean quit_on_signal(gpointer desktop) {
+  static_cast<GtkDesktop*>(desktop)->shut_down();
   gtk_main_quit();
   return G_SOURCE_CONTINUE;
 }
@@ -56,8 +57,8 @@ int run_browser_mode(AppDb& app, const ServeOptions& options) {
     failed = !server.run();
     if (failed) g_idle_add(quit_main, nullptr);
   });
-  guint sigint = g_unix_signal_add(SIGINT, quit_on_signal, nullptr);
-  guint sigterm = g_unix_signal_add(SIGTERM, quit_on_signal, nullptr);
+  guint sigint = g_unix_signal_add(SIGINT, quit_on_signal, &desktop);
+  guint sigterm = g_unix_signal_add(SIGTERM, quit_on_signal, &desktop);
   if (options.open_browser) {
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(server.address().c_str(), nullptr, &error)) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "core/error.hpp"
 
@@ -84,9 +85,11 @@ void GtkDesktop::on_main(const std::function<void()>& fn) {
     GtkDesktop* self;
     std::function<void()> fn;
     std::exception_ptr error;
+    bool started = false;
     bool finished = false;
   };
-  auto task = std::make_shared<Task>(Task{this, fn, nullptr, false});
+  std::lock_guard one_at_a_time(one_dialog_);
+  auto task = std::make_shared<Task>(Task{this, fn, nullptr, false, false});
   {
     std::lock_guard lock(mutex_);
     if (shutting_down_) throw CommandError("Talmora wird beendet");
@@ -98,6 +101,7 @@ void GtkDesktop::on_main(const std::function<void()>& fn) {
         {
           std::lock_guard lock(t.self->mutex_);
           if (t.self->shutting_down_) return G_SOURCE_REMOVE;
+          t.started = true;
         }
         try {
           t.fn();
@@ -112,15 +116,40 @@ void GtkDesktop::on_main(const std::function<void()>& fn) {
       new std::shared_ptr<Task>(task),
       [](gpointer data) { delete static_cast<std::shared_ptr<Task>*>(data); });
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return task->finished || shutting_down_; });
+  // `fn` refers to the caller's locals: once it has started, wait for its end in every case
+  // (shut_down() closes its dialog, so it ends soon).
+  done_.wait(lock, [&] { return task->finished || (shutting_down_ && !task->started); });
   if (!task->finished) throw CommandError("Talmora wird beendet");
   if (task->error) std::rethrow_exception(task->error);
 }
 
+int GtkDesktop::run_dialog(GtkDialog* dialog) {
+  open_dialogs_.push_back(G_OBJECT(dialog));
+  int response = gtk_dialog_run(dialog);
+  std::erase(open_dialogs_, G_OBJECT(dialog));
+  return response;
+}
+
+int GtkDesktop::run_dialog(GtkNativeDialog* dialog) {
+  open_dialogs_.push_back(G_OBJECT(dialog));
+  int response = gtk_native_dialog_run(dialog);
+  std::erase(open_dialogs_, G_OBJECT(dialog));
+  return response;
+}
+
 void GtkDesktop::shut_down() {
-  std::lock_guard lock(mutex_);
-  shutting_down_ = true;
-  done_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    shutting_down_ = true;
+    done_.notify_all();
+  }
+  for (GObject* d : std::vector<GObject*>(open_dialogs_)) {
+    if (GTK_IS_DIALOG(d)) {
+      gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
+    } else if (GTK_IS_NATIVE_DIALOG(d)) {
+      gtk_native_dialog_hide(GTK_NATIVE_DIALOG(d));  // ends its run() without a choice
+    }
+  }
 }
 
 Json GtkDesktop::open_file(const OpenDialog& d) {
@@ -136,7 +165,7 @@ Json GtkDesktop::open_file(const OpenDialog& d) {
     gtk_file_chooser_set_local_only(chooser, TRUE);
     if (!d.directory) add_filters(chooser, d.filters);
     apply_default_path(chooser, d.default_path, false);
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(nd.dialog)) != GTK_RESPONSE_ACCEPT) return;
+    if (run_dialog(GTK_NATIVE_DIALOG(nd.dialog)) != GTK_RESPONSE_ACCEPT) return;
     if (d.multiple) {
       result = Json::array();
       GSList* names = gtk_file_chooser_get_filenames(chooser);
@@ -164,7 +193,7 @@ std::optional<std::string> GtkDesktop::save_file(const SaveDialog& d) {
     gtk_file_chooser_set_local_only(chooser, TRUE);
     add_filters(chooser, d.filters);
     apply_default_path(chooser, d.default_path, true);
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(nd.dialog)) != GTK_RESPONSE_ACCEPT) return;
+    if (run_dialog(GTK_NATIVE_DIALOG(nd.dialog)) != GTK_RESPONSE_ACCEPT) return;
     if (char* name = gtk_file_chooser_get_filename(chooser)) {
       result = std::string(name);
       g_free(name);
@@ -179,7 +208,7 @@ void GtkDesktop::message(const std::string& title, const std::string& text) {
                                             GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), title.c_str());
     if (!parent_) gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
-    gtk_dialog_run(GTK_DIALOG(box));
+    run_dialog(GTK_DIALOG(box));
     gtk_widget_destroy(box);
   });
 }
@@ -194,7 +223,7 @@ bool GtkDesktop::confirm(const std::string& title, const std::string& text) {
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
     gtk_window_set_title(GTK_WINDOW(box), title.c_str());
     if (!parent_) gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
-    yes = gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_OK;
+    yes = run_dialog(GTK_DIALOG(box)) == GTK_RESPONSE_OK;
     gtk_widget_destroy(box);
   });
   return yes;

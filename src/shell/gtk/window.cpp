@@ -107,7 +107,8 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   webkit_web_view_reload(view);
 }
 
-gboolean quit_on_signal(gpointer) {
+gboolean quit_on_signal(gpointer desktop) {
+  static_cast<GtkDesktop*>(desktop)->shut_down();
   gtk_main_quit();
   return G_SOURCE_CONTINUE;
 }
@@ -160,8 +161,8 @@ int run_window(AppDb& app) {
 
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  guint sigint = g_unix_signal_add(SIGINT, quit_on_signal, nullptr);
-  guint sigterm = g_unix_signal_add(SIGTERM, quit_on_signal, nullptr);
+  guint sigint = g_unix_signal_add(SIGINT, quit_on_signal, &desktop);
+  guint sigterm = g_unix_signal_add(SIGTERM, quit_on_signal, &desktop);
 
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), kStartPage);
   gtk_widget_show_all(window);
