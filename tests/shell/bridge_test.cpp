@@ -1,0 +1,216 @@
+// The bridge: plugin calls reach the desktop with their arguments decoded, commands reach the
+// command table, and only safe targets are handed to the default program.
+#include "shell/bridge.hpp"
+
+#include <fstream>
+
+#include "core/error.hpp"
+#include "test_app.hpp"
+
+namespace talmora {
+namespace {
+
+// Records what the bridge asked for and answers as configured.
+class FakeDesktop : public shell::Desktop {
+ public:
+  Json open_file(const shell::OpenDialog& d) override {
+    calls.push_back("open");
+    last_open = d;
+    return open_answer;
+  }
+  std::optional<std::string> save_file(const shell::SaveDialog& d) override {
+    calls.push_back("save");
+    last_save = d;
+    return save_answer;
+  }
+  void message(const std::string& title, const std::string& text) override {
+    calls.push_back("message:" + title + ":" + text);
+  }
+  bool confirm(const std::string& title, const std::string& text) override {
+    calls.push_back("confirm:" + title + ":" + text);
+    return confirm_answer;
+  }
+  void open_uri(const std::string& uri) override { calls.push_back("open_uri:" + uri); }
+
+  std::vector<std::string> calls;
+  shell::OpenDialog last_open;
+  shell::SaveDialog last_save;
+  Json open_answer = nullptr;
+  std::optional<std::string> save_answer;
+  bool confirm_answer = false;
+};
+
+class BridgeTest : public testing::AppTest {
+ protected:
+  Json invoke(std::string_view name, const Json& args) {
+    return shell::invoke(*app, desktop, name, args);
+  }
+  FakeDesktop desktop;
+};
+
+Json ok(Json v) {
+  return Json{{"ok", true}, {"value", std::move(v)}};
+}
+
+TEST_F(BridgeTest, OpenDialogGetsFiltersAndOptionsAndReturnsTheChoice) {
+  desktop.open_answer = "/home/kassenwart/liste.xlsx";
+  Json reply = invoke("plugin:dialog|open",
+                      {{"filters",
+                        {{{"name", "Tabellen"}, {"extensions", {"xlsx", ".ods", "csv"}}},
+                         {{"name", "Alle"}, {"extensions", {"*"}}}}},
+                       {"multiple", false},
+                       {"defaultPath", "/home/kassenwart"}});
+  EXPECT_EQ(reply, ok("/home/kassenwart/liste.xlsx"));
+  ASSERT_EQ(desktop.last_open.filters.size(), 2u);
+  EXPECT_EQ(desktop.last_open.filters[0].name, "Tabellen");
+  EXPECT_EQ(desktop.last_open.filters[0].extensions,
+            (std::vector<std::string>{"xlsx", "ods", "csv"}));
+  EXPECT_EQ(desktop.last_open.filters[1].extensions, (std::vector<std::string>{"*"}));
+  EXPECT_FALSE(desktop.last_open.multiple);
+  EXPECT_FALSE(desktop.last_open.directory);
+  EXPECT_EQ(desktop.last_open.default_path, "/home/kassenwart");
+
+  desktop.open_answer = nullptr;  // cancelled
+  EXPECT_EQ(invoke("plugin:dialog|open", {{"directory", true}}), ok(nullptr));
+  EXPECT_TRUE(desktop.last_open.directory);
+  EXPECT_TRUE(desktop.last_open.filters.empty());
+}
+
+TEST_F(BridgeTest, SaveMessageAndConfirm) {
+  desktop.save_answer = "/tmp/kassenbericht.pdf";
+  EXPECT_EQ(
+      invoke("plugin:dialog|save", {{"defaultPath", "kassenbericht-2026.pdf"},
+                                    {"filters", {{{"name", "PDF"}, {"extensions", {"pdf"}}}}}}),
+      ok("/tmp/kassenbericht.pdf"));
+  EXPECT_EQ(desktop.last_save.default_path, "kassenbericht-2026.pdf");
+  desktop.save_answer.reset();
+  EXPECT_EQ(invoke("plugin:dialog|save", Json::object()), ok(nullptr));
+
+  EXPECT_EQ(invoke("plugin:dialog|message", {{"message", "Gespeichert"}}), ok(nullptr));
+  desktop.confirm_answer = true;
+  EXPECT_EQ(invoke("plugin:dialog|confirm", {{"message", "Buchung löschen?"}, {"title", "Kasse"}}),
+            ok(true));
+  desktop.confirm_answer = false;
+  EXPECT_EQ(invoke("plugin:dialog|confirm", {{"message", "Mitglied löschen?"}}), ok(false));
+  EXPECT_EQ(desktop.calls, (std::vector<std::string>{"save", "save", "message:Talmora:Gespeichert",
+                                                     "confirm:Kasse:Buchung löschen?",
+                                                     "confirm:Talmora:Mitglied löschen?"}));
+}
+
+TEST_F(BridgeTest, BadPluginArgumentsAreRefusedBeforeAnyDialog) {
+  struct Case {
+    const char* name;
+    Json args;
+    const char* error_part;
+  };
+  const std::vector<Case> cases = {
+      {"plugin:dialog|open", {{"filters", "csv"}}, "filters Liste erwartet"},
+      {"plugin:dialog|open", {{"filters", {{{"name", "CSV"}}}}}, "extensions muss eine Liste"},
+      {"plugin:dialog|open", {{"filters", {{{"extensions", {1}}}}}}, "extensions muss Texte"},
+      {"plugin:dialog|open", {{"multiple", "ja"}}, "multiple true oder false erwartet"},
+      {"plugin:dialog|save", {{"defaultPath", 5}}, "defaultPath Text erwartet"},
+      {"plugin:dialog|message", Json::object(), "message fehlt"},
+      {"plugin:dialog|confirm", {{"message", {1, 2}}}, "message Text erwartet"},
+      {"plugin:shell|open", Json::object(), "path fehlt"},
+      {"plugin:dialog|ask", {{"message", "x"}}, "Unbekannter Befehl: `plugin:dialog|ask`"},
+      {"plugin:dialog|open", Json::array(), "JSON-Objekt wird erwartet"},
+  };
+  for (const Case& c : cases) {
+    Json reply = invoke(c.name, c.args);
+    EXPECT_EQ(reply["ok"], false) << c.name << " " << c.args.dump();
+    EXPECT_NE(reply.value("error", "").find(c.error_part), std::string::npos)
+        << c.name << " " << c.args.dump() << " → " << reply.dump();
+  }
+  EXPECT_TRUE(desktop.calls.empty());
+}
+
+TEST_F(BridgeTest, CommandsGoToTheCommandTable) {
+  Json created = invoke("create_club", {{"club", {{"name", "Chor"}, {"club_type", "verein"}}}});
+  ASSERT_EQ(created["ok"], true) << created.dump();
+  EXPECT_EQ(created["value"]["name"], "Chor");
+  EXPECT_EQ(count("clubs"), 1);
+  EXPECT_EQ(invoke("get_club", Json::object()),
+            (Json{{"ok", false},
+                  {"error",
+                   "invalid args `id` for command `get_club`: command get_club missing "
+                   "required key id"}}));
+  EXPECT_EQ(shell::invoke_message(*app, desktop,
+                                  std::string_view(R"({"name":"list_clubs"})"))["value"][0]["name"],
+            "Chor");
+}
+
+TEST(OpenTarget, OnlyFilesAndWebMailAndPhoneAddresses) {
+  testing::TempDir dir;
+  auto file = dir.path() / "Beitrag März 2026.pdf";
+  std::ofstream(file) << "x";
+  std::filesystem::create_directory(dir.path() / "unterordner");
+  const std::string encoded = "file://" + dir.path().string() + "/Beitrag%20M%C3%A4rz%202026.pdf";
+
+  struct Case {
+    std::string input;
+    std::string uri;  // empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"https://www.example.org/verein?x=1", "https://www.example.org/verein?x=1"},
+      {"HTTP://example.org", "HTTP://example.org"},
+      {"mailto:vorstand@example.org", "mailto:vorstand@example.org"},
+      {"tel:+49301234567", "tel:+49301234567"},
+      {file.string(), encoded},
+      {"file://" + file.string(),
+       "file://" + dir.path().string() + "/Beitrag%20M%C3%A4rz%202026.pdf"},
+      {"file://" + dir.path().string() + "/Beitrag%20M%C3%A4rz%202026.pdf", encoded},
+      {dir.path().string() + "/unterordner/../Beitrag März 2026.pdf", encoded},
+      {(dir.path() / "fehlt.pdf").string(), ""},
+      {"Beitrag.pdf", ""},
+      {"", ""},
+      {"javascript:alert(1)", ""},
+      {"ftp://example.org/datei", ""},
+      {"smb://server/freigabe", ""},
+      {"file://anderer-rechner/etc/passwd", ""},
+      {"http:example.org", ""},
+      {"https://", ""},
+      {"mailto:", ""},
+      {"https://example.org/\nzweite-zeile", ""},
+  };
+  for (const Case& c : cases) {
+    if (c.uri.empty()) {
+      EXPECT_THROW(shell::open_target_uri(c.input), CommandError) << c.input;
+    } else {
+      try {
+        EXPECT_EQ(shell::open_target_uri(c.input), c.uri) << c.input;
+      } catch (const CommandError& e) {
+        ADD_FAILURE() << c.input << " refused: " << e.what();
+      }
+    }
+  }
+}
+
+TEST_F(BridgeTest, ShellOpenHandsOnlyCheckedTargetsToTheDesktop) {
+  EXPECT_EQ(invoke("plugin:shell|open", {{"path", "https://example.org"}, {"with", "firefox"}}),
+            ok(nullptr));
+  Json refused = invoke("plugin:shell|open", {{"path", "javascript:alert(1)"}});
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_EQ(desktop.calls, (std::vector<std::string>{"open_uri:https://example.org"}));
+}
+
+TEST(ExternalAddress, WhatTheWindowHandsToTheDefaultProgram) {
+  struct Case {
+    const char* uri;
+    bool external;
+  };
+  const Case cases[] = {
+      {"https://example.org", true},
+      {"http://example.org", true},
+      {"mailto:a@b.de", true},
+      {"tel:123", true},
+      {"talmora://app/index.html", false},
+      {"file:///etc/passwd", false},
+      {"javascript:void(0)", false},
+      {"about:blank", false},
+      {"data:text/html,hi", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shell::is_external_address(c.uri), c.external) << c.uri;
+}
+
+}  // namespace
+}  // namespace talmora
