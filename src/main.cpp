@@ -1,10 +1,46 @@
-// Entry point: the command line, and (without arguments) the program window.
+// Entry point: the command line, browser mode, and (without arguments) the program window.
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli.hpp"
 #include "commands/system.hpp"
+#include "shell/shell.hpp"
+
+namespace {
+
+// `serve [--port N] [--no-browser]`; nullopt after printing what is wrong.
+std::optional<talmora::shell::ServeOptions> parse_serve(const std::vector<std::string>& args) {
+  talmora::shell::ServeOptions options;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string value;
+    if (a == "--port" && i + 1 < args.size()) {
+      value = args[++i];
+    } else if (a.rfind("--port=", 0) == 0) {
+      value = a.substr(7);
+    } else if (a == "--no-browser") {
+      options.open_browser = false;
+      continue;
+    } else {
+      std::cerr << "Unbekannte Option für serve: " << a << "\n"
+                << "Aufruf: talmora serve [--port N] [--no-browser]" << std::endl;
+      return std::nullopt;
+    }
+    bool digits = !value.empty() && value.size() <= 5 &&
+                  value.find_first_not_of("0123456789") == std::string::npos;
+    int port = digits ? std::stoi(value) : -1;
+    if (port < 0 || port > 65535) {
+      std::cerr << "Ungültiger Port: " << value << " (erlaubt: 0 bis 65535)" << std::endl;
+      return std::nullopt;
+    }
+    options.port = port;
+  }
+  return options;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace talmora;
@@ -23,6 +59,13 @@ int main(int argc, char** argv) {
     return run_call(*app, std::vector<std::string>(args.begin() + 1, args.end()), std::cin,
                     std::cout, std::cerr);
   }
+  if (!args.empty() && args[0] == "serve") {
+    auto options = parse_serve(args);
+    if (!options) return 2;
+    auto app = start_app(std::cerr);
+    if (!app) return 1;
+    return shell::run_browser_mode(*app, *options);
+  }
   if (!args.empty()) {
     std::cerr << "Unbekannte Option: " << args[0] << "\n\n";
     print_help(std::cerr);
@@ -30,6 +73,9 @@ int main(int argc, char** argv) {
   }
   auto app = start_app(std::cerr);
   if (!app) return 1;
-  std::cout << "Datenbank bereit in " << app->data_dir.string() << std::endl;
-  return 0;
+  if (!shell::display_available()) {
+    std::cout << "Kein Bildschirm gefunden – Talmora startet im Browser-Modus." << std::endl;
+    return shell::run_browser_mode(*app, {});
+  }
+  return shell::run_window(*app);
 }

@@ -1,0 +1,70 @@
+# The platform shell: the interface's files embedded in the executable, the bridge, browser mode
+# (HTTP on 127.0.0.1) and the GTK/WebKitGTK window.
+#
+# talmora_shell holds everything that needs no screen, so the tests can link it; the GTK files in
+# src/shell/gtk/ go into the executable only.
+
+pkg_check_modules(SHELL_GUI REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+pkg_check_modules(SHELL_HTTP REQUIRED IMPORTED_TARGET cpp-httplib)
+find_package(ZLIB REQUIRED)
+
+# --- Embedded interface ------------------------------------------------------------------------
+# Built interface: ui/dist. Without it (npm not run) a small placeholder page is embedded, so the
+# program always builds. Both folders are globbed with CONFIGURE_DEPENDS: a build after the
+# interface was (re)built re-runs the glob and picks up new, removed and changed files.
+set(TALMORA_UI_DIST "${CMAKE_SOURCE_DIR}/ui/dist")
+set(TALMORA_UI_PLACEHOLDER "${CMAKE_SOURCE_DIR}/src/shell/placeholder")
+file(GLOB_RECURSE TALMORA_UI_DIST_FILES CONFIGURE_DEPENDS "${TALMORA_UI_DIST}/*")
+if(EXISTS "${TALMORA_UI_DIST}/index.html")
+  set(TALMORA_ASSET_ROOT "${TALMORA_UI_DIST}")
+  set(TALMORA_ASSET_FILES ${TALMORA_UI_DIST_FILES})
+else()
+  message(STATUS "ui/dist/index.html fehlt: eingebettet wird die Platzhalterseite")
+  set(TALMORA_ASSET_ROOT "${TALMORA_UI_PLACEHOLDER}")
+  file(GLOB_RECURSE TALMORA_ASSET_FILES CONFIGURE_DEPENDS "${TALMORA_UI_PLACEHOLDER}/*")
+endif()
+
+set(TALMORA_ASSET_LIST "")
+foreach(f IN LISTS TALMORA_ASSET_FILES)
+  file(RELATIVE_PATH rel "${TALMORA_ASSET_ROOT}" "${f}")
+  string(APPEND TALMORA_ASSET_LIST "${rel}\n")
+endforeach()
+set(TALMORA_ASSET_LIST_FILE "${CMAKE_BINARY_DIR}/generated/embedded_assets.txt")
+file(CONFIGURE OUTPUT "${TALMORA_ASSET_LIST_FILE}" CONTENT "${TALMORA_ASSET_LIST}")
+set(TALMORA_ASSET_SOURCE "${CMAKE_BINARY_DIR}/generated/embedded_assets.cpp")
+
+add_executable(talmora_embed src/shell/embed/embed_assets.cpp)
+target_link_libraries(talmora_embed PRIVATE ZLIB::ZLIB)
+
+add_custom_command(
+  OUTPUT "${TALMORA_ASSET_SOURCE}"
+  COMMAND talmora_embed "${TALMORA_ASSET_ROOT}" "${TALMORA_ASSET_LIST_FILE}"
+          "${TALMORA_ASSET_SOURCE}"
+  DEPENDS talmora_embed ${TALMORA_ASSET_FILES} "${TALMORA_ASSET_LIST_FILE}"
+  COMMENT "Embedding the interface from ${TALMORA_ASSET_ROOT}"
+  VERBATIM)
+
+# --- Screen-independent shell ------------------------------------------------------------------
+file(GLOB TALMORA_SHELL_SOURCES CONFIGURE_DEPENDS src/shell/*.cpp)
+add_library(talmora_shell STATIC ${TALMORA_SHELL_SOURCES} "${TALMORA_ASSET_SOURCE}")
+target_link_libraries(talmora_shell PUBLIC talmora_core PkgConfig::SHELL_HTTP ZLIB::ZLIB)
+
+# --- GTK window and native dialogs --------------------------------------------------------------
+file(GLOB TALMORA_GTK_SOURCES CONFIGURE_DEPENDS src/shell/gtk/*.cpp)
+target_sources(talmora PRIVATE ${TALMORA_GTK_SOURCES})
+target_link_libraries(talmora PRIVATE talmora_shell PkgConfig::SHELL_GUI)
+
+# The test executable is defined after this file is included; link it once the whole directory
+# has been read.
+function(talmora_link_shell_tests)
+  if(TARGET talmora_tests)
+    target_link_libraries(talmora_tests PRIVATE talmora_shell)
+  endif()
+  if(TALMORA_TESTS)
+    add_test(NAME ShellWindow.ShowsInterfaceUnderXvfb
+             COMMAND "${CMAKE_SOURCE_DIR}/tests/shell/window_test.sh" "$<TARGET_FILE:talmora>")
+    set_tests_properties(ShellWindow.ShowsInterfaceUnderXvfb PROPERTIES TIMEOUT 240
+                         SKIP_RETURN_CODE 77)
+  endif()
+endfunction()
+cmake_language(DEFER CALL talmora_link_shell_tests)

@@ -1,0 +1,287 @@
+#include "shell/bridge.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "command_table.hpp"
+#include "core/error.hpp"
+
+namespace talmora::shell {
+
+namespace {
+
+// TALMORA_TRACE_BRIDGE=1 writes the name of every call to stderr: the window test watches for the
+// interface's first call, and it helps when following what a screen does.
+bool trace_enabled() {
+  static const bool enabled = [] {
+    const char* v = std::getenv("TALMORA_TRACE_BRIDGE");
+    return v != nullptr && std::string_view(v) == "1";
+  }();
+  return enabled;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// The scheme of a URI ("https"), lower-cased, or "" when the text does not start with one. A
+// single letter before the colon is a Windows drive, not a scheme.
+std::string uri_scheme(std::string_view s) {
+  auto colon = s.find(':');
+  if (colon == std::string_view::npos || colon < 2) return "";
+  if (!std::isalpha(static_cast<unsigned char>(s[0]))) return "";
+  for (size_t i = 1; i < colon; ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
+  }
+  return lower(s.substr(0, colon));
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decode(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string file_uri(const std::filesystem::path& p) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : p.generic_string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool has_control_chars(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+// Argument decoding for the plugins. The texts name the call and the key, like the command frame.
+class PluginArgs {
+ public:
+  PluginArgs(std::string_view name, const Json& args) : name_(name), args_(args) {}
+
+  std::optional<std::string> opt_str(const char* key) const {
+    auto it = args_.find(key);
+    if (it == args_.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) fail(key, "Text erwartet");
+    return it->get<std::string>();
+  }
+  std::string str(const char* key) const {
+    auto v = opt_str(key);
+    if (!v) fail(key, "fehlt");
+    return *v;
+  }
+  bool flag(const char* key) const {
+    auto it = args_.find(key);
+    if (it == args_.end() || it->is_null()) return false;
+    if (!it->is_boolean()) fail(key, "true oder false erwartet");
+    return it->get<bool>();
+  }
+  std::vector<FileFilter> filters() const {
+    std::vector<FileFilter> out;
+    auto it = args_.find("filters");
+    if (it == args_.end() || it->is_null()) return out;
+    if (!it->is_array()) fail("filters", "Liste erwartet");
+    for (const Json& f : *it) {
+      if (!f.is_object()) fail("filters", "Liste von Objekten {name, extensions} erwartet");
+      FileFilter filter;
+      auto n = f.find("name");
+      if (n != f.end() && n->is_string())
+        filter.name = n->get<std::string>();
+      else if (n != f.end() && !n->is_null())
+        fail("filters", "name muss Text sein");
+      auto ex = f.find("extensions");
+      if (ex == f.end() || !ex->is_array()) fail("filters", "extensions muss eine Liste sein");
+      for (const Json& e : *ex) {
+        if (!e.is_string()) fail("filters", "extensions muss Texte enthalten");
+        std::string ext = e.get<std::string>();
+        while (!ext.empty() && ext.front() == '.') ext.erase(ext.begin());
+        if (!ext.empty()) filter.extensions.push_back(ext);
+      }
+      out.push_back(std::move(filter));
+    }
+    return out;
+  }
+
+ private:
+  [[noreturn]] void fail(const char* key, const char* reason) const {
+    throw CommandError("Ungültige Argumente für `" + std::string(name_) + "`: " + key + " " +
+                       reason);
+  }
+  std::string_view name_;
+  const Json& args_;
+};
+
+Json run_plugin(Desktop& desktop, std::string_view name, const Json& args) {
+  PluginArgs a(name, args);
+  if (name == "plugin:dialog|open") {
+    OpenDialog d;
+    d.filters = a.filters();
+    d.multiple = a.flag("multiple");
+    d.directory = a.flag("directory");
+    d.default_path = a.opt_str("defaultPath");
+    d.title = a.opt_str("title");
+    return desktop.open_file(d);
+  }
+  if (name == "plugin:dialog|save") {
+    SaveDialog d;
+    d.filters = a.filters();
+    d.default_path = a.opt_str("defaultPath");
+    d.title = a.opt_str("title");
+    auto path = desktop.save_file(d);
+    return path ? Json(*path) : Json(nullptr);
+  }
+  if (name == "plugin:dialog|message") {
+    std::string text = a.str("message");
+    desktop.message(a.opt_str("title").value_or("Talmora"), text);
+    return nullptr;
+  }
+  if (name == "plugin:dialog|confirm") {
+    std::string text = a.str("message");
+    return desktop.confirm(a.opt_str("title").value_or("Talmora"), text);
+  }
+  if (name == "plugin:shell|open") {
+    // `with` (a named program) is not supported: files always open with the default program.
+    desktop.open_uri(open_target_uri(a.str("path")));
+    return nullptr;
+  }
+  throw CommandError("Unbekannter Befehl: `" + std::string(name) + "`");
+}
+
+}  // namespace
+
+std::string invalid_json_text(const std::exception& parse_error) {
+  std::string text = "Ungültige Anfrage: der Inhalt ist kein gültiges JSON";
+  if (auto* e = dynamic_cast<const nlohmann::json::parse_error*>(&parse_error))
+    text += " (Fehler bei Zeichen " + std::to_string(e->byte) + ")";
+  return text;
+}
+
+Json ok_reply(Json value) {
+  Json r = Json::object();
+  r["ok"] = true;
+  r["value"] = std::move(value);
+  return r;
+}
+
+Json error_reply(const std::string& text) {
+  Json r = Json::object();
+  r["ok"] = false;
+  r["error"] = text;
+  return r;
+}
+
+bool is_external_address(std::string_view uri) {
+  std::string scheme = uri_scheme(uri);
+  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+}
+
+std::string open_target_uri(const std::string& path) {
+  if (path.empty()) throw CommandError("Kein Pfad und keine Adresse zum Öffnen angegeben");
+  if (has_control_chars(path))
+    throw CommandError("Ungültige Adresse oder ungültiger Pfad zum Öffnen");
+  std::string scheme = uri_scheme(path);
+  if (scheme == "http" || scheme == "https") {
+    std::string_view rest = std::string_view(path).substr(scheme.size() + 1);
+    if (rest.substr(0, 2) != "//" || rest.size() <= 2 || rest[2] == '/')
+      throw CommandError("Ungültige Internetadresse: " + path);
+    return path;
+  }
+  if (scheme == "mailto" || scheme == "tel") {
+    if (path.size() <= scheme.size() + 1) throw CommandError("Unvollständige Adresse: " + path);
+    return path;
+  }
+  std::filesystem::path file;
+  if (scheme == "file") {
+    std::string_view rest = std::string_view(path).substr(5);
+    if (rest.substr(0, 2) == "//") {
+      rest.remove_prefix(2);
+      auto slash = rest.find('/');
+      std::string host(rest.substr(0, slash));
+      if (slash == std::string_view::npos || (!host.empty() && lower(host) != "localhost"))
+        throw CommandError("Nur Dateien auf diesem Rechner können geöffnet werden: " + path);
+      rest.remove_prefix(slash);
+    }
+    file = percent_decode(rest);
+  } else if (!scheme.empty()) {
+    throw CommandError(
+        "Diese Adresse kann nicht geöffnet werden (nur Dateien, http, https, "
+        "mailto und tel): " +
+        path);
+  } else {
+    file = path;
+  }
+  if (!file.is_absolute()) throw CommandError("Der Pfad muss vollständig sein: " + path);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) throw CommandError("Datei nicht gefunden: " + path);
+  return file_uri(file.lexically_normal());
+}
+
+Json invoke(AppDb& app, Desktop& desktop, std::string_view name, const Json& args) {
+  if (trace_enabled()) std::cerr << "bridge: " << name << std::endl;
+  if (!args.is_object())
+    return error_reply("Ungültige Argumente für `" + std::string(name) +
+                       "`: ein JSON-Objekt wird erwartet");
+  if (name.starts_with("plugin:")) {
+    try {
+      return ok_reply(run_plugin(desktop, name, args));
+    } catch (const CommandError& e) {
+      return error_reply(e.what());
+    } catch (const std::exception& e) {
+      return error_reply(std::string("Interner Fehler: ") + e.what());
+    }
+  }
+  CallResult r = dispatch(app, name, args);
+  return r.ok ? ok_reply(std::move(r.value)) : error_reply(r.value.get<std::string>());
+}
+
+Json invoke_message(AppDb& app, Desktop& desktop, const Json& message) {
+  if (!message.is_object())
+    return error_reply("Ungültige Anfrage: ein JSON-Objekt {name, args} wird erwartet");
+  auto name = message.find("name");
+  if (name == message.end() || !name->is_string() || name->get<std::string>().empty())
+    return error_reply("Ungültige Anfrage: der Befehlsname (name) fehlt");
+  auto args = message.find("args");
+  if (args == message.end() || args->is_null())
+    return invoke(app, desktop, name->get<std::string>(), Json::object());
+  return invoke(app, desktop, name->get<std::string>(), *args);
+}
+
+Json invoke_message(AppDb& app, Desktop& desktop, std::string_view message) {
+  Json parsed;
+  try {
+    parsed = Json::parse(message);
+  } catch (const std::exception& e) {
+    return error_reply(invalid_json_text(e));
+  }
+  return invoke_message(app, desktop, parsed);
+}
+
+}  // namespace talmora::shell

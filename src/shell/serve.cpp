@@ -1,0 +1,57 @@
+#include "shell/serve.hpp"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <thread>
+
+#include "shell/desktop.hpp"
+
+namespace talmora::shell {
+
+void print_address(std::ostream& out, const BrowserServer& server) {
+  out << "Talmora läuft im Browser-Modus. Diese Adresse im Browser öffnen:\n"
+      << server.address() << "\n"
+      << "Beenden mit Strg+C." << std::endl;
+}
+
+int serve_headless(AppDb& app, const ServeOptions& options, std::ostream& out, std::ostream& err) {
+  // Block the stop signals before any thread exists, so every thread inherits the mask and only
+  // sigwait() below receives them; the server is then stopped from ordinary code.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  HeadlessDesktop desktop;
+  BrowserServer server(app, desktop, make_key());
+  try {
+    server.bind(options.port);
+  } catch (const std::exception& e) {
+    err << "Fehler beim Starten der Anwendung: " << e.what() << std::endl;
+    return 1;
+  }
+  print_address(out, server);
+
+  bool failed = false;
+  std::thread serving([&] {
+    failed = !server.run();
+    // Wake the waiting main thread when serving ends on its own.
+    if (failed) kill(getpid(), SIGTERM);
+  });
+  int sig = 0;
+  sigwait(&stop_signals, &sig);
+  server.stop();
+  serving.join();
+  if (failed) {
+    err << "Fehler beim Starten der Anwendung: der Browser-Modus wurde unerwartet beendet"
+        << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace talmora::shell
