@@ -28,3 +28,54 @@ test("the page's own calls carry the key from its address", async ({ page, serve
   expect(keys.length).toBeGreaterThan(0);
   expect(new Set(keys)).toEqual(new Set([server.key]));
 });
+
+test.describe("the page's own boxes and links go to the program", () => {
+  test.use({ clubs: ["Alpha e.V."] });
+
+  test("alert() shows the native message box", async ({ page, server }) => {
+    const answered: unknown[] = [];
+    // Dialogs are answered at the bridge, as the program's window would after the user's click.
+    await page.route("**/api/invoke", async (route) => {
+      const call = route.request().postDataJSON();
+      if (!String(call.name).startsWith("plugin:dialog|")) return route.continue();
+      answered.push(call);
+      await route.fulfill({ json: { ok: true, value: null } });
+    });
+    await page.goto(server.url);
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – Alpha e.V.");
+    await page.evaluate(() => window.alert(42));
+    await expect.poll(() => answered).toEqual([{ name: "plugin:dialog|message", args: { message: "42" } }]);
+  });
+
+  test("a new-window link opens with the desktop's program, other links stay in the page", async ({ page, server }) => {
+    const opened: string[] = [];
+    // Nothing is launched on the test machine: the open call is taken off at the bridge.
+    await page.route("**/api/invoke", async (route) => {
+      const call = route.request().postDataJSON();
+      if (call.name !== "plugin:shell|open") return route.continue();
+      opened.push(call.args.path);
+      await route.fulfill({ json: { ok: true, value: null } });
+    });
+    await page.goto(server.url);
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – Alpha e.V.");
+    await page.evaluate(() => {
+      const add = (href: string, text: string, blank: boolean) => {
+        const a = document.createElement("a");
+        a.href = href;
+        a.textContent = text;
+        if (blank) a.target = "_blank";
+        document.querySelector("main")!.prepend(a);
+      };
+      add("https://example.org/satzung", "Web", true);
+      add("mailto:vorstand@example.org", "Mail", true);
+      add("tel:+49123456789", "Telefon", true);
+      add("#/groups", "Zu den Gruppen", false);
+    });
+    for (const text of ["Web", "Mail", "Telefon"]) await page.getByRole("link", { name: text, exact: true }).click();
+    await expect.poll(() => opened).toEqual(["https://example.org/satzung", "mailto:vorstand@example.org", "tel:+49123456789"]);
+    expect(page.context().pages()).toHaveLength(1);
+    await page.getByRole("link", { name: "Zu den Gruppen", exact: true }).click();
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText("Gruppen & Abteilungen");
+    expect(opened).toHaveLength(3);
+  });
+});

@@ -30,11 +30,16 @@ npx vitest run --reporter=default --reporter=json --outputFile.json=reports/unit
 read -r p f < <(count reports/unit.json vitest)
 passed=$((passed + p)); failed=$((failed + f))
 
-# The browser tests need the page built and the program (built by the top-level scripts).
+# The browser tests run against the program, which embeds dist/ when it is built (the
+# top-level scripts build both). After a change here, the page and the program are rebuilt
+# first, so the tests never see an outdated page.
+stale() { [ ! -f dist/index.html ] || find src index.html vite.config.ts package-lock.json -newer dist/index.html | grep -q .; }
 if [ ! -x ../build/talmora ]; then
   echo "../build/talmora fehlt: die Browser-Tests brauchen das gebaute Programm." >&2
   failed=$((failed + 1))
-elif ! npm run build --silent; then
+elif stale && ! npm run build --silent; then
+  failed=$((failed + 1))
+elif [ dist/index.html -nt ../build/talmora ] && ! cmake --build ../build --target talmora >/dev/null; then
   failed=$((failed + 1))
 else
   npx playwright test

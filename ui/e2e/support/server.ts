@@ -36,13 +36,6 @@ function environment(dataHome: string): NodeJS.ProcessEnv {
   return env;
 }
 
-function serverCommand(): [string, string[]] {
-  if (process.env.TALMORA_DEV_SERVE) {
-    return [process.execPath, [path.join(import.meta.dirname, "dev-serve.mjs"), TALMORA_BIN, "serve", "--port", "0"]];
-  }
-  return [TALMORA_BIN, ["serve", "--port", "0"]];
-}
-
 /** Starts the program in browser mode on a fresh data folder, with the given clubs in it. */
 export async function startServer(clubs: string[] = []): Promise<RunningServer> {
   const dataHome = mkdtempSync(path.join(tmpdir(), "talmora-e2e-"));
@@ -51,8 +44,7 @@ export async function startServer(clubs: string[] = []): Promise<RunningServer> 
     JSON.parse(execFileSync(TALMORA_BIN, ["call", name, JSON.stringify(args)], { env, encoding: "utf8" })) as T;
   for (const name of clubs) call("create_club", { club: { name, club_type: "sportverein" } });
 
-  const [cmd, args] = serverCommand();
-  const child: ChildProcess = spawn(cmd, args, { env, stdio: ["ignore", "pipe", "pipe"], detached: true });
+  const child: ChildProcess = spawn(TALMORA_BIN, ["serve", "--port", "0"], { env, stdio: ["ignore", "pipe", "pipe"], detached: true });
   running.add(child.pid!);
   child.once("exit", () => running.delete(child.pid!));
   let output = "";
@@ -77,7 +69,6 @@ export async function startServer(clubs: string[] = []): Promise<RunningServer> 
     async stop() {
       if (child.exitCode === null) {
         const exited = new Promise((r) => child.once("exit", r));
-        // The whole process group: nothing the server started may outlive the test.
         process.kill(-child.pid!, "SIGTERM");
         await exited;
       }

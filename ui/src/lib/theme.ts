@@ -8,7 +8,11 @@ function systemPrefersDark(): boolean {
  * Applies a theme to the document root. "system" follows the system setting as it is at this
  * moment; a later change of the system setting is not followed.
  */
-export function applyTheme(theme: Theme, root: HTMLElement = document.documentElement): void {
-  const dark = theme === "dark" || (theme === "system" && systemPrefersDark());
+export function applyTheme(
+  theme: Theme,
+  root: { classList: { toggle(name: string, force: boolean): unknown } } = document.documentElement,
+  prefersDark: () => boolean = systemPrefersDark,
+): void {
+  const dark = theme === "dark" || (theme === "system" && prefersDark());
   root.classList.toggle("dark", dark);
 }

@@ -7,7 +7,7 @@ import { PageHeader } from "../components/ui/page-header";
 import { StatCard } from "../components/ui/stat-card";
 import { invokeCommand } from "../lib/commands";
 import { formatDate, formatEuro } from "../lib/format";
-import { eventTypeLabel, messageTypeLabel } from "../lib/labels";
+import { birthdayBadge, eventSubtitle, messageBadge, type BadgeText } from "../lib/dashboardRows";
 import { useAppState } from "../store/appState";
 
 interface DashboardStats {
@@ -85,10 +85,8 @@ function RowLink({ to, children }: { to: string; children: ReactNode }) {
   );
 }
 
-function birthdayBadge(daysUntil: number) {
-  if (daysUntil === 0) return <Badge variant="success">Heute!</Badge>;
-  if (daysUntil === 1) return <Badge variant="outline">Morgen</Badge>;
-  return <Badge variant="outline">{`in ${daysUntil} Tagen`}</Badge>;
+function BadgeOf({ badge }: { badge: BadgeText }) {
+  return <Badge variant={badge.variant}>{badge.text}</Badge>;
 }
 
 export function Dashboard() {
@@ -146,8 +144,7 @@ export function Dashboard() {
                 <span className="min-w-0 flex-1">
                   <span className="block truncate text-sm font-medium">{e.title}</span>
                   <span className="block truncate text-xs text-muted-foreground">
-                    {eventTypeLabel(e.event_type)}
-                    {e.location ? ` · ${e.location}` : ""}
+                    {eventSubtitle(e.event_type, e.location)}
                   </span>
                 </span>
               </RowLink>
@@ -157,9 +154,7 @@ export function Dashboard() {
           <ListCard title="Neueste Nachrichten" icon={MessageSquare} emptyText="Keine Nachrichten." testId="recent-messages">
             {messages.map((m) => (
               <RowLink key={m.id} to={`/messages/${m.id}`}>
-                <Badge variant={m.message_type === "urgent" ? "destructive" : "outline"}>
-                  {messageTypeLabel(m.message_type)}
-                </Badge>
+                <BadgeOf badge={messageBadge(m.message_type)} />
                 <span className="min-w-0 flex-1">
                   <span className="block truncate text-sm font-medium">{m.title}</span>
                   <span className="block text-xs text-muted-foreground">{formatDate(m.created_at)}</span>
@@ -180,7 +175,7 @@ export function Dashboard() {
                   <span className="block truncate text-sm font-medium">{`${b.first_name} ${b.last_name}`}</span>
                   <span className="block text-xs text-muted-foreground">{`wird ${b.age} Jahre`}</span>
                 </span>
-                {birthdayBadge(b.days_until)}
+                <BadgeOf badge={birthdayBadge(b.days_until)} />
               </RowLink>
             ))}
           </ListCard>

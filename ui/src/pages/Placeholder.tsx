@@ -1,4 +1,4 @@
-import { Construction } from "lucide-react";
+import { Hourglass } from "lucide-react";
 import { PageHeader } from "../components/ui/page-header";
 import { EmptyState } from "../components/ui/empty-state";
 
@@ -10,7 +10,7 @@ export function Placeholder({ title }: { title: string }) {
   return (
     <>
       <PageHeader title={title} />
-      <EmptyState icon={Construction} title={title} description="Dieser Bereich folgt in Kürze." />
+      <EmptyState icon={Hourglass} title={title} description="Dieser Bereich folgt in Kürze." />
     </>
   );
 }
