@@ -98,6 +98,39 @@ for (const c of cases) {
   });
 }
 
+test("a refused club shows the program's text and keeps the entries", async ({ page, server }) => {
+  await page.goto(server.url);
+  await page.getByLabel("Vereinsname *").fill("TSV Beispiel");
+  await page.getByRole("button", { name: "Weiter" }).click();
+  await page.getByLabel("Ort", { exact: true }).fill("Musterstadt");
+  // Beyond a 32-bit year: the program refuses the record and stores nothing.
+  await page.getByLabel("Gründungsjahr").fill("99999999999");
+  // Hold the call back to see the button while it runs; it then goes through unchanged.
+  let release!: () => void;
+  const held = new Promise<void>((r) => (release = r));
+  await page.route("**/api/invoke", async (route) => {
+    if (route.request().postDataJSON()?.name === "create_club") await held;
+    await route.continue();
+  });
+  await page.getByRole("button", { name: "Verein erstellen" }).click();
+  await expect(page.getByRole("button", { name: "Wird erstellt..." })).toBeDisabled();
+  release();
+
+  const error = page.getByRole("alert");
+  await expect(error).toContainText("99999999999");
+  await expect(page.getByRole("button", { name: "Verein erstellen" })).toBeEnabled();
+  await expect(page.getByLabel("Ort", { exact: true })).toHaveValue("Musterstadt");
+  expect(new URL(page.url()).hash).toBe("#/onboarding");
+  expect(server.call<unknown[]>("list_clubs", {})).toEqual([]);
+
+  await page.getByLabel("Gründungsjahr").fill("1920");
+  await page.getByRole("button", { name: "Verein erstellen" }).click();
+  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – TSV Beispiel");
+  expect(server.call<Array<{ founded_year: number }>>("list_clubs", {})).toMatchObject([
+    { name: "TSV Beispiel", address_city: "Musterstadt", founded_year: 1920 },
+  ]);
+});
+
 test("an empty club shows zero figures and the three empty texts", async ({ page, server }) => {
   await page.goto(server.url);
   await page.getByLabel("Vereinsname *").fill("Leerer Verein");
