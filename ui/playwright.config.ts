@@ -3,6 +3,7 @@ import { defineConfig } from "@playwright/test";
 // Debian's own chromium: no browser download, nothing fetched at test time.
 export default defineConfig({
   testDir: "e2e",
+  testMatch: "**/*.e2e.ts",
   workers: 1,
   retries: 0,
   timeout: 30_000,
