@@ -1,0 +1,47 @@
+import { expect, test } from "./support/fixtures";
+
+test.describe("first start with an empty data folder", () => {
+  test("shows the loading text, then the onboarding screen", async ({ page, server }) => {
+    // Hold the club list back so the loading state can be seen; the call then goes through.
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    await page.route("**/api/invoke", async (route) => {
+      if (route.request().postDataJSON()?.name === "list_clubs") await held;
+      await route.continue();
+    });
+
+    await page.goto(server.url);
+    await expect(page.getByText("Wird geladen...")).toBeVisible();
+    release();
+    await expect(page.getByRole("heading", { name: "Willkommen beim Talmora" })).toBeVisible();
+    await expect(page.getByText("Wird geladen...")).toHaveCount(0);
+    expect(new URL(page.url()).hash).toBe("#/onboarding");
+    expect(await page.title()).toBe("Talmora");
+    expect(await page.locator("html").getAttribute("lang")).toBe("de");
+  });
+
+  for (const path of ["/", "/members", "/groups/123", "/settings"]) {
+    test(`"${path}" leads to the onboarding screen`, async ({ page, server }) => {
+      await page.goto(`${server.url}#${path}`);
+      await expect(page.getByText("Verein erstellen").first()).toBeVisible();
+      expect(new URL(page.url()).hash).toBe("#/onboarding");
+    });
+  }
+});
+
+test.describe("start with clubs Zeta e.V. and Alpha e.V.", () => {
+  test.use({ clubs: ["Zeta e.V.", "Alpha e.V."] });
+
+  test("works on the club whose name sorts first", async ({ page, server }) => {
+    await page.goto(server.url);
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – Alpha e.V.");
+    await expect(page.getByTestId("sidebar-club")).toHaveText("Alpha e.V.");
+    await expect(page.getByText("Zeta e.V.")).toHaveCount(0);
+  });
+
+  test("the onboarding screen is closed once a club exists", async ({ page, server }) => {
+    await page.goto(`${server.url}#/onboarding`);
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – Alpha e.V.");
+    expect(new URL(page.url()).hash).toBe("#/");
+  });
+});

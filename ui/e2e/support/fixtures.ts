@@ -1,0 +1,22 @@
+import { test as base, expect } from "@playwright/test";
+import { startServer, type RunningServer } from "./server";
+
+interface Fixtures {
+  /** Names of clubs created on the data folder before the program starts. */
+  clubs: string[];
+  server: RunningServer;
+}
+
+export const test = base.extend<Fixtures>({
+  clubs: [[], { option: true }],
+  server: async ({ clubs }, use) => {
+    const server = await startServer(clubs);
+    try {
+      await use(server);
+    } finally {
+      await server.stop();
+    }
+  },
+});
+
+export { expect };

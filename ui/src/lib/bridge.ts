@@ -1,0 +1,86 @@
+// The one door to the program: every figure and every change goes through invoke().
+// In the program window the web view offers a message handler; in browser mode the
+// page talks to the local server, proving itself with the key from the start address.
+
+type Reply = { ok: true; value: unknown } | { ok: false; error: string };
+
+interface TalmoraHandler {
+  postMessage(message: { name: string; args: Record<string, unknown> }): Promise<Reply>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { talmora?: TalmoraHandler } };
+  }
+}
+
+// Read once: the key stays in memory only, never in any browser storage.
+const sessionKey: string = new URLSearchParams(window.location.search).get("key") ?? "";
+
+async function postToServer(name: string, args: Record<string, unknown>): Promise<Reply> {
+  let response: Response;
+  try {
+    response = await fetch("/api/invoke", {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Talmora-Key": sessionKey },
+      body: JSON.stringify({ name, args }),
+    });
+  } catch {
+    return { ok: false, error: "Keine Verbindung zum Programm." };
+  }
+  if (!response.ok) {
+    const text = (await response.text()).trim();
+    return { ok: false, error: text || `Anfrage abgelehnt (${response.status})` };
+  }
+  return (await response.json()) as Reply;
+}
+
+export async function invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  const handler = window.webkit?.messageHandlers?.talmora;
+  const reply = handler ? await handler.postMessage({ name, args }) : await postToServer(name, args);
+  if (reply && reply.ok) return reply.value as T;
+  throw reply && !reply.ok ? reply.error : "Unbekannte Antwort des Programms.";
+}
+
+/** The native OK/Cancel box; screens await it before anything irreversible. */
+export async function confirm(message: string): Promise<boolean> {
+  try {
+    return (await invoke<boolean>("plugin:dialog|confirm", { message })) === true;
+  } catch (e) {
+    console.error(e);
+    return false;
+  }
+}
+
+const externalSchemes = new Set(["http:", "https:", "mailto:", "tel:"]);
+
+/** Replaces the page's own boxes and new-window links by the program's native ones. */
+export function installBridgeOverrides(): void {
+  window.alert = (message?: unknown) => {
+    invoke("plugin:dialog|message", { message: String(message) }).catch((e) => console.error(e));
+  };
+  document.addEventListener(
+    "click",
+    (event) => {
+      const target = event.target as Element | null;
+      const link = target?.closest?.('a[target="_blank"]') as HTMLAnchorElement | null;
+      if (!link || !link.href) return;
+      let scheme: string;
+      try {
+        scheme = new URL(link.href).protocol;
+      } catch {
+        return;
+      }
+      if (!externalSchemes.has(scheme)) return;
+      event.preventDefault();
+      invoke("plugin:shell|open", { path: link.href }).catch((e) => console.error(e));
+    },
+    true,
+  );
+}
+
+/** The text to show for a failure: commands fail with a German text, anything else is coerced. */
+export function errorText(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  return String(error);
+}

@@ -1,0 +1,24 @@
+import type { BadgeVariant } from "../components/ui/badge";
+import { eventTypeLabel, messageTypeLabel } from "./labels";
+
+export interface BadgeText {
+  text: string;
+  variant: BadgeVariant;
+}
+
+/** The badge of a coming birthday: today stands out, every other day is a plain hint. */
+export function birthdayBadge(daysUntil: number): BadgeText {
+  if (daysUntil === 0) return { text: "Heute!", variant: "success" };
+  if (daysUntil === 1) return { text: "Morgen", variant: "outline" };
+  return { text: `in ${daysUntil} Tagen`, variant: "outline" };
+}
+
+export function messageBadge(messageType: string): BadgeText {
+  return { text: messageTypeLabel(messageType), variant: messageType === "urgent" ? "destructive" : "outline" };
+}
+
+/** The line under an event's title: its type and, when it has one, its place. */
+export function eventSubtitle(eventType: string, location: string | null | undefined): string {
+  const type = eventTypeLabel(eventType);
+  return location ? `${type} · ${location}` : type;
+}

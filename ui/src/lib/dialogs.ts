@@ -1,0 +1,39 @@
+import { invoke } from "./bridge";
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface OpenDialogOptions {
+  filters: FileFilter[];
+  multiple?: false;
+}
+
+export interface SaveDialogOptions {
+  filters: FileFilter[];
+  defaultPath?: string;
+}
+
+/** The system's file-open dialog; null when the user cancels. */
+export async function openFileDialog(options: OpenDialogOptions): Promise<string | null> {
+  const path = await invoke<string | null>("plugin:dialog|open", {
+    filters: options.filters,
+    multiple: false,
+    directory: false,
+  });
+  return typeof path === "string" && path !== "" ? path : null;
+}
+
+/** The system's file-save dialog; null when the user cancels. */
+export async function saveFileDialog(options: SaveDialogOptions): Promise<string | null> {
+  const args: Record<string, unknown> = { filters: options.filters };
+  if (options.defaultPath) args.defaultPath = options.defaultPath;
+  const path = await invoke<string | null>("plugin:dialog|save", args);
+  return typeof path === "string" && path !== "" ? path : null;
+}
+
+/** Opens a stored file with the program the desktop associates with it. */
+export function openWithDefaultApp(path: string): Promise<void> {
+  return invoke<null>("plugin:shell|open", { path }).then(() => undefined);
+}

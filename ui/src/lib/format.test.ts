@@ -1,0 +1,116 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { eurosToCents, formatDate, formatDateTime, formatEuro, todayIso } from "./format";
+
+const NBSP = "\u00a0";
+const originalTz = process.env.TZ;
+
+function inZone(tz: string) {
+  beforeEach(() => {
+    process.env.TZ = tz;
+  });
+  afterEach(() => {
+    process.env.TZ = originalTz;
+  });
+}
+
+describe("formatEuro", () => {
+  it.each([
+    [0, `0,00${NBSP}€`],
+    [5, `0,05${NBSP}€`],
+    [-5, `-0,05${NBSP}€`],
+    [99, `0,99${NBSP}€`],
+    [100, `1,00${NBSP}€`],
+    [123456, `1.234,56${NBSP}€`],
+    [100000, `1.000,00${NBSP}€`],
+    [-123456789, `-1.234.567,89${NBSP}€`],
+    [100000000000, `1.000.000.000,00${NBSP}€`],
+  ])("%d cents → %s", (cents, text) => {
+    expect(formatEuro(cents)).toBe(text);
+  });
+});
+
+describe("eurosToCents", () => {
+  it.each<[string | number, number | null]>([
+    ["120.00", 12000],
+    ["19.99", 1999],
+    ["1.005", 100], // 1.005 * 100 is 100.49999999999999 in binary floating point
+    ["0.005", 1], // exactly one half: rounded upward
+    ["0.1", 10],
+    [" 7 ", 700],
+    ["-2.5", -250],
+    [19.99, 1999],
+    ["", null],
+    ["   ", null],
+    ["abc", null],
+    ["12,50", null], // the number field gives a decimal point; a comma is not a number
+    ["Infinity", null],
+  ])("%j → %j", (input, cents) => {
+    expect(eurosToCents(input)).toBe(cents);
+  });
+});
+
+describe("formatDate in Berlin", () => {
+  inZone("Europe/Berlin");
+  it.each<[string | null | undefined, string]>([
+    ["", ""],
+    [null, ""],
+    [undefined, ""],
+    ["2025-03-05", "05.03.2025"],
+    ["2025-03-05T18:00:00", "05.03.2025"], // no zone: already local time
+    ["2025-03-05 18:00:00", "05.03.2025"], // the database's own timestamp form
+    ["2025-03-05T23:30:00+00:00", "06.03.2025"], // UTC instant after local midnight
+    ["2025-03-05T23:30:00Z", "06.03.2025"],
+    ["2025-12-31T23:30:00.123Z", "01.01.2026"],
+    ["kein Datum", "kein Datum"],
+  ])("%j → %j", (text, shown) => {
+    expect(formatDate(text)).toBe(shown);
+  });
+});
+
+describe("formatDate west of Greenwich", () => {
+  inZone("America/New_York");
+  it.each([
+    ["2025-03-05", "05.03.2025"], // a calendar day stays that day
+    ["2025-03-05T02:00:00Z", "04.03.2025"], // an instant is shown in local time
+    ["2025-03-05T02:00:00", "05.03.2025"],
+  ])("%j → %j", (text, shown) => {
+    expect(formatDate(text)).toBe(shown);
+  });
+});
+
+describe("formatDateTime in Berlin", () => {
+  inZone("Europe/Berlin");
+  it.each<[string | null, string]>([
+    ["", ""],
+    [null, ""],
+    ["2025-03-05T18:00:00", "05.03.2025, 18:00"],
+    ["2025-03-05T18:00", "05.03.2025, 18:00"],
+    ["2025-03-05T17:00:00+00:00", "05.03.2025, 18:00"], // winter: UTC+1
+    ["2025-07-01T10:15:00Z", "01.07.2025, 12:15"], // summer: UTC+2
+    ["2025-07-01T10:15:00+02:00", "01.07.2025, 10:15"],
+    ["2025-03-05 08:05:00", "05.03.2025, 08:05"],
+    ["2025-03-05", "05.03.2025, 00:00"],
+  ])("%j → %j", (text, shown) => {
+    expect(formatDateTime(text)).toBe(shown);
+  });
+});
+
+describe("todayIso around local midnight in Berlin", () => {
+  inZone("Europe/Berlin");
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+  it.each([
+    // [clock in UTC, local day of month, expected result]
+    ["2025-03-05T22:59:00Z", 5, "2025-03-05"], // 23:59 local
+    ["2025-03-05T23:30:00Z", 6, "2025-03-05"], // 00:30 local: still the previous UTC day
+    ["2025-03-06T00:30:00Z", 6, "2025-03-06"], // 01:30 local
+    ["2025-06-30T22:30:00Z", 1, "2025-06-30"], // 00:30 local in summer (UTC+2)
+    ["2025-12-31T23:30:00Z", 1, "2025-12-31"], // New Year's night
+  ])("clock %s (local day %i) → %s", (utc, localDay, expected) => {
+    vi.useFakeTimers();
+    vi.setSystemTime(new Date(utc));
+    expect(new Date().getDate()).toBe(localDay); // the zone really is in force
+    expect(todayIso()).toBe(expected);
+  });
+});
