@@ -140,7 +140,9 @@ export function Dashboard() {
           <ListCard title="Nächste Termine" icon={Calendar} emptyText="Keine kommenden Termine." testId="upcoming-events">
             {events.map((e) => (
               <RowLink key={e.id} to={`/calendar/${e.id}`}>
-                <span className="w-16 shrink-0 text-sm text-muted-foreground">{formatDate(e.start_date)}</span>
+                <span className="min-w-16 shrink-0 pr-3 text-sm tabular-nums text-muted-foreground">
+                  {formatDate(e.start_date)}
+                </span>
                 <span className="min-w-0 flex-1">
                   <span className="block truncate text-sm font-medium">{e.title}</span>
                   <span className="block truncate text-xs text-muted-foreground">
