@@ -8,6 +8,7 @@
 
 #include "core/error.hpp"
 #include "core/transaction.hpp"
+#include "services/file_io.hpp"
 
 namespace talmora {
 
@@ -17,11 +18,6 @@ constexpr std::array<std::string_view, 13> kEntryFields = {
     "id",           "club_id",    "entry_number", "date",         "description",
     "category",     "amount",     "entry_type",   "receipt_path", "fiscal_year",
     "tax_category", "created_at", "updated_at"};
-
-template <typename T>
-Json opt_json(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
 
 // Money sums must never wrap around silently: a wrong total is worse than an error.
 int64_t checked_add(int64_t a, int64_t b) {
@@ -226,18 +222,8 @@ Json copy_receipt_file(AppDb& app, const Args& args) {
   std::string name = last_component(source);
   if (name.empty()) throw CommandError("Ungültiger Dateiname");
 
-  // The library's own text for a folder ("Invalid argument") would not tell the user anything.
-  if (fs::is_directory(fs::path(source), ec)) {
-    throw CommandError(std::make_error_code(std::errc::is_a_directory).message());
-  }
   fs::path target = folder / (new_uuid() + "_" + lossy_utf8(name));
-  if (!fs::copy_file(fs::path(source), target, fs::copy_options::none, ec) || ec) {
-    std::string text = ec ? ec.message() : "Datei konnte nicht kopiert werden";
-    // Never leave a half-written copy behind.
-    std::error_code ignored;
-    if (ec != std::errc::file_exists) fs::remove(target, ignored);
-    throw CommandError(text);
-  }
+  copy_regular_file(fs::path(source), target);
   return target.string();
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/error.hpp"
+#include "services/file_io.hpp"
 
 namespace talmora {
 
@@ -18,10 +19,6 @@ constexpr std::array<std::string_view, 14> kDocumentFields = {
 
 // The extension a stored copy gets when its source has none.
 constexpr const char* kFallbackExtension = "bin";
-
-Json opt_json(const std::optional<std::string>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
 
 // All clubs share one folder; the club is recorded in the row, the copy is named by its id.
 fs::path documents_dir(const AppDb& app) {
@@ -61,19 +58,7 @@ Json create_document(AppDb& app, const Args& args) {
   if (ec) throw CommandError(ec.message());
 
   fs::path target = dir / stored_name(id, source);
-  // Only a regular file is copied: a device or pipe would never end or fill the disk.
-  if (!fs::is_regular_file(source, ec)) {
-    if (!ec) {
-      ec = std::make_error_code(fs::is_directory(source) ? std::errc::is_a_directory
-                                                         : std::errc::not_supported);
-    }
-    throw CommandError("Datei konnte nicht kopiert werden: " + ec.message());
-  }
-  if (!fs::copy_file(source, target, fs::copy_options::none, ec) || ec) {
-    std::error_code ignored;
-    fs::remove(target, ignored);  // a half-written copy must not stay behind
-    throw CommandError("Datei konnte nicht kopiert werden: " + ec.message());
-  }
+  copy_regular_file(source, target, "Datei konnte nicht kopiert werden: ");
 
   try {
     app.db().execute(

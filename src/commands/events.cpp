@@ -41,10 +41,6 @@ Json read_event(const Db& db, const std::string& id) {
                          {id});
 }
 
-Json opt_json(const std::optional<std::string>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
-
 }  // namespace
 
 Json create_event(AppDb& app, const Args& args) {

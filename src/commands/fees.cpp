@@ -48,11 +48,6 @@ constexpr std::array<std::string_view, 14> kFeeDetailFields = {"id",
                                                                "reminder_count",
                                                                "last_reminder_date"};
 
-template <typename T>
-Json opt_json(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
-
 }  // namespace
 
 // ---- Fee categories ----

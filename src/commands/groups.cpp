@@ -21,10 +21,6 @@ constexpr std::array<std::string_view, 3> kGroupSummaryFields = {"id", "name", "
 constexpr std::array<std::string_view, 6> kGroupMemberFields = {"id",    "first_name", "last_name",
                                                                 "email", "status",     "role"};
 
-Json opt_json(const std::optional<std::string>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
-
 }  // namespace
 
 Json create_group(AppDb& app, const Args& args) {

@@ -29,10 +29,6 @@ constexpr int64_t kDefaultRecentLimit = 5;
 // Shown for a comment whose author can no longer be found.
 constexpr const char* kUnknownAuthor = "Unbekannt";
 
-Json opt_json(const std::optional<std::string>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
-
 // The options of one poll in their display order, each with its number of votes.
 Json poll_options(const Db& db, const std::string& poll_id) {
   return db.query_records(

@@ -5,9 +5,16 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace talmora {
 
 using Json = nlohmann::ordered_json;
+
+// An optional record field: the value, or null when absent.
+template <typename T>
+Json opt_json(const std::optional<T>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
 
 }  // namespace talmora

@@ -32,6 +32,28 @@ std::string read_file_bytes(const std::filesystem::path& path, const std::string
   return data;
 }
 
+void copy_regular_file(const std::filesystem::path& source, const std::filesystem::path& target,
+                       const std::string& prefix) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_regular_file(source, ec)) {
+    if (!ec) {
+      ec = std::make_error_code(fs::is_directory(source, ec) ? std::errc::is_a_directory
+                                                             : std::errc::not_supported);
+    }
+    throw CommandError(prefix + ec.message());
+  }
+  if (!fs::copy_file(source, target, fs::copy_options::none, ec) || ec) {
+    std::string text = prefix + (ec ? ec.message() : std::strerror(EIO));
+    // A file that existed before is not ours to remove.
+    if (ec != std::errc::file_exists) {
+      std::error_code ignored;
+      fs::remove(target, ignored);
+    }
+    throw CommandError(text);
+  }
+}
+
 void write_file_bytes(const std::filesystem::path& path, std::string_view data) {
   FILE* raw = std::fopen(path.c_str(), "wb");
   if (!raw) throw CommandError(std::strerror(errno));
