@@ -116,6 +116,9 @@ BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key)
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
   });
+  // stop() waits for every idle kept-alive connection to time out, so the library's 5 seconds
+  // made Ctrl+C hang that long while a page was open. On the loopback a new connection is cheap.
+  svr.set_keep_alive_timeout(1);
 
   svr.Post(
       "/api/invoke", [this, &app, &desktop](const httplib::Request& req, httplib::Response& res) {
