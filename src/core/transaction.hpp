@@ -7,14 +7,20 @@
 // atomic: all or nothing; any failure rolls the whole unit back.
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
 #include "core/sqlite.hpp"
 
 namespace talmora {
 
-template <typename Body>
-auto bulk_write(const Db& db, Body&& body) {
+namespace detail {
+
+// Runs `body` inside BEGIN IMMEDIATE ... COMMIT; when it throws while the transaction is still
+// open (some failures, such as a full disk, end it inside SQLite already), `on_failure` decides
+// what becomes of the rows written so far, and the failure is passed on.
+template <typename Body, typename OnFailure>
+auto in_transaction(const Db& db, Body&& body, OnFailure&& on_failure) {
   db.exec("BEGIN IMMEDIATE");
   try {
     if constexpr (std::is_void_v<decltype(body())>) {
@@ -26,34 +32,27 @@ auto bulk_write(const Db& db, Body&& body) {
       return result;
     }
   } catch (...) {
-    // Some failures (disk full, I/O) end the transaction inside SQLite already.
-    if (db.in_transaction()) {
-      try {
-        db.exec("COMMIT");
-      } catch (...) {
-        db.exec("ROLLBACK");
-      }
-    }
+    if (db.in_transaction()) on_failure();
     throw;
   }
 }
 
+}  // namespace detail
+
+template <typename Body>
+auto bulk_write(const Db& db, Body&& body) {
+  return detail::in_transaction(db, std::forward<Body>(body), [&db] {
+    try {
+      db.exec("COMMIT");
+    } catch (...) {
+      db.exec("ROLLBACK");
+    }
+  });
+}
+
 template <typename Body>
 auto atomic(const Db& db, Body&& body) {
-  db.exec("BEGIN IMMEDIATE");
-  try {
-    if constexpr (std::is_void_v<decltype(body())>) {
-      body();
-      db.exec("COMMIT");
-    } else {
-      auto result = body();
-      db.exec("COMMIT");
-      return result;
-    }
-  } catch (...) {
-    if (db.in_transaction()) db.exec("ROLLBACK");
-    throw;
-  }
+  return detail::in_transaction(db, std::forward<Body>(body), [&db] { db.exec("ROLLBACK"); });
 }
 
 }  // namespace talmora

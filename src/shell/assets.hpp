@@ -41,4 +41,7 @@ std::string_view mime_type_for(std::string_view path);
 // Inflates gzip data. Throws std::runtime_error on corrupt input.
 std::string gunzip(std::string_view data);
 
+// "%xx" sequences decoded; a "%" without two hex digits stays as it is.
+std::string percent_decode(std::string_view s);
+
 }  // namespace talmora::shell

@@ -8,6 +8,7 @@
 
 #include "command_table.hpp"
 #include "core/error.hpp"
+#include "shell/assets.hpp"
 
 namespace talmora::shell {
 
@@ -41,26 +42,6 @@ std::string uri_scheme(std::string_view s) {
     if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
   }
   return lower(s.substr(0, colon));
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
 }
 
 std::string file_uri(const std::filesystem::path& p) {
