@@ -1,8 +1,9 @@
 # The platform shell: the interface's files embedded in the executable, the bridge, browser mode
 # (HTTP on 127.0.0.1) and the GTK/WebKitGTK window.
 #
-# talmora_shell holds everything that needs no screen, so the tests can link it; the GTK files in
-# src/shell/gtk/ go into the executable only.
+# talmora_shell holds everything that needs no screen, so the tests can link it. The GTK window and
+# dialogs (src/shell/gtk/module/) are the module talmora-gtk.so, which the executable loads only
+# when it shows a window or a dialog (src/shell/gtk/loader.cpp): the command line never loads GTK.
 
 pkg_check_modules(SHELL_GUI REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 pkg_check_modules(SHELL_HTTP REQUIRED IMPORTED_TARGET cpp-httplib)
@@ -50,9 +51,37 @@ add_library(talmora_shell STATIC ${TALMORA_SHELL_SOURCES} "${TALMORA_ASSET_SOURC
 target_link_libraries(talmora_shell PUBLIC talmora_core PkgConfig::SHELL_HTTP ZLIB::ZLIB)
 
 # --- GTK window and native dialogs --------------------------------------------------------------
-file(GLOB TALMORA_GTK_SOURCES CONFIGURE_DEPENDS src/shell/gtk/*.cpp)
-target_sources(talmora PRIVATE ${TALMORA_GTK_SOURCES})
-target_link_libraries(talmora PRIVATE talmora_shell PkgConfig::SHELL_GUI)
+include(GNUInstallDirs)
+set(TALMORA_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/talmora")
+# Installed, the executable finds the module by this path relative to its own folder.
+file(RELATIVE_PATH TALMORA_MODULE_RELDIR "${CMAKE_INSTALL_FULL_BINDIR}"
+     "${CMAKE_INSTALL_FULL_LIBDIR}/talmora")
+
+# window_state.cpp is used by the module only; listed here, it is in the executable for it.
+target_sources(talmora PRIVATE src/shell/gtk/loader.cpp src/shell/window_state.cpp)
+set_source_files_properties(src/shell/gtk/loader.cpp PROPERTIES
+  COMPILE_DEFINITIONS "TALMORA_MODULE_RELDIR=\"${TALMORA_MODULE_RELDIR}\"")
+# The program's own symbols are exported for the module (a module that needs one the executable
+# lacks fails to load, which the window test shows).
+target_link_libraries(talmora PRIVATE talmora_shell ${CMAKE_DL_LIBS})
+target_link_options(talmora PRIVATE
+  "LINKER:--dynamic-list=${CMAKE_SOURCE_DIR}/cmake/talmora.dynamic-list")
+set_property(TARGET talmora APPEND PROPERTY LINK_DEPENDS
+             "${CMAKE_SOURCE_DIR}/cmake/talmora.dynamic-list")
+
+file(GLOB TALMORA_GTK_SOURCES CONFIGURE_DEPENDS src/shell/gtk/module/*.cpp)
+add_library(talmora_gtk MODULE ${TALMORA_GTK_SOURCES})
+set_target_properties(talmora_gtk PROPERTIES
+  OUTPUT_NAME talmora-gtk PREFIX ""
+  # Hidden: the module's own functions must never bind to the executable's of the same name.
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+# Headers only: the program's functions are resolved from the executable at load time.
+target_include_directories(talmora_gtk PRIVATE
+  "$<TARGET_PROPERTY:talmora_shell,INTERFACE_INCLUDE_DIRECTORIES>")
+target_compile_definitions(talmora_gtk PRIVATE
+  "$<TARGET_PROPERTY:talmora_shell,INTERFACE_COMPILE_DEFINITIONS>")
+target_link_libraries(talmora_gtk PRIVATE PkgConfig::SHELL_GUI)
+add_dependencies(talmora talmora_gtk)
 
 # The test executable is defined after this file is included; link it once the whole directory
 # has been read.

@@ -17,10 +17,12 @@ packages=(g++ cmake make pkg-config ccache
   libsqlite3-dev nlohmann-json3-dev uuid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev zlib1g-dev
   liborcus-dev libfreexl-dev libxlsxwriter-dev libhpdf-dev libzip-dev libxml2-dev
-  nodejs npm)
+  nodejs npm
+  librsvg2-bin dpkg-dev file)
 if [ "$want_tests" = 1 ]; then
   packages+=(libgtest-dev googletest libbenchmark-dev libxml2-utils poppler-utils
-    xvfb xauth x11-utils chromium imagemagick sqlite3 zip unzip)
+    xvfb xauth x11-utils chromium imagemagick sqlite3 zip unzip
+    dbus-daemon xdotool desktop-file-utils appstream lintian man-db)
 fi
 
 missing=()

@@ -6,6 +6,7 @@
 
 #include "cli.hpp"
 #include "commands/system.hpp"
+#include "shell/serve.hpp"
 #include "shell/shell.hpp"
 
 namespace {
@@ -71,11 +72,13 @@ int main(int argc, char** argv) {
     print_help(std::cerr);
     return 2;
   }
+  // The window opens the database itself, once it knows it is the data folder's only window.
+  if (shell::screen_named()) {
+    int status = shell::run_window(start_app);
+    if (status != shell::kNoScreen) return status;
+  }
   auto app = start_app(std::cerr);
   if (!app) return 1;
-  if (!shell::display_available()) {
-    std::cout << "Kein Bildschirm gefunden – Talmora startet im Browser-Modus." << std::endl;
-    return shell::run_browser_mode(*app, {});
-  }
-  return shell::run_window(*app);
+  std::cout << "Kein Bildschirm gefunden – Talmora startet im Browser-Modus." << std::endl;
+  return shell::serve_headless(*app, {}, std::cout, std::cerr);
 }

@@ -10,6 +10,10 @@ std::optional<std::filesystem::path> app_data_dir() {
   if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
     return std::filesystem::path(xdg) / kAppIdentifier;
   }
+  return usual_app_data_dir();
+}
+
+std::optional<std::filesystem::path> usual_app_data_dir() {
   const char* home = std::getenv("HOME");
   if (home && *home) return std::filesystem::path(home) / ".local" / "share" / kAppIdentifier;
   return std::nullopt;

@@ -14,4 +14,8 @@ inline constexpr const char* kAppIdentifier = "de.talmora.app";
 // nullopt when the platform cannot name the folder (no XDG_DATA_HOME and no HOME).
 std::optional<std::filesystem::path> app_data_dir();
 
+// The folder app_data_dir() names when nothing is configured (~/.local/share/de.talmora.app);
+// nullopt without HOME.
+std::optional<std::filesystem::path> usual_app_data_dir();
+
 }  // namespace talmora

@@ -17,7 +17,9 @@ void print_address(std::ostream& out, const BrowserServer& server) {
       << "Beenden mit Strg+C." << std::endl;
 }
 
-int serve_headless(AppDb& app, const ServeOptions& options, std::ostream& out, std::ostream& err) {
+int serve(AppDb& app, const ServeOptions& options, Desktop& desktop, std::ostream& out,
+          std::ostream& err, const std::function<void(const std::string&)>& started,
+          const std::function<void()>& stopping) {
   // Block the stop signals before any thread exists, so every thread inherits the mask and only
   // sigwait() below receives them; the server is then stopped from ordinary code.
   sigset_t stop_signals;
@@ -26,7 +28,6 @@ int serve_headless(AppDb& app, const ServeOptions& options, std::ostream& out, s
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  HeadlessDesktop desktop;
   BrowserServer server(app, desktop, make_key());
   try {
     server.bind(options.port);
@@ -35,6 +36,7 @@ int serve_headless(AppDb& app, const ServeOptions& options, std::ostream& out, s
     return 1;
   }
   print_address(out, server);
+  if (started) started(server.address());
 
   bool failed = false;
   std::thread serving([&] {
@@ -44,6 +46,7 @@ int serve_headless(AppDb& app, const ServeOptions& options, std::ostream& out, s
   });
   int sig = 0;
   sigwait(&stop_signals, &sig);
+  if (stopping) stopping();
   server.stop();
   serving.join();
   if (failed) {
@@ -52,6 +55,11 @@ int serve_headless(AppDb& app, const ServeOptions& options, std::ostream& out, s
     return 1;
   }
   return 0;
+}
+
+int serve_headless(AppDb& app, const ServeOptions& options, std::ostream& out, std::ostream& err) {
+  HeadlessDesktop desktop;
+  return serve(app, options, desktop, out, err);
 }
 
 }  // namespace talmora::shell

@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk_desktop.hpp"
+#include "shell/gtk/module/gtk_desktop.hpp"
 
 #include <cctype>
 #include <filesystem>
