@@ -29,5 +29,79 @@ if [ -x ui/scripts/test.sh ]; then
   fi
 fi
 
+# --- Debian package ------------------------------------------------------------------------------
+# Builds the package with scripts/package.sh, checks its file list, validates it (desktop entry,
+# AppStream, lintian), installs it with dpkg, runs the installed program (command line, and the
+# window under Xvfb through tests/shell/window_test.sh) and removes it again, also on failure.
+# Each check counts once in the closing line.
+package_checks() {
+  local sudo_cmd=() deb log status pkgwork installed_before=0
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  check() {  # check NAME COMMAND...: runs it, prints its output on failure, counts it
+    local out
+    if out=$("${@:2}" 2>&1); then
+      echo "package: ok   $1"
+      add 1 0
+    else
+      echo "package: FAIL $1"
+      echo "$out" | tail -n 40
+      add 0 1
+    fi
+  }
+  log=$(mktemp)
+  if ! scripts/package.sh >"$log" 2>&1; then
+    echo "package: FAIL scripts/package.sh"
+    tail -n 40 "$log"
+    add 0 1
+    return
+  fi
+  deb=$(tail -n1 "$log")
+  echo "package: ok   scripts/package.sh built $deb"
+  add 1 0
+
+  pkgwork=$(mktemp -d)
+  dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$pkgwork/files"
+  local expected=(/usr/bin/talmora /usr/share/applications/de.talmora.app.desktop
+    /usr/share/metainfo/de.talmora.app.metainfo.xml /usr/share/man/man1/talmora.1.gz
+    /usr/share/icons/hicolor/scalable/apps/de.talmora.app.svg
+    /usr/share/icons/hicolor/48x48/apps/de.talmora.app.png
+    /usr/share/icons/hicolor/256x256/apps/de.talmora.app.png
+    /usr/share/doc/talmora/copyright)
+  file_list() {
+    local f
+    for f in "${expected[@]}"; do grep -qx "$f" "$pkgwork/files" || { echo "fehlt: $f"; return 1; }; done
+    grep -qE '^/usr/lib/[^/]+/talmora/talmora-gtk\.so$' "$pkgwork/files" || { echo "fehlt: talmora-gtk.so"; return 1; }
+    dpkg-deb -f "$deb" Depends | grep -q 'libwebkit2gtk-4.1' || { echo "Depends ohne WebKitGTK"; return 1; }
+  }
+  check "file list and dependencies" file_list
+  dpkg-deb -x "$deb" "$pkgwork/root"
+  check "desktop-file-validate" desktop-file-validate \
+    "$pkgwork/root/usr/share/applications/de.talmora.app.desktop"
+  check "appstreamcli validate" appstreamcli validate --no-net \
+    "$pkgwork/root/usr/share/metainfo/de.talmora.app.metainfo.xml"
+  check "lintian (no errors)" lintian --fail-on error "$deb"
+
+  dpkg-query -W -f='${Status}' talmora 2>/dev/null | grep -q "install ok installed" && installed_before=1
+  remove_package() {
+    # A talmora the developer had installed before stays (in the version just tested).
+    [ "$installed_before" = 1 ] || "${sudo_cmd[@]}" dpkg --purge talmora >/dev/null 2>&1
+    rm -rf "$pkgwork"
+  }
+  trap remove_package EXIT
+  check "dpkg -i" "${sudo_cmd[@]}" dpkg -i "$deb"
+  installed_version() { [ "$(/usr/bin/talmora --version)" = "Talmora 1.0.0" ]; }
+  check "installed talmora --version" installed_version
+  installed_call() {
+    XDG_DATA_HOME="$pkgwork/data" /usr/bin/talmora call get_app_info | grep -q '"name":"Talmora"'
+  }
+  check "installed talmora call get_app_info" installed_call
+  check "installed window under Xvfb" tests/shell/window_test.sh /usr/bin/talmora
+  remove_package
+  trap - EXIT
+  installed_after() { ! dpkg-query -W -f='${Status}' talmora 2>/dev/null | grep -q "install ok installed"; }
+  [ "$installed_before" = 1 ] || check "dpkg --purge" installed_after
+}
+package_checks
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -102,7 +102,8 @@ std::string application_id(const std::optional<std::filesystem::path>& data_dir,
   std::error_code ec;
   auto canonical = [&](const std::filesystem::path& p) {
     auto c = std::filesystem::weakly_canonical(std::filesystem::absolute(p, ec), ec);
-    return ec ? p.lexically_normal() : c;
+    if (ec) c = p.lexically_normal();
+    return c.has_filename() ? c : c.parent_path();  // "dir/" is "dir"
   };
   std::filesystem::path dir = canonical(*data_dir);
   if (usual_dir && dir == canonical(*usual_dir)) return id;
