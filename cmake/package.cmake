@@ -72,9 +72,9 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "Talmora <kontakt@talmora.de>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Vereinsverwaltung für den Vorstand eines Vereins")
+# The extended description; CPack puts the summary above it as the synopsis.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Vereinsverwaltung für den Vorstand eines Vereins\n\
-Talmora führt Mitglieder und Gruppen, Mitgliedsbeiträge mit SEPA-Lastschrift,\n\
+    "Talmora führt Mitglieder und Gruppen, Mitgliedsbeiträge mit SEPA-Lastschrift,\n\
 das Kassenbuch mit Belegen, Termine, Mitteilungen und Dokumente eines Vereins\n\
 in einer Datei auf dem eigenen Rechner. Es erstellt Kassenbericht,\n\
 Mitgliederliste und Zuwendungsbestätigung als PDF, liest und schreibt\n\
@@ -85,7 +85,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://talmora.de/")
 # Library dependencies are read from the binaries with dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_STRIP_FILES ON)
 # Control files with the modes dpkg-deb itself would give them (0644/0755).
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

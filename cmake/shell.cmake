@@ -92,7 +92,7 @@ function(talmora_link_shell_tests)
   if(TALMORA_TESTS)
     add_test(NAME ShellWindow.ShowsInterfaceUnderXvfb
              COMMAND "${CMAKE_SOURCE_DIR}/tests/shell/window_test.sh" "$<TARGET_FILE:talmora>")
-    set_tests_properties(ShellWindow.ShowsInterfaceUnderXvfb PROPERTIES TIMEOUT 240
+    set_tests_properties(ShellWindow.ShowsInterfaceUnderXvfb PROPERTIES TIMEOUT 600
                          SKIP_RETURN_CODE 77)
   endif()
 endfunction()

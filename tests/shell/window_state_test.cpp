@@ -86,7 +86,9 @@ TEST(WindowState, PositionStaysOnlyWhenTheWindowCanBeGrabbed) {
     WindowState s = fit_to_screens(WindowState{1280, 800, c.x, c.y, false}, two_screens);
     EXPECT_EQ(s.x.has_value(), c.kept);
     EXPECT_EQ(s.y.has_value(), c.kept);
-    if (c.kept) EXPECT_EQ(*s.x, c.x);
+    if (c.kept) {
+      EXPECT_EQ(*s.x, c.x);
+    }
   }
 }
 
