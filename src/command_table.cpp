@@ -12,6 +12,7 @@
 #include "commands/extra.hpp"
 #include "commands/fees.hpp"
 #include "commands/groups.hpp"
+#include "commands/member_erasure.hpp"
 #include "commands/member_files.hpp"
 #include "commands/member_queries.hpp"
 #include "commands/members.hpp"
@@ -31,11 +32,16 @@ namespace {
 std::vector<Command> build_table() {
   std::vector<Command> all;
   const std::span<const Command> areas[] = {
-      dashboard_commands(),   club_commands(),     member_commands(),  member_query_commands(),
-      member_file_commands(), extra_commands(),    group_commands(),   event_commands(),
-      fee_commands(),         cashbook_commands(), message_commands(), document_commands(),
-      setting_commands(),     backup_commands(),   sepa_commands(),    report_commands(),
-      seed_commands(),        system_commands(),
+      dashboard_commands(),      club_commands(),
+      member_commands(),         member_query_commands(),
+      member_file_commands(),    extra_commands(),
+      member_erasure_commands(), group_commands(),
+      event_commands(),          fee_commands(),
+      cashbook_commands(),       message_commands(),
+      document_commands(),       setting_commands(),
+      backup_commands(),         sepa_commands(),
+      report_commands(),         seed_commands(),
+      system_commands(),
   };
   for (auto area : areas) all.insert(all.end(), area.begin(), area.end());
   return all;

@@ -125,6 +125,43 @@ Json export_member_data_dsgvo(AppDb& app, const Args& args) {
                    {"present", present.is_number() && present.get<int64_t>() != 0},
                    {"checked_at", r.text(3)}};
       });
+  doc["groups_led"] =
+      list(db, "SELECT name, description FROM groups WHERE leader_id = ?1 ORDER BY name", member_id,
+           [](RowReader& r) {
+             return Doc{{"group_name", r.text(0)}, {"description", r.text(1, true)}};
+           });
+  doc["messages_written"] =
+      list(db,
+           "SELECT title, content, message_type, created_at FROM messages WHERE author_id = ?1 "
+           "ORDER BY created_at",
+           member_id, [](RowReader& r) {
+             return Doc{{"title", r.text(0)},
+                        {"content", r.text(1)},
+                        {"message_type", r.text(2)},
+                        {"created_at", r.text(3)}};
+           });
+  doc["comments_written"] =
+      list(db,
+           "SELECT m.title, c.content, c.created_at FROM message_comments c JOIN messages m ON "
+           "c.message_id = m.id WHERE c.author_id = ?1 ORDER BY c.created_at",
+           member_id, [](RowReader& r) {
+             return Doc{{"message", r.text(0)}, {"content", r.text(1)}, {"created_at", r.text(2)}};
+           });
+  doc["poll_votes"] =
+      list(db,
+           "SELECT p.question, o.label, v.voted_at FROM poll_votes v JOIN poll_options o ON "
+           "v.poll_option_id = o.id JOIN polls p ON o.poll_id = p.id WHERE v.member_id = ?1 "
+           "ORDER BY v.voted_at, p.question, o.sort_order",
+           member_id, [](RowReader& r) {
+             return Doc{{"question", r.text(0)}, {"option", r.text(1)}, {"voted_at", r.text(2)}};
+           });
+  doc["messages_read"] =
+      list(db,
+           "SELECT m.title, r.read_at FROM message_reads r JOIN messages m ON r.message_id = m.id "
+           "WHERE r.member_id = ?1 ORDER BY r.read_at",
+           member_id, [](RowReader& r) {
+             return Doc{{"message", r.text(0)}, {"read_at", r.text(1)}};
+           });
   doc["export_date"] = app.timestamp();
   doc["export_type"] = "DSGVO Datenauskunft";
 

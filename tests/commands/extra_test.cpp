@@ -50,9 +50,13 @@ class PersonalDataExport : public AppTest {
 TEST_F(PersonalDataExport, MemberWithoutLinkedRows) {
   Json doc = exported();
   EXPECT_EQ(keys_in_file_order(doc),
-            (std::vector<std::string>{"attendance", "event_responses", "export_date", "export_type",
-                                      "fees", "group_memberships", "personal_data"}));
-  for (const char* list : {"attendance", "event_responses", "fees", "group_memberships"}) {
+            (std::vector<std::string>{"attendance", "comments_written", "event_responses",
+                                      "export_date", "export_type", "fees", "group_memberships",
+                                      "groups_led", "messages_read", "messages_written",
+                                      "personal_data", "poll_votes"}));
+  for (const char* list :
+       {"attendance", "comments_written", "event_responses", "fees", "group_memberships",
+        "groups_led", "messages_read", "messages_written", "poll_votes"}) {
     EXPECT_EQ(doc[list], Json::array()) << list;
   }
   EXPECT_EQ(doc["export_date"], "2026-03-01T10:00:00+00:00");
@@ -81,7 +85,8 @@ TEST_F(PersonalDataExport, PrettyPrintedWithTwoSpaces) {
   export_to(path);
   std::string text = read_text(path);
   EXPECT_TRUE(
-      text.starts_with("{\n  \"attendance\": [],\n  \"event_responses\": [],\n"
+      text.starts_with("{\n  \"attendance\": [],\n  \"comments_written\": [],\n"
+                       "  \"event_responses\": [],\n"
                        "  \"export_date\": \"2026-03-01T10:00:00+00:00\",\n"))
       << text;
   EXPECT_NE(text.find("\n  \"personal_data\": {\n    \"address_city\": null,\n"),
@@ -137,6 +142,45 @@ TEST_F(PersonalDataExport, LinkedRowsOfEveryKind) {
             R"([{"checked_at":"2026-03-10 19:05:00","date":"2026-03-10T19:00:00","event":"Probe",)"
             R"("present":true},{"checked_at":"2026-06-01 10:00:00","date":"2026-06-01",)"
             R"("event":"Fest","present":false}])");
+}
+
+TEST_F(PersonalDataExport, WhatTheMemberWroteReadVotedAndLeads) {
+  std::string other = make_member(club, "Bert", "Berg");
+  sql("INSERT INTO groups (id, club_id, name, description, leader_id) VALUES "
+      "('g1', ?1, 'Chor', 'Gemischter Chor', ?2), ('g2', ?1, 'Jugend', NULL, ?3)",
+      {club, member, other});
+  sql("INSERT INTO messages (id, club_id, author_id, title, content, message_type, created_at) "
+      "VALUES ('n1', ?1, ?2, 'Probe fällt aus', 'Heute\nkeine Probe', 'urgent', "
+      "'2026-02-01 09:00:00'), ('n2', ?1, ?3, 'Sommerfest', 'Wer hilft?', 'announcement', "
+      "'2026-02-02 09:00:00')",
+      {club, member, other});
+  sql("INSERT INTO message_comments (id, message_id, author_id, content, created_at) VALUES "
+      "('k1', 'n2', ?1, 'Ich helfe', '2026-02-03 10:00:00'), ('k2', 'n2', ?2, 'Ich auch', "
+      "'2026-02-03 11:00:00')",
+      {member, other});
+  sql("INSERT INTO polls (id, message_id, question) VALUES ('p1', 'n2', 'Welcher Tag?')");
+  sql("INSERT INTO poll_options (id, poll_id, label, sort_order) VALUES ('o1', 'p1', 'Samstag', "
+      "0), "
+      "('o2', 'p1', 'Sonntag', 1)");
+  sql("INSERT INTO poll_votes (id, poll_option_id, member_id, voted_at) VALUES "
+      "('v1', 'o2', ?1, '2026-02-04 12:00:00'), ('v2', 'o1', ?2, '2026-02-04 12:00:00')",
+      {member, other});
+  sql("INSERT INTO message_reads (id, message_id, member_id, read_at) VALUES "
+      "('r1', 'n2', ?1, '2026-02-02 18:00:00'), ('r2', 'n1', ?2, '2026-02-01 10:00:00')",
+      {member, other});
+
+  Json doc = exported();
+  EXPECT_EQ(doc["groups_led"].dump(), R"([{"description":"Gemischter Chor","group_name":"Chor"}])");
+  EXPECT_EQ(doc["messages_written"].dump(),
+            R"([{"content":"Heute\nkeine Probe","created_at":"2026-02-01 09:00:00",)"
+            R"("message_type":"urgent","title":"Probe fällt aus"}])");
+  EXPECT_EQ(
+      doc["comments_written"].dump(),
+      R"([{"content":"Ich helfe","created_at":"2026-02-03 10:00:00","message":"Sommerfest"}])");
+  EXPECT_EQ(doc["poll_votes"].dump(),
+            R"([{"option":"Sonntag","question":"Welcher Tag?","voted_at":"2026-02-04 12:00:00"}])");
+  EXPECT_EQ(doc["messages_read"].dump(),
+            R"([{"message":"Sommerfest","read_at":"2026-02-02 18:00:00"}])");
 }
 
 TEST_F(PersonalDataExport, MissingCategoryAndUnreadableRows) {
