@@ -21,7 +21,15 @@ export default defineConfig({
     },
   },
   test: {
-    include: ["src/**/*.test.ts"],
     environment: "node",
+    // Tests named *.tz.test.ts run once in each of these zones: west and east of Greenwich and
+    // at home, each with its own daylight saving dates (none in Tokyo).
+    projects: [
+      { extends: true, test: { name: "unit", include: ["src/**/*.test.ts"], exclude: ["src/**/*.tz.test.ts"] } },
+      ...["America/New_York", "Asia/Tokyo", "Europe/Berlin"].map((zone) => ({
+        extends: true,
+        test: { name: zone, include: ["src/**/*.tz.test.ts"], env: { TZ: zone } },
+      })),
+    ],
   },
 });
