@@ -28,7 +28,7 @@ export default defineConfig({
     projects: [
       { extends: true, test: { name: "unit", include: ["src/**/*.test.ts"], exclude: ["src/**/*.tz.test.ts"] } },
       ...["America/New_York", "Asia/Tokyo", "Europe/Berlin"].map((zone) => ({
-        extends: true,
+        extends: true as const,
         test: { name: zone, include: ["src/**/*.tz.test.ts"], env: { TZ: zone } },
       })),
     ],

@@ -33,7 +33,8 @@ export interface CreateEventDto {
   created_by?: string;
 }
 
-export type UpdateEventDto = Partial<Omit<CreateEventDto, "club_id" | "created_by">>;
+/** Every field optional; an absent or null field is left unchanged. */
+export type UpdateEventDto = { [K in keyof Omit<CreateEventDto, "club_id" | "created_by">]?: CreateEventDto[K] | null };
 
 export interface DateRange {
   from: string;

@@ -68,6 +68,8 @@ export interface CreatePollDto {
 
 export const createMessage = (message: CreateMessageDto) => call<Message>("create_message", { message });
 export const listMessages = (clubId: string) => callList<Message>("list_messages", { clubId });
+/** One message by its id; fails with "Query returned no rows" when there is none. */
+export const getMessage = (messageId: string) => call<Message>("get_message", { messageId });
 export const pinMessage = (messageId: string, pinned: boolean) => call<null>("pin_message", { messageId, pinned });
 export const deleteMessage = (messageId: string) => call<null>("delete_message", { messageId });
 export const markMessageRead = (messageId: string, memberId: string) =>

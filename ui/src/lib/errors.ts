@@ -130,3 +130,8 @@ export function explainError(error: unknown, action: ActionKind = "save"): Expla
 export function errorBoxText(prefix: string, error: ExplainedError): string {
   return error.detail ? `${prefix}${error.message}\n\n(Meldung des Programms: ${error.detail})` : `${prefix}${error.message}`;
 }
+
+/** True when a failed read found no record: the record does not exist (or no longer). */
+export function isNotFound(error: ExplainedError | null | undefined): boolean {
+  return !!error && /Query returned no rows/i.test(error.detail ?? error.message);
+}

@@ -1,6 +1,7 @@
 // The two event forms (create on the calendar, edit on the event page): their option lists,
 // how an event fills the edit form, and the records they send.
 
+import type { CreateEventDto, UpdateEventDto } from "../../api/events";
 import { DEFAULT_FROM, DEFAULT_TO, datePart, localDateTime, timePart } from "./calendarMonth";
 
 /** Types offered when creating an event and used for the calendar's list badges. */
@@ -76,8 +77,8 @@ export function eventFormReady(form: EventForm): boolean {
 }
 
 /** The `event` record of `create_event`; empty optional fields are left out. */
-export function createEventRecord(clubId: string, form: EventForm): Record<string, unknown> {
-  const record: Record<string, unknown> = {
+export function createEventRecord(clubId: string, form: EventForm): CreateEventDto {
+  const record: CreateEventDto = {
     club_id: clubId,
     title: form.title.trim(),
     start_date: localDateTime(form.date, form.from),
@@ -125,7 +126,7 @@ function cleared(value: string, stored: string | null): string | null {
 }
 
 /** The `data` record of `update_event` for the edit form of `event`. */
-export function updateEventData(event: StoredEvent, form: EventForm): Record<string, unknown> {
+export function updateEventData(event: StoredEvent, form: EventForm): UpdateEventDto {
   return {
     title: form.title.trim(),
     description: cleared(form.description, event.description),

@@ -1,6 +1,8 @@
 // The rules of the message screens that do not depend on the page: option lists, who acts as
 // sender, the badge look, poll shares and the record a composed message is sent as.
 
+import type { CreateMessageDto } from "../../api/messages";
+
 export const MESSAGE_TYPE_OPTIONS: ReadonlyArray<{ value: string; label: string }> = [
   { value: "announcement", label: "Ankündigung" },
   { value: "info", label: "Information" },
@@ -77,8 +79,8 @@ export interface ComposeForm {
 }
 
 /** The `message` record of `create_message` for a filled-in compose form. */
-export function composeRecord(clubId: string, form: ComposeForm): Record<string, unknown> {
-  const record: Record<string, unknown> = {
+export function composeRecord(clubId: string, form: ComposeForm): CreateMessageDto {
+  const record: CreateMessageDto = {
     club_id: clubId,
     author_id: form.authorId,
     title: form.title.trim(),
