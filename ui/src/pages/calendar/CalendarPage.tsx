@@ -4,7 +4,7 @@ import { useNavigate } from "react-router-dom";
 import { createEvent, listEvents, type Event } from "../../api/events";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
-import { Card, CardContent } from "../../components/ui/card";
+import { Card } from "../../components/ui/card";
 import { EmptyState } from "../../components/ui/empty-state";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
@@ -114,7 +114,7 @@ function EventList({ events, onEvent }: { events: readonly Event[]; onEvent: (id
           }}
           className="cursor-pointer transition-colors hover:bg-accent/50"
         >
-          <CardContent className="flex flex-col gap-2 p-4">
+          <div className="flex flex-col gap-2 p-4">
             <div className="flex flex-wrap items-center gap-2">
               <span className="min-w-0 font-medium">{e.title}</span>
               <Badge variant="outline">{labelIn(CALENDAR_EVENT_TYPES, e.event_type)}</Badge>
@@ -132,7 +132,7 @@ function EventList({ events, onEvent }: { events: readonly Event[]; onEvent: (id
                 </span>
               )}
             </div>
-          </CardContent>
+          </div>
         </Card>
       ))}
     </div>

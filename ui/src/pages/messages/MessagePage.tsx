@@ -197,7 +197,9 @@ export default function MessagePage() {
           <div className="flex flex-wrap items-center gap-2 text-sm">
             <span className="text-muted-foreground">Abstimmen und kommentieren</span>
             <label htmlFor={actorId}>als</label>
-            <SenderSelect id={actorId} members={actors} value={actor} onChange={setPicked} className="h-9 w-auto min-w-48" />
+            <div className="w-64 max-w-full">
+              <SenderSelect id={actorId} members={actors} value={actor} onChange={setPicked} className="h-9" />
+            </div>
           </div>
         )}
 

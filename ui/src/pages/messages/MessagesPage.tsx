@@ -6,7 +6,7 @@ import { listMembers } from "../../api/members";
 import { createMessage, deleteMessage, listMessages, pinMessage, type Message } from "../../api/messages";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
-import { Card, CardContent } from "../../components/ui/card";
+import { Card } from "../../components/ui/card";
 import { EmptyState } from "../../components/ui/empty-state";
 import { Field, FormDialog } from "../../components/ui/form";
 import { Input } from "../../components/ui/input";
@@ -58,7 +58,7 @@ function MessageCard({
       }}
       className="cursor-pointer transition-colors hover:bg-accent/50"
     >
-      <CardContent className="flex items-start gap-3 p-4">
+      <div className="flex items-start gap-3 p-4">
         <div className="flex min-w-0 flex-1 flex-col gap-1.5">
           <div className="flex flex-wrap items-center gap-2">
             {pinned && <Pin className="h-4 w-4 shrink-0 text-primary" aria-label="Angepinnt" />}
@@ -96,7 +96,7 @@ function MessageCard({
             <Trash2 className="text-destructive" />
           </Button>
         </div>
-      </CardContent>
+      </div>
     </Card>
   );
 }
