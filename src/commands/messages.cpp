@@ -84,6 +84,13 @@ Json list_messages(AppDb& app, const Args& args) {
       kMessageFields, {args.str("clubId")});
 }
 
+Json get_message(AppDb& app, const Args& args) {
+  return app.db().query_record(
+      "SELECT id, club_id, author_id, title, content, message_type, priority, target_type, "
+      "target_id, pinned, created_at, updated_at FROM messages WHERE id = ?1",
+      kMessageFields, {args.str("messageId")});
+}
+
 Json pin_message(AppDb& app, const Args& args) {
   std::string id = args.str("messageId");
   bool pinned = args.boolean("pinned");
@@ -259,6 +266,7 @@ std::span<const Command> message_commands() {
   static const Command table[] = {
       {"create_message", "Legt eine Nachricht an", create_message},
       {"list_messages", "Listet die Nachrichten eines Vereins, angeheftete zuerst", list_messages},
+      {"get_message", "Liest eine Nachricht", get_message},
       {"pin_message", "Heftet eine Nachricht an oder löst sie", pin_message},
       {"delete_message", "Löscht eine Nachricht mit Kommentaren, Umfragen und Lesemarken",
        delete_message},

@@ -98,6 +98,31 @@ TEST_F(MessagesTest, CreateNeedsAnExistingAuthorAndClub) {
   EXPECT_EQ(count("messages"), 0);
 }
 
+TEST_F(MessagesTest, GetReadsOneMessageAsStoredAndRefusesUnknownIds) {
+  set_now("2026-03-01T10:00:00Z");
+  Json first = make_message("Erste", {{"target_type", "group"}, {"target_id", "g-1"}});
+  Json second = make_message("Zweite", {{"club_id", make_club("Anderer")}});
+  set_now("2026-03-02T10:00:00Z");
+  call("pin_message", {{"messageId", first["id"]}, {"pinned", true}});
+
+  Json pinned = first;
+  pinned["pinned"] = 1;
+  pinned["updated_at"] = "2026-03-02T10:00:00+00:00";
+  struct Case {
+    std::string id;
+    Json want;
+  };
+  std::vector<Case> found = {{first["id"], pinned}, {second["id"], second}};
+  for (const auto& c : found) EXPECT_EQ(call("get_message", {{"messageId", c.id}}), c.want);
+
+  std::string deleted = make_message("Weg")["id"];
+  call("delete_message", {{"messageId", deleted}});
+  for (const std::string& id : {deleted, std::string("unbekannt"), std::string("")}) {
+    EXPECT_EQ(call_error("get_message", {{"messageId", id}}), "Query returned no rows") << id;
+  }
+  EXPECT_EQ(call_error("get_message", Json::object()).rfind("invalid args `messageId`", 0), 0u);
+}
+
 TEST_F(MessagesTest, PinnedFirstThenNewestAndPinningDoesNotReorder) {
   set_now("2026-01-01T10:00:00Z");
   std::string pinned = make_message("Alt angeheftet")["id"];

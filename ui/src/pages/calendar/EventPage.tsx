@@ -1,0 +1,351 @@
+import { ArrowLeft, Ban, Calendar, Check, CircleHelp, MapPin, Pencil, Trash2, Users, X } from "lucide-react";
+import { useState } from "react";
+import { useNavigate, useParams } from "react-router-dom";
+import {
+  cancelEvent,
+  deleteEvent,
+  getEvent,
+  getEventAttendance,
+  getEventResponses,
+  recordAttendance,
+  updateEvent,
+  type AttendanceEntry,
+  type Event,
+  type EventResponse,
+} from "../../api/events";
+import { listMembers } from "../../api/members";
+import { Badge } from "../../components/ui/badge";
+import { Button } from "../../components/ui/button";
+import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
+import { ConfirmDialog } from "../../components/ui/confirm-dialog";
+import { DataTable } from "../../components/ui/data-table";
+import { Input } from "../../components/ui/input";
+import { InlineNotice } from "../../components/ui/notice";
+import { PageHeader } from "../../components/ui/page-header";
+import { FullSpinner } from "../../components/ui/spinner";
+import { useAction } from "../../hooks/useAction";
+import { useLoad } from "../../hooks/useLoad";
+import { errorBoxText, isNotFound, type ExplainedError } from "../../lib/errors";
+import { formatDate } from "../../lib/format";
+import { attendanceRecords, marksFrom, toggleMark, type Marks } from "./attendance";
+import { EventFormDialog } from "./EventFormDialog";
+import { PAGE_EVENT_TYPES, editFormFrom, emptyEventForm, labelIn, updateEventData, type EventForm } from "./eventForm";
+
+/** Failures of the page's actions go to a message box, as the user must see them. */
+function showFailure(error: ExplainedError) {
+  window.alert(errorBoxText("Fehler: ", error));
+}
+
+const RESPONSE_BADGES: Record<string, { text: string; variant: "success" | "destructive" | "warning" }> = {
+  accepted: { text: "Zugesagt", variant: "success" },
+  declined: { text: "Abgesagt", variant: "destructive" },
+};
+const responseBadge = (r: string) => RESPONSE_BADGES[r] ?? { text: "Vielleicht", variant: "warning" as const };
+
+function ResponsesCard({ responses }: { responses: readonly EventResponse[] }) {
+  const count = (r: string) => responses.filter((x) => x.response === r).length;
+  const tiles = [
+    { icon: Check, text: `${count("accepted")} Zusagen`, tone: "bg-green-100 text-green-800 dark:bg-green-900/40 dark:text-green-300" },
+    { icon: X, text: `${count("declined")} Absagen`, tone: "bg-red-100 text-red-800 dark:bg-red-900/40 dark:text-red-300" },
+    { icon: CircleHelp, text: `${count("tentative")} Vielleicht`, tone: "bg-yellow-100 text-yellow-800 dark:bg-yellow-900/40 dark:text-yellow-300" },
+  ];
+  return (
+    <Card>
+      <CardHeader>
+        <CardTitle className="flex items-center gap-2 text-base">
+          <Users className="h-4 w-4 text-muted-foreground" aria-hidden="true" />
+          {`Rückmeldungen (${responses.length})`}
+        </CardTitle>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-4">
+        <div className="grid grid-cols-3 gap-3">
+          {tiles.map(({ icon: Icon, text, tone }) => (
+            <div key={text} className={`flex items-center justify-center gap-2 rounded-md px-2 py-3 text-sm font-medium ${tone}`}>
+              <Icon className="h-4 w-4 shrink-0" aria-hidden="true" />
+              {text}
+            </div>
+          ))}
+        </div>
+        {responses.length > 0 && (
+          <DataTable
+            rows={responses}
+            rowId={(r) => r.id}
+            emptyText=""
+            className="max-h-80"
+            columns={[
+              { id: "name", header: "Name", cell: (r) => r.member_name },
+              {
+                id: "response",
+                header: "Antwort",
+                cell: (r) => <Badge variant={responseBadge(r.response).variant}>{responseBadge(r.response).text}</Badge>,
+              },
+              { id: "date", header: "Datum", cell: (r) => formatDate(r.responded_at) },
+            ]}
+          />
+        )}
+      </CardContent>
+    </Card>
+  );
+}
+
+function AttendanceCard({
+  eventId,
+  records,
+  members,
+  onSaved,
+}: {
+  eventId: string;
+  records: readonly AttendanceEntry[];
+  members: ReadonlyArray<{ id: string; first_name: string; last_name: string; status: string }>;
+  onSaved: () => Promise<void>;
+}) {
+  // Null in view mode; while editing, the marks as ticked, started from the stored records.
+  const [draft, setDraft] = useState<Marks | null>(null);
+  const save = useAction((marks: Marks) => recordAttendance(eventId, attendanceRecords(marks)));
+
+  const submit = async () => {
+    if (!draft) return;
+    const result = await save.run(draft);
+    if (!result.ok) return showFailure(result.error);
+    setDraft(null);
+    await onSaved();
+  };
+
+  return (
+    <Card>
+      <CardHeader className="flex-row items-center justify-between gap-2 space-y-0">
+        <CardTitle className="text-base">Anwesenheit</CardTitle>
+        {draft ? (
+          <div className="flex gap-2">
+            <Button size="sm" variant="outline" onClick={() => setDraft(null)} disabled={save.busy}>
+              Abbrechen
+            </Button>
+            <Button size="sm" onClick={submit} disabled={save.busy}>
+              {save.busy ? "Wird gespeichert..." : "Speichern"}
+            </Button>
+          </div>
+        ) : (
+          <Button size="sm" variant="outline" onClick={() => setDraft(marksFrom(records))}>
+            Anwesenheit erfassen
+          </Button>
+        )}
+      </CardHeader>
+      <CardContent>
+        {draft ? (
+          <ul className="flex flex-col" data-testid="attendance-edit">
+            {members
+              .filter((m) => m.status === "active")
+              .map((m) => (
+                <li key={m.id}>
+                  <label className="flex cursor-pointer items-center gap-3 rounded-md px-2 py-2 text-sm hover:bg-accent">
+                    <input
+                      type="checkbox"
+                      className="h-4 w-4"
+                      checked={draft.get(m.id) ?? false}
+                      onChange={() => setDraft((d) => (d ? toggleMark(d, m.id) : d))}
+                    />
+                    {`${m.first_name} ${m.last_name}`}
+                  </label>
+                </li>
+              ))}
+          </ul>
+        ) : records.length > 0 ? (
+          <DataTable
+            rows={records}
+            rowId={(r) => r.id}
+            emptyText=""
+            className="max-h-96"
+            columns={[
+              { id: "name", header: "Name", cell: (r) => r.member_name },
+              {
+                id: "present",
+                header: "Anwesend",
+                cell: (r) =>
+                  r.present ? (
+                    <Check className="h-4 w-4 text-green-600" aria-label="anwesend" />
+                  ) : (
+                    <X className="h-4 w-4 text-red-600" aria-label="abwesend" />
+                  ),
+              },
+            ]}
+          />
+        ) : (
+          <p className="text-sm text-muted-foreground">Noch keine Anwesenheit erfasst.</p>
+        )}
+      </CardContent>
+    </Card>
+  );
+}
+
+export default function EventPage() {
+  const { id = "" } = useParams();
+  const navigate = useNavigate();
+  const event = useLoad(id, () => getEvent(id), "get_event");
+  const responses = useLoad(id, () => getEventResponses(id), "get_event_responses");
+  const attendance = useLoad(id, () => getEventAttendance(id), "get_event_attendance");
+  const clubId = event.data?.club_id ?? null;
+  const members = useLoad(clubId, () => listMembers(clubId!, {}), "list_members");
+
+  const [editOpen, setEditOpen] = useState(false);
+  const [form, setForm] = useState<EventForm>(() => emptyEventForm(""));
+  const [cancelOpen, setCancelOpen] = useState(false);
+  const [reason, setReason] = useState("");
+  const [deleteOpen, setDeleteOpen] = useState(false);
+  const update = useAction((ev: Event, f: EventForm) => updateEvent(ev.id, updateEventData(ev, f)));
+  const cancel = useAction(cancelEvent);
+  const remove = useAction(deleteEvent, "deleteEvent");
+
+  const e = event.data;
+  if (!e) {
+    if (isNotFound(event.error)) {
+      return (
+        <>
+          <PageHeader title="Termin" actions={<BackButton onClick={() => navigate("/calendar")} />} />
+          <p className="p-6 text-sm text-muted-foreground">Termin nicht gefunden.</p>
+        </>
+      );
+    }
+    if (event.error) {
+      return (
+        <>
+          <PageHeader title="Termin" actions={<BackButton onClick={() => navigate("/calendar")} />} />
+          <div className="p-6">
+            <InlineNotice title="Der Termin konnte nicht geladen werden." error={event.error} />
+          </div>
+        </>
+      );
+    }
+    return <FullSpinner />;
+  }
+
+  const openEdit = () => {
+    update.clearError();
+    setForm((f) => editFormFrom(e, f.to));
+    setEditOpen(true);
+  };
+
+  const saveEdit = async () => {
+    const result = await update.run(e, form);
+    if (!result.ok) return;
+    event.setData(() => result.value);
+    setEditOpen(false);
+  };
+
+  const confirmCancel = async () => {
+    const sent = reason === "" ? null : reason;
+    const result = await cancel.run(e.id, sent);
+    if (!result.ok) return showFailure(result.error);
+    event.setData((cur) => (cur ? { ...cur, cancelled: 1, cancel_reason: sent } : cur));
+    setReason("");
+  };
+
+  const confirmDelete = async () => {
+    const result = await remove.run(e.id);
+    if (!result.ok) return showFailure(result.error);
+    navigate("/calendar");
+  };
+
+  const cancelled = e.cancelled !== 0;
+  return (
+    <>
+      <PageHeader
+        title={e.title}
+        actions={
+          <>
+            {!cancelled && (
+              <>
+                <Button size="sm" variant="outline" onClick={openEdit}>
+                  <Pencil />
+                  Bearbeiten
+                </Button>
+                <Button size="sm" variant="outline" className="text-orange-600 dark:text-orange-400" onClick={() => setCancelOpen(true)}>
+                  <Ban />
+                  Absagen
+                </Button>
+              </>
+            )}
+            <Button size="sm" variant="outline" className="text-destructive" onClick={() => setDeleteOpen(true)}>
+              <Trash2 />
+              Löschen
+            </Button>
+            <BackButton onClick={() => navigate("/calendar")} />
+          </>
+        }
+      />
+      <div className="flex w-full max-w-[56rem] flex-col gap-4 p-6">
+        {(responses.error || attendance.error || members.error) && (
+          <InlineNotice
+            title="Ein Teil des Termins konnte nicht geladen werden."
+            error={(responses.error ?? attendance.error ?? members.error)!}
+          />
+        )}
+        <Card>
+          <CardContent className="flex flex-col gap-3 pt-6">
+            <div className="flex flex-wrap gap-2">
+              <Badge variant="outline">{labelIn(PAGE_EVENT_TYPES, e.event_type)}</Badge>
+              {cancelled && <Badge variant="destructive">Abgesagt</Badge>}
+            </div>
+            <div className="flex items-center gap-2 text-sm">
+              <Calendar className="h-4 w-4 text-muted-foreground" aria-hidden="true" />
+              {formatDate(e.start_date)}
+              {e.end_date && ` – ${formatDate(e.end_date)}`}
+            </div>
+            {e.location && (
+              <div className="flex items-center gap-2 text-sm">
+                <MapPin className="h-4 w-4 shrink-0 text-muted-foreground" aria-hidden="true" />
+                <span className="min-w-0 break-words">{e.location}</span>
+              </div>
+            )}
+            {e.description && <p className="whitespace-pre-line break-words text-sm">{e.description}</p>}
+            {e.cancel_reason && <p className="text-sm text-destructive">{`Absagegrund: ${e.cancel_reason}`}</p>}
+          </CardContent>
+        </Card>
+        <ResponsesCard responses={responses.data ?? []} />
+        <AttendanceCard eventId={e.id} records={attendance.data ?? []} members={members.data ?? []} onSaved={attendance.reload} />
+      </div>
+
+      <EventFormDialog
+        open={editOpen}
+        onOpenChange={setEditOpen}
+        title="Termin bearbeiten"
+        types={PAGE_EVENT_TYPES}
+        repetitionLabel="Wiederholung (RRULE)"
+        form={form}
+        onChange={setForm}
+        error={update.error}
+        busy={update.busy}
+        submitLabel="Speichern"
+        busyLabel="Wird gespeichert..."
+        onSubmit={saveEdit}
+      />
+      <ConfirmDialog
+        open={cancelOpen}
+        onOpenChange={setCancelOpen}
+        title="Veranstaltung absagen"
+        description="Möchten Sie diese Veranstaltung wirklich absagen?"
+        confirmLabel="Absagen"
+        variant="destructive"
+        onConfirm={confirmCancel}
+        content={<Input value={reason} onChange={(ev) => setReason(ev.target.value)} placeholder="Grund der Absage (optional)" />}
+      />
+      <ConfirmDialog
+        open={deleteOpen}
+        onOpenChange={setDeleteOpen}
+        title="Veranstaltung löschen"
+        description="Möchten Sie diese Veranstaltung mit allen Rückmeldungen und Anwesenheiten unwiderruflich löschen?"
+        confirmLabel="Löschen"
+        variant="destructive"
+        onConfirm={confirmDelete}
+      />
+    </>
+  );
+}
+
+function BackButton({ onClick }: { onClick: () => void }) {
+  return (
+    <Button size="sm" variant="outline" onClick={onClick}>
+      <ArrowLeft />
+      Zurück
+    </Button>
+  );
+}

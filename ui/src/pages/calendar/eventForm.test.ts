@@ -1,0 +1,125 @@
+import { describe, expect, test } from "vitest";
+import { attendanceRecords, marksFrom, toggleMark } from "./attendance";
+import {
+  CALENDAR_EVENT_TYPES,
+  PAGE_EVENT_TYPES,
+  choicesWith,
+  createEventRecord,
+  editFormFrom,
+  emptyEventForm,
+  eventFormReady,
+  labelIn,
+  updateEventData,
+  type StoredEvent,
+} from "./eventForm";
+
+const stored = (over: Partial<StoredEvent> = {}): StoredEvent => ({
+  title: "Training",
+  description: "Halle 2",
+  location: "Sporthalle",
+  event_type: "competition",
+  start_date: "2025-03-30T18:30:00",
+  end_date: "2025-03-30T21:15:00",
+  recurrence_rule: "FREQ=WEEKLY",
+  ...over,
+});
+
+describe("creating", () => {
+  test("sends local date-times and leaves empty optional fields out", () => {
+    const form = { ...emptyEventForm("2025-03-30"), title: "  Sitzung  ", eventType: "meeting" };
+    expect(createEventRecord("club-1", form)).toEqual({
+      club_id: "club-1",
+      title: "Sitzung",
+      event_type: "meeting",
+      start_date: "2025-03-30T18:00:00",
+      end_date: "2025-03-30T20:00:00",
+      all_day: 0,
+    });
+    const full = { ...form, description: "Text", location: "Heim", repetition: "FREQ=MONTHLY", from: "21:00", to: "07:30" };
+    // An end before the start is sent as typed.
+    expect(createEventRecord("club-1", full)).toMatchObject({
+      description: "Text",
+      location: "Heim",
+      recurrence_rule: "FREQ=MONTHLY",
+      start_date: "2025-03-30T21:00:00",
+      end_date: "2025-03-30T07:30:00",
+    });
+  });
+
+  test.each([
+    ["Training", "2025-03-01", true],
+    ["T", "2025-03-01", true],
+    ["   ", "2025-03-01", false],
+    ["", "2025-03-01", false],
+    ["Training", "", false],
+  ])("title %j and date %j: ready %s", (title, date, ready) => {
+    expect(eventFormReady({ ...emptyEventForm(date), title })).toBe(ready);
+  });
+});
+
+describe("editing", () => {
+  test.each([
+    ["with times", stored(), "20:00", { date: "2025-03-30", from: "18:30", to: "21:15" }],
+    ["date alone", stored({ start_date: "2025-03-30", end_date: "2025-03-31" }), "22:00", { date: "2025-03-30", from: "18:00", to: "20:00" }],
+    ["without end keeps the last Bis", stored({ end_date: null }), "22:00", { date: "2025-03-30", from: "18:30", to: "22:00" }],
+  ])("fills the form from an event %s", (_what, event, previousTo, want) => {
+    expect(editFormFrom(event, previousTo)).toMatchObject(want);
+  });
+
+  test("an event of a type the page lacks keeps it unless another is picked", () => {
+    const event = stored();
+    const form = editFormFrom(event, "20:00");
+    expect(labelIn(PAGE_EVENT_TYPES, "competition")).toBe("competition");
+    expect(labelIn(CALENDAR_EVENT_TYPES, "competition")).toBe("Wettkampf");
+    expect(choicesWith(PAGE_EVENT_TYPES, form.eventType).map((o) => o.value)).toEqual([
+      "general",
+      "meeting",
+      "training",
+      "social",
+      "sports",
+      "competition",
+    ]);
+    expect(choicesWith(PAGE_EVENT_TYPES, "sports")).toBe(PAGE_EVENT_TYPES);
+    expect(updateEventData(event, form).event_type).toBe("competition");
+    expect(updateEventData(event, { ...form, eventType: "social" }).event_type).toBe("social");
+  });
+
+  // The back end leaves a field alone when it gets null, so a cleared field must go as "".
+  test.each([
+    ["kept", stored(), {}, { description: "Halle 2", location: "Sporthalle", recurrence_rule: "FREQ=WEEKLY" }],
+    ["cleared", stored(), { description: "", location: "", repetition: "" }, { description: "", location: "", recurrence_rule: "" }],
+    [
+      "empty before and after",
+      stored({ description: null, location: null, recurrence_rule: null }),
+      {},
+      { description: null, location: null, recurrence_rule: null },
+    ],
+  ])("optional fields %s", (_what, event, change, want) => {
+    const form = { ...editFormFrom(event, "20:00"), ...change };
+    expect(updateEventData(event, form)).toEqual({
+      title: "Training",
+      event_type: "competition",
+      start_date: "2025-03-30T18:30:00",
+      end_date: "2025-03-30T21:15:00",
+      ...want,
+    });
+  });
+});
+
+describe("attendance", () => {
+  test("two of five ticked send two records; unticking one later sends both again", () => {
+    let marks = marksFrom([]);
+    marks = toggleMark(toggleMark(marks, "m2"), "m4");
+    expect(attendanceRecords(marks)).toEqual([
+      { member_id: "m2", present: true },
+      { member_id: "m4", present: true },
+    ]);
+    // As reloaded after saving, then changed.
+    marks = toggleMark(marksFrom(attendanceRecords(marks)), "m4");
+    expect(attendanceRecords(marks)).toEqual([
+      { member_id: "m2", present: true },
+      { member_id: "m4", present: false },
+    ]);
+    expect(attendanceRecords(toggleMark(marks, "m4"))).toContainEqual({ member_id: "m4", present: true });
+  });
+});
