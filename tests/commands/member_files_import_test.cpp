@@ -345,7 +345,9 @@ TEST(CsvFormulaGuard, FormulaStartsGetAnApostrophePhonesAndNumbersStay) {
       {"+49 561 1234x", "'+49 561 1234x"},
       {"a=1", "a=1"},
       {"", ""},
-      {"'=schon", "'=schon"},
+      {"'=schon", "''=schon"},
+      {"''=zwei", "'''=zwei"},
+      {"'Zitat", "'Zitat"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);

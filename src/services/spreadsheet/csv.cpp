@@ -100,6 +100,9 @@ std::string guard_csv_formula(std::string_view field) {
   if (first == '+' || first == '-') {
     risky = field.find_first_not_of("0123456789 ()/.,-", 1) != std::string_view::npos;
   }
+  // A text that already looks guarded ("'=x") gets one more apostrophe, so that the import,
+  // which removes one, gives it back as it was.
+  if (first == '\'') risky = guard_csv_formula(field.substr(1)) == field;
   return risky ? "'" + std::string(field) : std::string(field);
 }
 

@@ -30,7 +30,8 @@ CsvTable read_csv(std::string_view text);
 // Export therefore puts an apostrophe before such a field, as OWASP advises for CSV injection,
 // except where "+" or "-" starts what can only be a phone number or a number: followed only by
 // digits, spaces and ( ) / . , - ("+49 561 123-45", "-12,50", a lone "-"). Such a field cannot
-// call a function or refer to a cell, and readers see it as they typed it.
+// call a function or refer to a cell, and readers see it as they typed it. A text that already
+// looks guarded ("'=x") gets one more apostrophe.
 std::string guard_csv_formula(std::string_view field);
 // Undoes guard_csv_formula on import: an apostrophe is removed exactly where the export put it,
 // so an exported list imports unchanged.
