@@ -243,7 +243,7 @@ ZipReader open_archive(const InputFile& source) {
   // libzip closes the descriptor it is given; the InputFile keeps its own.
   int fd = ::dup(source.fd());
   if (fd < 0) throw CommandError(os_error(errno));
-  zip_t* za = zip_fdopen(fd, ZIP_RDONLY, &code);
+  zip_t* za = zip_fdopen(fd, 0, &code);  // always read-only
   if (za == nullptr) {
     ::close(fd);
     zip_error_t error;
