@@ -210,48 +210,49 @@ std::vector<InlineString> read_inline_strings(const std::string& sheet_xml) {
   return out;
 }
 
-// The package with some entries replaced, built in memory by libzip (other entries are copied
-// as they are, without unpacking them).
-std::string replace_entries(const std::filesystem::path& path,
+// The package with some entries replaced, built in memory by libzip in a new archive (the other
+// entries are copied as they are, without unpacking them).
+std::string replace_entries(zip_t* original,
                             const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string original;
-  {
-    std::unique_ptr<FILE, decltype(&std::fclose)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f) throw OpenError(std::strerror(errno));
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) original.append(buf, n);
-  }
+  const std::string failed = "Die XLSX-Datei konnte nicht umgeschrieben werden";
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* src = zip_source_buffer_create(original.data(), original.size(), 0, &error);
-  if (!src) throw OpenError("Die XLSX-Datei konnte nicht umgeschrieben werden");
-  zip_source_keep(src);
-  std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keep(src, zip_source_free);
-  zip_t* z = zip_open_from_source(src, 0, &error);
-  if (!z) throw OpenError("Die Datei ist keine gültige XLSX-Datei (kein lesbares ZIP-Archiv)");
-  for (const auto& [name, data] : entries) {
-    zip_int64_t index = zip_name_locate(z, name.c_str(), 0);
-    zip_source_t* s = zip_source_buffer(z, data.data(), data.size(), 0);
-    if (index < 0 || !s || zip_file_replace(z, static_cast<zip_uint64_t>(index), s, 0) != 0) {
+  zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (!target) throw OpenError(failed);
+  zip_source_keep(target);
+  std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keep(target, zip_source_free);
+  zip_t* out = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+  if (!out) throw OpenError(failed);
+  zip_int64_t count = zip_get_num_entries(original, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(original, static_cast<zip_uint64_t>(i), 0);
+    if (!name) continue;
+    zip_source_t* s = nullptr;
+    for (const auto& [replaced, data] : entries) {
+      if (replaced == name) s = zip_source_buffer(out, data.data(), data.size(), 0);
+    }
+    if (!s) s = zip_source_zip(out, original, static_cast<zip_uint64_t>(i), 0, 0, -1);
+    if (!s || zip_file_add(out, name, s, ZIP_FL_ENC_GUESS) < 0) {
       if (s) zip_source_free(s);
-      zip_discard(z);
-      throw OpenError("Die XLSX-Datei konnte nicht umgeschrieben werden");
+      zip_discard(out);
+      throw OpenError(failed);
     }
   }
-  if (zip_close(z) != 0) {
-    zip_discard(z);
-    throw OpenError("Die XLSX-Datei konnte nicht umgeschrieben werden");
+  if (zip_close(out) != 0) {
+    zip_discard(out);
+    throw OpenError(failed);
   }
-  std::string out;
-  if (zip_source_open(src) == 0) {
+  std::string bytes;
+  if (zip_source_open(target) == 0) {
     char buf[65536];
     zip_int64_t n;
-    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    zip_source_close(src);
+    while ((n = zip_source_read(target, buf, sizeof buf)) > 0) {
+      bytes.append(buf, static_cast<size_t>(n));
+    }
+    zip_source_close(target);
   }
-  if (out.empty()) throw OpenError("Die XLSX-Datei konnte nicht umgeschrieben werden");
-  return out;
+  if (bytes.empty()) throw OpenError(failed);
+  return bytes;
 }
 
 }  // namespace
@@ -295,8 +296,7 @@ XlsxPackage prepare_xlsx(const std::filesystem::path& path) {
       if (xml->find("inlineStr") != std::string::npos) out.inline_cells = read_inline_strings(*xml);
     }
   }
-  z.reset();
-  if (!rewritten.empty()) out.rewritten = replace_entries(path, rewritten);
+  if (!rewritten.empty()) out.rewritten = replace_entries(z.get(), rewritten);
   return out;
 }
 
