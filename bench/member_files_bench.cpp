@@ -3,6 +3,8 @@
 
 #include "command_table.hpp"
 #include "data_gen.hpp"
+#include "services/file_io.hpp"
+#include "services/spreadsheet/sheet.hpp"
 
 namespace talmora::bench {
 namespace {
@@ -41,6 +43,33 @@ void import_members(benchmark::State& state, const char* ext) {
   state.SetItemsProcessed(state.iterations() * kMembers);
 }
 
+// The first sheet of the same 10,000-row file, read in this process and through the sheet-reader
+// process the import uses: the difference is what the isolation costs.
+void read_sheet(benchmark::State& state, bool isolated) {
+  auto club = make_bench_club({.members = kMembers});
+  std::string path = (club->dir / "in.xlsx").string();
+  run(*club->app, "export_members_file", {{"clubId", club->club_id}, {"path", path}}, state);
+  for (auto _ : state) {
+    spreadsheet::Sheet sheet;
+    if (isolated) {
+      InputFile file = InputFile::open(path, kMaxListBytes);
+      sheet = spreadsheet::read_first_sheet_isolated(file, spreadsheet::WorkbookKind::xlsx,
+                                                     club->app->sheet_reader);
+    } else {
+      sheet = spreadsheet::read_first_sheet(path, spreadsheet::WorkbookKind::xlsx);
+    }
+    if (sheet.rows.size() != kMembers + 1) state.SkipWithError("rows missing");
+  }
+  state.SetItemsProcessed(state.iterations() * kMembers);
+}
+
+void BM_SheetRead_Xlsx_InProcess(benchmark::State& s) {
+  read_sheet(s, false);
+}
+void BM_SheetRead_Xlsx_Isolated(benchmark::State& s) {
+  read_sheet(s, true);
+}
+
 void BM_MemberExport_Csv(benchmark::State& s) {
   export_members(s, "csv");
 }
@@ -66,6 +95,9 @@ BENCHMARK(BM_MemberExport_Ods)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemberImport_Csv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemberImport_Xlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemberImport_Ods)->Unit(benchmark::kMillisecond);
+// The reader's time is spent in another process: compare wall times (real_time).
+BENCHMARK(BM_SheetRead_Xlsx_InProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SheetRead_Xlsx_Isolated)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace talmora::bench

@@ -7,7 +7,17 @@
 namespace talmora {
 
 AppDb::AppDb(sqlite3* c, std::filesystem::path dir)
-    : conn(c), data_dir(std::move(dir)), clock([] { return std::chrono::system_clock::now(); }) {}
+    : conn(c),
+      data_dir(std::move(dir)),
+      clock([] { return std::chrono::system_clock::now(); }),
+      sheet_reader(default_sheet_reader()) {}
+
+std::filesystem::path default_sheet_reader() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "talmora-sheet-reader";
+  return self.parent_path() / "talmora-sheet-reader";
+}
 
 AppDb::~AppDb() {
   sqlite3_close_v2(conn);

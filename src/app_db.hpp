@@ -31,6 +31,9 @@ struct AppDb {
   std::mutex mutex;                // guards conn; taken once per command by the frame
   std::filesystem::path data_dir;  // folder holding fennick.db, receipts/ and documents/
   Clock clock;                     // current time; the system clock unless a test sets one
+  // The program that parses spreadsheets in a process of its own (see services/spreadsheet);
+  // `talmora-sheet-reader` beside the running executable unless a test sets another.
+  std::filesystem::path sheet_reader;
 
   Db db() const { return Db(conn); }
   std::chrono::system_clock::time_point now() const { return clock(); }
@@ -38,6 +41,9 @@ struct AppDb {
   std::string timestamp() const { return rfc3339_utc(clock()); }
   LocalDate today_local() const { return local_date(clock()); }
 };
+
+// `talmora-sheet-reader` in the folder of the running executable.
+std::filesystem::path default_sheet_reader();
 
 // The database file name inside the data folder.
 inline constexpr const char* kDatabaseFile = "fennick.db";

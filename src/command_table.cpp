@@ -95,9 +95,12 @@ CallResult dispatch(AppDb& app, std::string_view name, const Json& args) {
   if (!cmd) return {false, unknown_command_text(name)};
   if (!args.is_object()) return {false, "Die Argumente müssen ein JSON-Objekt sein"};
 
-  std::lock_guard lock(app.mutex);
+  std::unique_lock lock(app.mutex, std::defer_lock);
+  if (cmd->locking == Locking::whole_call) lock.lock();
   auto fail = [&](std::string text) -> CallResult {
-    // Whatever failed, leave no transaction open behind it.
+    // Whatever failed, leave no transaction open behind it. A command that locks by itself has
+    // released the mutex by now.
+    if (!lock.owns_lock()) lock.lock();
     if (sqlite3_get_autocommit(app.conn) == 0) sqlite3_exec(app.conn, "ROLLBACK", 0, 0, 0);
     return {false, std::move(text)};
   };

@@ -6,6 +6,10 @@
 // it finds the command, holds AppDb's mutex for the whole call, and turns every failure, also an
 // unexpected one, into an error text. After a failure any transaction left open is rolled back,
 // so the connection is always usable for the next call.
+//
+// Commands that read a file the user named (imports, restore, receipts, documents) are marked
+// Locking::by_command: they open and read the file first and take AppDb's mutex themselves for
+// their database work only, so a slow or hostile file never holds up every other call.
 #pragma once
 
 #include <span>
@@ -21,10 +25,16 @@ namespace talmora {
 
 using CommandFn = Json (*)(AppDb& app, const Args& args);
 
+enum class Locking {
+  whole_call,  // dispatch holds AppDb's mutex around the whole command
+  by_command,  // the command locks AppDb's mutex itself, after its file work
+};
+
 struct Command {
   std::string_view name;     // exact, case-sensitive
   std::string_view summary;  // one line for `talmora --help`
   CommandFn fn;
+  Locking locking = Locking::whole_call;
 };
 
 // All commands, in table order.

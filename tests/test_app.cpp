@@ -82,3 +82,11 @@ std::filesystem::path fixture(const std::string& relative) {
 }
 
 }  // namespace talmora::testing
+
+namespace talmora::testing {
+
+std::filesystem::path own_fixture(const std::string& relative) {
+  return std::filesystem::path(TALMORA_SOURCE_DIR) / "tests" / "fixtures" / relative;
+}
+
+}  // namespace talmora::testing

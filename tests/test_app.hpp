@@ -57,5 +57,7 @@ std::chrono::system_clock::time_point parse_utc(const std::string& iso);
 
 // Path of a file under ../shared/fixtures.
 std::filesystem::path fixture(const std::string& relative);
+// Path of a file under tests/fixtures in this repository (made by tests/fixtures/*/make_*.py).
+std::filesystem::path own_fixture(const std::string& relative);
 
 }  // namespace talmora::testing

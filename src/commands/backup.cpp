@@ -1,6 +1,7 @@
 #include "commands/backup.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -16,6 +18,7 @@
 
 #include "core/error.hpp"
 #include "core/transaction.hpp"
+#include "services/file_io.hpp"
 
 namespace talmora {
 
@@ -235,10 +238,14 @@ struct ZipFileCloser {
 };
 using ZipEntry = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
-ZipReader open_archive(const std::string& path) {
+ZipReader open_archive(const InputFile& source) {
   int code = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  // libzip closes the descriptor it is given; the InputFile keeps its own.
+  int fd = ::dup(source.fd());
+  if (fd < 0) throw CommandError(os_error(errno));
+  zip_t* za = zip_fdopen(fd, 0, &code);  // always read-only
   if (za == nullptr) {
+    ::close(fd);
     zip_error_t error;
     zip_error_init_with_code(&error, code);
     std::string text = zip_error_strerror(&error);
@@ -263,12 +270,6 @@ size_t read_entry(zip_file_t* f, char* buf, size_t size) {
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
-  return got;
-}
-
-size_t read_file(std::FILE* f, char* buf, size_t size) {
-  size_t got = std::fread(buf, 1, size, f);
-  if (got < size && std::ferror(f)) throw CommandError(os_error(errno));
   return got;
 }
 
@@ -539,17 +540,27 @@ void rewrite_stored_paths(AppDb& app) {
   });
 }
 
-void restore_bare(AppDb& app, const std::string& source) {
-  File in = open_file(source, "rb");
-  if (!in) throw CommandError(os_error(errno));
+void restore_bare(AppDb& app, const InputFile& source) {
   TempDatabaseFile staged(app.data_dir / kRestoreTemp);
-  stage_database([&](char* buf, size_t size) { return read_file(in.get(), buf, size); },
-                 staged.path);
-  in.reset();
+  off_t offset = 0;
+  stage_database(
+      [&](char* buf, size_t size) {
+        size_t got = 0;
+        while (got < size) {
+          ssize_t n = ::pread(source.fd(), buf + got, size - got, offset);
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) throw CommandError(os_error(errno));
+          if (n == 0) break;
+          got += static_cast<size_t>(n);
+          offset += n;
+        }
+        return got;
+      },
+      staged.path);
   replace_database(app, staged.path);
 }
 
-void restore_archive(AppDb& app, const std::string& source) {
+void restore_archive(AppDb& app, const InputFile& source) {
   ZipReader archive = open_archive(source);
   zip_t* za = archive.get();
 
@@ -600,10 +611,14 @@ Json restore_backup(AppDb& app, const Args& args) {
   std::error_code ec;
   fs::file_status info = fs::status(path, ec);
   if (ec || !fs::exists(info)) throw CommandError(kNotFound);
+  // Opened before the database is locked (Locking::by_command): only a regular file is read, so
+  // a FIFO or a device named here can neither block nor hold up every other call.
+  InputFile source = InputFile::open(path, kNoSizeLimit);
+  std::lock_guard lock(app.mutex);
   if (ends_with(path, ".zip")) {
-    restore_archive(app, path);
+    restore_archive(app, source);
   } else {
-    restore_bare(app, path);
+    restore_bare(app, source);
   }
   return kRestored;
 }
@@ -611,7 +626,8 @@ Json restore_backup(AppDb& app, const Args& args) {
 std::span<const Command> backup_commands() {
   static const Command table[] = {
       {"create_backup", "Sichert alle Daten als ZIP-Archiv oder Datenbankkopie", create_backup},
-      {"restore_backup", "Stellt alle Daten aus einer Sicherung wieder her", restore_backup},
+      {"restore_backup", "Stellt alle Daten aus einer Sicherung wieder her", restore_backup,
+       Locking::by_command},
   };
   return table;
 }

@@ -274,7 +274,9 @@ std::span<const Command> cashbook_commands() {
       {"get_cashbook", "Liest die Buchungen und Summen eines Geschäftsjahres", get_cashbook},
       {"update_cashbook_entry", "Ändert Felder einer Kassenbuchung", update_cashbook_entry},
       {"delete_cashbook_entry", "Löscht eine Kassenbuchung", delete_cashbook_entry},
-      {"copy_receipt_file", "Kopiert eine Belegdatei in den Belegordner", copy_receipt_file},
+      // Touches no database: the copy runs without AppDb's mutex.
+      {"copy_receipt_file", "Kopiert eine Belegdatei in den Belegordner", copy_receipt_file,
+       Locking::by_command},
       {"get_finance_statistics", "Liest die Finanzzahlen eines Jahres", get_finance_statistics},
   };
   return table;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "core/error.hpp"
@@ -60,6 +61,8 @@ Json create_document(AppDb& app, const Args& args) {
   fs::path target = dir / stored_name(id, source);
   copy_regular_file(source, target, "Datei konnte nicht kopiert werden: ");
 
+  // The copy above ran without AppDb's mutex (Locking::by_command); only the row needs it.
+  std::lock_guard lock(app.mutex);
   try {
     app.db().execute(
         "INSERT INTO documents (id, club_id, title, description, file_path, file_name, file_size, "
@@ -131,7 +134,8 @@ Json get_document_path(AppDb& app, const Args& args) {
 
 std::span<const Command> document_commands() {
   static const Command table[] = {
-      {"create_document", "Legt ein Dokument ab (die Datei wird kopiert)", create_document},
+      {"create_document", "Legt ein Dokument ab (die Datei wird kopiert)", create_document,
+       Locking::by_command},
       {"list_documents", "Listet die Dokumente eines Vereins, neueste zuerst", list_documents},
       {"delete_document", "Löscht ein Dokument samt abgelegter Datei", delete_document},
       {"get_document_path", "Pfad der abgelegten Datei eines Dokuments", get_document_path},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <optional>
 
 #include "commands/members.hpp"
@@ -148,35 +149,60 @@ void take_row(ReadOutcome& out, const ColumnMap& map, const std::vector<std::str
   out.members.push_back(std::move(m));
 }
 
+// Without a first-name and a last-name column no row can become a member: the file is another
+// kind of list (or no text at all), and saying so beats one "Vorname fehlt" per row.
+void require_name_columns(const ColumnMap& map) {
+  if (map[kFirstName] && map[kLastName]) return;
+  std::string missing = !map[kFirstName] && !map[kLastName]
+                            ? "fehlen die Überschriften „Vorname“ und „Nachname“"
+                        : !map[kFirstName] ? "fehlt die Überschrift „Vorname“"
+                                           : "fehlt die Überschrift „Nachname“";
+  auto list = [](Field f) {
+    std::string out;
+    for (std::string_view h : kAliases[f].headers)
+      out += (out.empty() ? "" : ", ") + std::string(h);
+    return out;
+  };
+  throw CommandError("Keine erkennbare Mitgliederliste: In der ersten Zeile " + missing +
+                     " (erkannt werden für den Vornamen: " + list(kFirstName) +
+                     "; für den Nachnamen: " + list(kLastName) + ")");
+}
+
 std::string today_utc(const AppDb& app) {
   return app.timestamp().substr(0, 10);
 }
 
 ReadOutcome read_csv_members(const std::string& path, const std::string& today) {
-  std::string bytes = read_file_bytes(path, "Datei konnte nicht gelesen werden: ");
+  const std::string prefix = "Datei konnte nicht gelesen werden: ";
+  std::string bytes = InputFile::open(path, kMaxListBytes, prefix).read_all(prefix);
   ss::CsvTable table = ss::read_csv(ss::decode_text(bytes));
   if (table.header_error) {
     throw CommandError("Datei konnte nicht gelesen werden: Kopfzeile: " + *table.header_error);
   }
   ReadOutcome out;
+  // An empty file is an empty list, not a wrong one.
+  if (table.header.empty() && table.rows.empty()) return out;
   ColumnMap map = resolve_header(table.header);
+  require_name_columns(map);
   for (size_t i = 0; i < table.rows.size(); ++i) {
     int number = static_cast<int>(i) + 2;
-    const ss::CsvRow& row = table.rows[i];
+    ss::CsvRow& row = table.rows[i];
     if (row.error) {
       out.errors.push_back("Zeile " + std::to_string(number) + ": " + *row.error);
       continue;
     }
+    for (std::string& f : row.fields) ss::unguard_csv_formula(f);
     take_row(out, map, row.fields, number, today);
   }
   return out;
 }
 
 ReadOutcome read_sheet_members(const std::string& path, ss::WorkbookKind kind,
-                               const std::string& today) {
+                               const std::filesystem::path& reader, const std::string& today) {
   ss::Sheet sheet;
   try {
-    sheet = ss::read_first_sheet(path, kind);
+    InputFile file = InputFile::open(path, kMaxListBytes, "Datei konnte nicht geöffnet werden: ");
+    sheet = ss::read_first_sheet_isolated(file, kind, reader);
   } catch (const ss::OpenError& e) {
     throw CommandError(std::string("Datei konnte nicht geöffnet werden: ") + e.what());
   } catch (const ss::NoSheetsError&) {
@@ -187,6 +213,7 @@ ReadOutcome read_sheet_members(const std::string& path, ss::WorkbookKind kind,
   if (sheet.rows.empty()) throw CommandError("Datei ist leer (keine Kopfzeile)");
   ReadOutcome out;
   ColumnMap map = resolve_header(sheet.rows.front().cells);
+  require_name_columns(map);
   // Rows keep the numbers the spreadsheet program shows, so messages point at the right line.
   for (size_t i = 1; i < sheet.rows.size(); ++i) {
     take_row(out, map, sheet.rows[i].cells, sheet.rows[i].number, today);
@@ -204,17 +231,30 @@ Json store_members(AppDb& app, const std::string& club_id, const ReadOutcome& re
   std::string now = app.timestamp();
   int64_t next_number = 1;
   if (assign_numbers) {
+    int64_t highest = 0;
     try {
-      next_number = db.query_int(
-                        "SELECT COALESCE(MAX(CAST(CASE WHEN member_number GLOB '[0-9]*' THEN "
-                        "member_number ELSE SUBSTR(member_number, INSTR(member_number, '-') + 1) "
-                        "END AS INTEGER)), 0) FROM club_members WHERE club_id = ?1 AND "
-                        "member_number IS NOT NULL",
-                        {club_id}) +
-                    1;
+      // SQLite's cast reads numbers beyond 64 bits as the largest integer.
+      highest = db.query_int(
+          "SELECT COALESCE(MAX(CAST(CASE WHEN member_number GLOB '[0-9]*' THEN "
+          "member_number ELSE SUBSTR(member_number, INSTR(member_number, '-') + 1) "
+          "END AS INTEGER)), 0) FROM club_members WHERE club_id = ?1 AND "
+          "member_number IS NOT NULL",
+          {club_id});
     } catch (const CommandError&) {
-      next_number = 1;
+      highest = 0;
     }
+    auto unnumbered = static_cast<int64_t>(
+        std::count_if(read.members.begin(), read.members.end(),
+                      [](const ImportedMember& m) { return !m[kMemberNumber]; }));
+    // Counting on past the largest number would wrap to negative or repeat numbers; refuse
+    // before anything is stored, naming the way out.
+    if (unnumbered > 0 && highest > INT64_MAX - unnumbered) {
+      throw CommandError(
+          "Mitgliedsnummern können nicht weitergezählt werden: Die höchste vorhandene Nummer "
+          "liegt an der Grenze von 9223372036854775807. Bitte tragen Sie die Mitgliedsnummern in "
+          "der Datei selbst ein oder ändern Sie die zu große Nummer.");
+    }
+    next_number = std::max<int64_t>(highest, 0) + 1;
   }
 
   int64_t imported = 0;
@@ -229,8 +269,7 @@ Json store_members(AppDb& app, const std::string& club_id, const ReadOutcome& re
       for (const ImportedMember& m : read.members) {
         SqlValue number = opt(m[kMemberNumber]);
         if (!m[kMemberNumber] && assign_numbers) {
-          number = std::to_string(next_number);
-          if (next_number < INT64_MAX) ++next_number;
+          number = std::to_string(next_number++);
         }
         const SqlValue values[] = {new_uuid(),
                                    club_id,
@@ -314,6 +353,8 @@ ss::TextTable member_table(AppDb& app, const std::string& club_id) {
   return table;
 }
 
+// Runs without AppDb's mutex (Locking::by_command): the file is read and parsed first, and only
+// storing the rows holds the database.
 Json import_file(AppDb& app, const Args& args, bool csv_only) {
   std::string club_id = args.str("clubId");
   std::string path = args.str("path");
@@ -323,14 +364,15 @@ Json import_file(AppDb& app, const Args& args, bool csv_only) {
   if (csv_only || ext == "csv") {
     read = read_csv_members(path, today);
   } else if (ext == "xlsx") {
-    read = read_sheet_members(path, ss::WorkbookKind::xlsx, today);
+    read = read_sheet_members(path, ss::WorkbookKind::xlsx, app.sheet_reader, today);
   } else if (ext == "xls") {
-    read = read_sheet_members(path, ss::WorkbookKind::xls, today);
+    read = read_sheet_members(path, ss::WorkbookKind::xls, app.sheet_reader, today);
   } else if (ext == "ods") {
-    read = read_sheet_members(path, ss::WorkbookKind::ods, today);
+    read = read_sheet_members(path, ss::WorkbookKind::ods, app.sheet_reader, today);
   } else {
     throw CommandError("Nicht unterstütztes Dateiformat: ." + ext);
   }
+  std::lock_guard lock(app.mutex);
   return store_members(app, club_id, read, !csv_only);
 }
 
@@ -370,10 +412,11 @@ Json export_members_csv(AppDb& app, const Args& args) {
 std::span<const Command> member_file_commands() {
   static const Command table[] = {
       {"import_members_file", "Importiert Mitglieder aus CSV, XLSX, XLS oder ODS",
-       import_members_file},
+       import_members_file, Locking::by_command},
       {"export_members_file", "Exportiert die Mitglieder als CSV, XLSX oder ODS",
        export_members_file},
-      {"import_members_csv", "Importiert Mitglieder aus einer CSV-Datei", import_members_csv},
+      {"import_members_csv", "Importiert Mitglieder aus einer CSV-Datei", import_members_csv,
+       Locking::by_command},
       {"export_members_csv", "Exportiert die Mitglieder als CSV-Datei", export_members_csv},
   };
   return table;

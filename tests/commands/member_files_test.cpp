@@ -154,7 +154,9 @@ class FixtureImport : public MemberFiles, public ::testing::WithParamInterface<c
 
 TEST_P(FixtureImport, ImportsTheFourCompleteMembersAndReportsTheIncompleteRows) {
   std::string name = GetParam();
-  Json r = import_file(fixture("members/" + name));
+  // Lists written by other programs than LibreOffice are kept in this repository.
+  fs::path own = own_fixture("members/" + name);
+  Json r = import_file(fs::exists(own) ? own : fixture("members/" + name));
   EXPECT_EQ(
       r.dump(),
       R"({"imported":4,"skipped":2,"errors":["Zeile 6: Vorname fehlt","Zeile 7: Nachname fehlt"]})");
@@ -167,7 +169,12 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, FixtureImport,
                          ::testing::Values("mitglieder.csv", "mitglieder-bom.csv",
                                            "mitglieder-cp1252.csv", "mitglieder-utf16le.csv",
                                            "mitglieder-komma.csv", "mitglieder-excel-de.csv",
-                                           "mitglieder.xlsx", "mitglieder.xls", "mitglieder.ods"));
+                                           "mitglieder.xlsx", "mitglieder.xls", "mitglieder.ods",
+                                           // openpyxl: sheet named by an absolute path
+                                           "mitglieder-openpyxl.xlsx", "mitglieder-xlsxwriter.xlsx",
+                                           // every text an inline string
+                                           "mitglieder-xlsxwriter-inline.xlsx",
+                                           "mitglieder-inline.xlsx", "mitglieder-absolut.xlsx"));
 
 TEST_F(MemberFiles, CsvCommandAssignsNoNumbersAndIgnoresTheExtension) {
   fs::path p = dir.path() / "liste.txt";
@@ -237,7 +244,6 @@ TEST_F(MemberFiles, RowOutcomes) {
        "Vorname;Nachname\nAnna;Alt\nBert;\"Bo\nCarl;Cee\n",
        1,
        {"Zeile 3: Anführungszeichen bis zum Dateiende nicht geschlossen"}},
-      {"no known header", "Spalte1;Spalte2\nAnna;Alt\n", 0, {"Zeile 2: Vorname fehlt"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

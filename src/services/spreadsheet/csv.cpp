@@ -93,6 +93,26 @@ CsvTable read_csv(std::string_view text) {
   return table;
 }
 
+std::string guard_csv_formula(std::string_view field) {
+  if (field.empty()) return std::string(field);
+  char first = field.front();
+  bool risky = first == '=' || first == '@' || first == '\t' || first == '\r';
+  if (first == '+' || first == '-') {
+    risky = field.find_first_not_of("0123456789 ()/.,-", 1) != std::string_view::npos;
+  }
+  // A text that already looks guarded ("'=x") gets one more apostrophe, so that the import,
+  // which removes one, gives it back as it was.
+  if (first == '\'') risky = guard_csv_formula(field.substr(1)) == field;
+  return risky ? "'" + std::string(field) : std::string(field);
+}
+
+void unguard_csv_formula(std::string& field) {
+  if (field.size() >= 2 && field.front() == '\'' &&
+      guard_csv_formula(std::string_view(field).substr(1)) == field) {
+    field.erase(0, 1);
+  }
+}
+
 void append_csv_record(std::string& out, const std::vector<std::string>& fields, char delimiter) {
   bool first = true;
   for (const std::string& f : fields) {

@@ -6,8 +6,14 @@ namespace talmora::spreadsheet {
 
 void write_csv(const std::filesystem::path& path, const TextTable& table) {
   std::string out;
-  append_csv_record(out, table.header, ';');
-  for (const auto& row : table.rows) append_csv_record(out, row, ';');
+  auto guarded = [](const std::vector<std::string>& fields) {
+    std::vector<std::string> out;
+    out.reserve(fields.size());
+    for (const std::string& f : fields) out.push_back(guard_csv_formula(f));
+    return out;
+  };
+  append_csv_record(out, guarded(table.header), ';');
+  for (const auto& row : table.rows) append_csv_record(out, guarded(row), ';');
   write_file_bytes(path, out);
 }
 

@@ -1,7 +1,6 @@
-// XLSX and ODS through liborcus. orcus parses the files and reports every cell to an import
+// XLSX through liborcus. orcus parses the files and reports every cell to an import
 // factory; ours keeps the cells of the first sheet and the number formats, so that numbers shown
 // as dates become dates.
-#include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <unordered_map>
@@ -10,6 +9,7 @@
 #include "services/spreadsheet/cell_text.hpp"
 #include "services/spreadsheet/sheet.hpp"
 #include "services/spreadsheet/text_decode.hpp"
+#include "services/spreadsheet/xlsx_package.hpp"
 
 namespace talmora::spreadsheet::detail {
 
@@ -59,31 +59,13 @@ class SharedStrings final : public iface::import_shared_strings {
     return i;
   }
 
-  // The text of a string cell. The ODS reader commits each paragraph of a cell as a string of
-  // its own and hands only the last one to the cell; the paragraphs committed since the
-  // previous cell belong to this one and are joined by line breaks.
-  std::string take(size_t i, bool join_paragraphs) {
-    std::string out;
-    if (i >= strings_.size()) return out;
-    if (join_paragraphs && i + 1 == strings_.size() && pending_ < i) {
-      for (size_t k = pending_; k <= i; ++k) {
-        if (k > pending_) out += '\n';
-        out += strings_[k];
-      }
-    } else {
-      out = strings_[i];
-    }
-    consume();
-    return out;
-  }
-  // A cell took its value; text committed so far (a number's display text) belongs to it.
-  void consume() { pending_ = strings_.size(); }
+  // The text of a string cell.
+  std::string take(size_t i) const { return i < strings_.size() ? strings_[i] : std::string(); }
 
  private:
   std::vector<std::string> strings_;
   std::unordered_map<std::string, size_t> index_;
   std::string segments_;
-  size_t pending_ = 0;
 };
 
 // Only number formats matter: which cell formats show a number as a date or a time.
@@ -240,8 +222,7 @@ class ReferenceResolver final : public iface::import_reference_resolver {
 // The cells of one sheet. Sheets after the first are read into one that keeps nothing.
 class SheetCells final : public iface::import_sheet, private iface::import_formula {
  public:
-  SheetCells(SharedStrings& strings, bool keep, bool join_paragraphs)
-      : strings_(strings), keep_(keep), join_paragraphs_(join_paragraphs) {}
+  SheetCells(SharedStrings& strings, bool keep) : strings_(strings), keep_(keep) {}
 
   iface::import_formula* get_formula() override { return this; }
 
@@ -249,7 +230,7 @@ class SheetCells final : public iface::import_sheet, private iface::import_formu
     put(row, col, std::string(s));
   }
   void set_string(ss::row_t row, ss::col_t col, ss::string_id_t sindex) override {
-    put(row, col, strings_.take(sindex, join_paragraphs_));
+    put(row, col, strings_.take(sindex));
   }
   void set_value(ss::row_t row, ss::col_t col, double value) override {
     put(row, col, Number{value});
@@ -291,6 +272,9 @@ class SheetCells final : public iface::import_sheet, private iface::import_formu
     }
     formula_result_ = std::monostate{};
   }
+
+  // A text cell orcus did not report (see xlsx_package.hpp).
+  void put_text(ss::row_t row, ss::col_t col, std::string text) { put(row, col, std::move(text)); }
 
   Sheet finish(const Styles& styles, const GlobalSettings& settings) const {
     Sheet sheet;
@@ -352,13 +336,11 @@ class SheetCells final : public iface::import_sheet, private iface::import_formu
   }
 
   void put(ss::row_t row, ss::col_t col, Value value) {
-    strings_.consume();
     if (RawCell* c = cell(row, col, true)) c->value = std::move(value);
   }
 
   SharedStrings& strings_;
   bool keep_;
-  bool join_paragraphs_;
   std::vector<std::vector<RawCell>> rows_;
   size_t cell_count_ = 0;
   ss::row_t formula_row_ = 0;
@@ -368,8 +350,6 @@ class SheetCells final : public iface::import_sheet, private iface::import_formu
 
 class Factory final : public iface::import_factory {
  public:
-  explicit Factory(bool ods) : ods_(ods) {}
-
   iface::import_global_settings* get_global_settings() override { return &settings_; }
   iface::import_shared_strings* get_shared_strings() override { return &strings_; }
   iface::import_styles* get_styles() override { return &styles_; }
@@ -378,7 +358,7 @@ class Factory final : public iface::import_factory {
   }
 
   iface::import_sheet* append_sheet(ss::sheet_t, std::string_view name) override {
-    sheets_.push_back(std::make_unique<SheetCells>(strings_, sheets_.empty(), ods_));
+    sheets_.push_back(std::make_unique<SheetCells>(strings_, sheets_.empty()));
     names_.emplace_back(name);
     return sheets_.back().get();
   }
@@ -395,10 +375,10 @@ class Factory final : public iface::import_factory {
   void finalize() override {}
 
   bool has_sheet() const { return !sheets_.empty(); }
+  SheetCells& first() { return *sheets_.front(); }
   Sheet first_sheet() const { return sheets_.front()->finish(styles_, settings_); }
 
  private:
-  bool ods_;
   GlobalSettings settings_;
   SharedStrings strings_;
   Styles styles_;
@@ -409,15 +389,20 @@ class Factory final : public iface::import_factory {
 
 }  // namespace
 
-Sheet read_orcus(const std::filesystem::path& path, WorkbookKind kind) {
-  Factory factory(kind == WorkbookKind::ods);
+Sheet read_xlsx(const std::filesystem::path& path) {
+  Factory factory;
+  XlsxPackage package = prepare_xlsx(path);
   try {
-    if (kind == WorkbookKind::ods) {
-      orcus::orcus_ods reader(&factory);
-      reader.read_file(path.string());
+    orcus::orcus_xlsx reader(&factory);
+    if (package.rewritten) {
+      reader.read_stream(*package.rewritten);
     } else {
-      orcus::orcus_xlsx reader(&factory);
       reader.read_file(path.string());
+    }
+    if (factory.has_sheet()) {
+      for (InlineString& c : package.inline_cells) {
+        factory.first().put_text(c.row, c.column, std::move(c.text));
+      }
     }
   } catch (const SheetReadError&) {
     throw;

@@ -52,10 +52,10 @@ Sheet read_first_sheet(const std::filesystem::path& path, WorkbookKind kind) {
       return detail::read_xls(path);
     case WorkbookKind::xlsx:
       check_archive(path, "XLSX");
-      return detail::read_orcus(path, kind);
+      return detail::read_xlsx(path);
     case WorkbookKind::ods:
       check_archive(path, "ODS");
-      return detail::read_orcus(path, kind);
+      return detail::read_ods(path);
   }
   throw OpenError("unbekanntes Format");
 }

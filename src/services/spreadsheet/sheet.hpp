@@ -4,10 +4,13 @@
 // date cells as YYYY-MM-DD, booleans as "WAHR"/"FALSCH", formulas by their last result.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "services/file_io.hpp"
 
 namespace talmora::spreadsheet {
 
@@ -33,16 +36,36 @@ struct SheetReadError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads the first worksheet. Throws OpenError, NoSheetsError or SheetReadError.
+// Reads the first worksheet in this process. Throws OpenError, NoSheetsError or SheetReadError.
+// Only for files this program wrote itself: a hostile file may make a library abort or read
+// outside its buffers, so files from elsewhere go through read_first_sheet_isolated.
 Sheet read_first_sheet(const std::filesystem::path& path, WorkbookKind kind);
+
+inline constexpr int kReaderTimeoutSeconds = 60;            // wall-clock time
+inline constexpr int kReaderCpuSeconds = 30;                // processor time
+inline constexpr uint64_t kReaderMemoryBytes = 2ull << 30;  // address space
+
+// Reads the first worksheet of `file` in a process of its own: `reader` (the sheet-reader
+// program, see sheet_reader_main) gets the file as its standard input and sends the rows back
+// through a pipe. It runs with limits on memory and processor time and is killed when it takes
+// longer than `timeout_seconds`; whatever it does, this process gets a result or one of the three
+// errors (a crash or a kill is an OpenError).
+Sheet read_first_sheet_isolated(const InputFile& file, WorkbookKind kind,
+                                const std::filesystem::path& reader,
+                                int timeout_seconds = kReaderTimeoutSeconds);
+
+// The sheet-reader program: `talmora-sheet-reader xlsx|xls|ods` reads the workbook on its
+// standard input and writes the first sheet (or the reading error) to its standard output.
+int sheet_reader_main(int argc, char** argv);
 
 // Limits that keep a hostile or broken file from exhausting memory.
 inline constexpr size_t kMaxCells = 2'000'000;
-inline constexpr uint64_t kMaxUnpackedBytes = 256ull * 1024 * 1024;
+inline constexpr uint64_t kMaxUnpackedBytes = kMaxListBytes;
 
 namespace detail {
-Sheet read_orcus(const std::filesystem::path& path, WorkbookKind kind);
+Sheet read_xlsx(const std::filesystem::path& path);
 Sheet read_xls(const std::filesystem::path& path);
+Sheet read_ods(const std::filesystem::path& path);
 }  // namespace detail
 
 }  // namespace talmora::spreadsheet

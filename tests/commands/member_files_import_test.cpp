@@ -1,0 +1,389 @@
+// Member lists from everywhere: files other programs write, files that are broken or hostile,
+// paths that are no files, member numbers at the top of the range, and the CSV export that a
+// spreadsheet program must not run as formulas.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "core/error.hpp"
+#include "services/file_io.hpp"
+#include "services/spreadsheet/csv.hpp"
+#include "services/spreadsheet/sheet.hpp"
+#include "test_app.hpp"
+
+namespace talmora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_bytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+const std::string kNoMemberList =
+    "Keine erkennbare Mitgliederliste: In der ersten Zeile fehlen die Überschriften „Vorname“ und "
+    "„Nachname“ (erkannt werden für den Vornamen: vorname, first_name, firstname, first name; für "
+    "den Nachnamen: nachname, last_name, lastname, last name, name)";
+
+class MemberImport : public AppTest {
+ protected:
+  MemberImport() {
+    set_now("2026-03-01T10:00:00Z");
+    club = make_club();
+  }
+  Json import(const fs::path& path, const std::string& command = "import_members_file") {
+    return call(command, {{"clubId", club}, {"path", path.string()}});
+  }
+  std::string import_error(const fs::path& path,
+                           const std::string& command = "import_members_file") {
+    return call_error(command, {{"clubId", club}, {"path", path.string()}});
+  }
+  // first name, last name and notes of the stored members, in import order.
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    Json rows = db().query_records(
+        "SELECT first_name, last_name, COALESCE(notes, '') FROM club_members ORDER BY rowid",
+        std::array<std::string_view, 3>{"f", "l", "n"});
+    for (const auto& r : rows) {
+      out.push_back(r["f"].get<std::string>() + "|" + r["l"].get<std::string>() + "|" +
+                    r["n"].get<std::string>());
+    }
+    return out;
+  }
+  std::string club;
+};
+
+// Each file either gives exactly its members and row messages, or one German error and nothing
+// stored.
+TEST_F(MemberImport, FilesFromOtherProgramsAndBrokenFiles) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> members;  // first|last|notes
+    std::vector<std::string> errors;   // row messages
+    std::string error;                 // the command's error; empty when it succeeds
+  } cases[] = {
+      // A row stored once for two members; the empty rest of the sheet as one repeated row.
+      {"wiederholte-zeilen.ods",
+       {"Anna|Berg|doppelt", "Anna|Berg|doppelt", "Dora|Ende|"},
+       {"Zeile 4: Nachname fehlt"},
+       ""},
+      {"leerzeichen.ods",
+       {"Eva|Meier Schulz|a  b\tc\nd", "Jan-Ole|Groß|erste Zeile\nzweite Zeile"},
+       {},
+       ""},
+      // Made liborcus 0.17 abort the whole program (an assertion in its style reader).
+      {"column-properties-in-cell-style.ods", {"Anna|Berg|"}, {}, ""},
+      {"ohne-ueberschriften.xlsx", {}, {}, kNoMemberList},
+      // 20,000 random bytes renamed .csv: once 144 rows of "Vorname fehlt".
+      {"binaer.csv", {}, {}, kNoMemberList},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    db().execute("DELETE FROM club_members");
+    fs::path path = own_fixture(std::string("members/") + c.file);
+    if (!c.error.empty()) {
+      EXPECT_EQ(import_error(path), c.error);
+      EXPECT_EQ(count("club_members"), 0);
+      continue;
+    }
+    Json r = import(path);
+    EXPECT_EQ(r["imported"], c.members.size());
+    EXPECT_EQ(r["errors"], Json(c.errors));
+    EXPECT_EQ(names(), c.members);
+  }
+}
+
+TEST_F(MemberImport, ListsWithoutBothNameColumnsAreRefusedWithTheHeadingsLookedFor) {
+  std::string tail =
+      " (erkannt werden für den Vornamen: vorname, first_name, firstname, first name; für den "
+      "Nachnamen: nachname, last_name, lastname, last name, name)";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {"no known heading", "Spalte1;Spalte2\nAnna;Alt\n", kNoMemberList},
+      {"only first names", "Vorname;Ort\nAnna;Kassel\n",
+       "Keine erkennbare Mitgliederliste: In der ersten Zeile fehlt die Überschrift „Nachname“" +
+           tail},
+      {"only last names", "Name;Ort\nAlt;Kassel\n",
+       "Keine erkennbare Mitgliederliste: In der ersten Zeile fehlt die Überschrift „Vorname“" +
+           tail},
+      {"both, in English", "First Name,Last Name\nAnna,Alt\n", ""},
+      {"empty file", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path p = dir.path() / "liste.csv";
+    write_bytes(p, c.content);
+    for (const char* command : {"import_members_file", "import_members_csv"}) {
+      if (c.error.empty()) {
+        import(p, command);
+      } else {
+        EXPECT_EQ(import_error(p, command), c.error);
+      }
+    }
+  }
+}
+
+// Paths that name no regular file are refused by every command that reads a user's file, at
+// once and naming the path: a FIFO used to block for ever while holding the database.
+TEST_F(MemberImport, FifosDevicesAndFoldersAreRefusedByEveryReadingCommand) {
+  fs::path fifo = dir.path() / "liste.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::path fifo_xlsx = dir.path() / "liste.xlsx";
+  ASSERT_EQ(::mkfifo(fifo_xlsx.c_str(), 0600), 0);
+  fs::path fifo_zip = dir.path() / "sicherung.zip";
+  ASSERT_EQ(::mkfifo(fifo_zip.c_str(), 0600), 0);
+  // Reading /dev/zero never ends; the link lives in the test's own folder.
+  fs::path zero = dir.path() / "null.csv";
+  fs::create_symlink("/dev/zero", zero);
+  const std::string not_regular =
+      " ist keine gewöhnliche Datei (sondern ein Gerät, eine Pipe oder ein Socket) und wird nicht "
+      "gelesen";
+  struct Case {
+    const char* command;
+    Json args;
+    std::string error;
+  } cases[] = {
+      {"import_members_file",
+       {{"clubId", club}, {"path", fifo.string()}},
+       "Datei konnte nicht gelesen werden: " + fifo.string() + not_regular},
+      {"import_members_csv",
+       {{"clubId", club}, {"path", zero.string()}},
+       "Datei konnte nicht gelesen werden: " + zero.string() + not_regular},
+      {"import_members_file",
+       {{"clubId", club}, {"path", fifo_xlsx.string()}},
+       "Datei konnte nicht geöffnet werden: " + fifo_xlsx.string() + not_regular},
+      {"import_members_file",
+       {{"clubId", club}, {"path", (dir.path() / "ordner.ods").string()}},
+       "Datei konnte nicht geöffnet werden: Is a directory"},
+      {"restore_backup", {{"backupPath", fifo_zip.string()}}, fifo_zip.string() + not_regular},
+      {"restore_backup", {{"backupPath", fifo.string()}}, fifo.string() + not_regular},
+      {"copy_receipt_file", {{"sourcePath", fifo.string()}}, fifo.string() + not_regular},
+      {"create_document",
+       {{"doc", {{"club_id", club}, {"title", "T"}, {"file_name", "liste.csv"}, {"file_size", 1}}},
+        {"sourcePath", zero.string()}},
+       "Datei konnte nicht kopiert werden: " + zero.string() + not_regular},
+  };
+  fs::create_directory(dir.path() / "ordner.ods");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(call_error(c.command, c.args), c.error);
+  }
+  EXPECT_EQ(count("club_members"), 0);
+  EXPECT_EQ(count("documents"), 0);
+  EXPECT_FALSE(fs::exists(data_dir / "receipts") && !fs::is_empty(data_dir / "receipts"));
+}
+
+// The size limit of member lists, also for CSV: exactly at it is read, one byte more is not.
+TEST(InputFileLimit, BothSidesOfTheLimit) {
+  TempDir dir;
+  fs::path p = dir.path() / "f.csv";
+  write_bytes(p, "0123456789");
+  EXPECT_EQ(InputFile::open(p, 10).read_all(), "0123456789");
+  try {
+    InputFile::open(p, 9, "X: ");
+    ADD_FAILURE() << "a file over the limit was opened";
+  } catch (const CommandError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "X: " + p.string() + " ist größer als 0 MB und wird nicht gelesen");
+  }
+}
+
+TEST_F(MemberImport, ListsOverTheSizeLimitAreNotRead) {
+  for (const char* name : {"gross.csv", "gross.xlsx"}) {
+    SCOPED_TRACE(name);
+    fs::path p = dir.path() / name;
+    write_bytes(p, "Vorname;Nachname\n");
+    // Sparse: no disk space is used, and nothing is read.
+    fs::resize_file(p, kMaxListBytes + 1);
+    std::string error = import_error(p);
+    EXPECT_TRUE(error.ends_with(p.string() + " ist größer als 256 MB und wird nicht gelesen"))
+        << error;
+  }
+}
+
+// Whatever the reading process does, the program gets one German error and stores nothing.
+TEST_F(MemberImport, AReaderThatCrashesHangsOrTalksNonsenseGivesAGermanError) {
+  const std::string broken =
+      "Datei konnte nicht geöffnet werden: Die Datei ist beschädigt oder manipuliert; das "
+      "Leseprogramm ist an ihr gescheitert";
+  struct Case {
+    const char* name;
+    std::string script;  // empty: no such program
+    std::string error;
+  } cases[] = {
+      {"segmentation fault", "kill -SEGV $$", broken},
+      {"abort", "kill -ABRT $$", broken},
+      {"exit without result", "exit 3", broken},
+      {"garbage", "printf 'TSR1\\000\\377\\377\\377\\377'", broken},
+      {"error text", "printf 'TSR1\\003\\004\\000\\000\\000kaputt'",
+       "Tabellenblatt konnte nicht gelesen werden: kaputt"},
+      {"missing program", "",
+       "Datei konnte nicht geöffnet werden: Das Leseprogramm für Tabellen (" +
+           (dir.path() / "missing").string() +
+           ") konnte nicht gestartet werden: No such file or directory"},
+  };
+  fs::path list = fixture("members/mitglieder.xlsx");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path program = dir.path() / (c.script.empty() ? "missing" : c.name);
+    if (!c.script.empty()) {
+      write_bytes(program, "#!/bin/sh\n" + c.script + "\n");
+      fs::permissions(program, fs::perms::owner_all);
+    }
+    app->sheet_reader = program;
+    EXPECT_EQ(import_error(list), c.error);
+  }
+  EXPECT_EQ(count("club_members"), 0);
+}
+
+// A damaged XLS on which libfreexl computes for a minute is stopped at the deadline.
+TEST(SheetReaderProcess, AFileThatKeepsTheReaderBusyIsStoppedAtTheDeadline) {
+  InputFile file = InputFile::open(own_fixture("members/rechenzeit.xls"), kMaxListBytes);
+  try {
+    spreadsheet::read_first_sheet_isolated(file, spreadsheet::WorkbookKind::xls,
+                                           default_sheet_reader(), 1);
+    ADD_FAILURE() << "the reader was not stopped";
+  } catch (const spreadsheet::OpenError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Das Lesen der Datei dauerte länger als 1 Sekunden und wurde abgebrochen");
+  }
+}
+
+// While one import reads its file, other commands go on: the database is not held meanwhile.
+TEST_F(MemberImport, OtherCallsRunWhileAnImportReadsItsFile) {
+  fs::path program = dir.path() / "langsam";
+  fs::path started = dir.path() / "gestartet";
+  fs::path release = dir.path() / "weiter";
+  write_bytes(program, "#!/bin/sh\ntouch '" + started.string() + "'\nwhile [ ! -e '" +
+                           release.string() + "' ]; do sleep 0.01; done\nexit 1\n");
+  fs::permissions(program, fs::perms::owner_all);
+  app->sheet_reader = program;
+  std::string error;
+  std::thread importer([&] {
+    auto r = dispatch(*app, "import_members_file",
+                      {{"clubId", club}, {"path", fixture("members/mitglieder.xlsx").string()}});
+    error = r.value.get<std::string>();
+  });
+  while (!fs::exists(started)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Would wait for ever if the import held the mutex while its reader runs.
+  auto other = dispatch(*app, "list_clubs", Json::object());
+  write_bytes(release, "");
+  importer.join();
+  EXPECT_TRUE(other.ok) << other.value;
+  EXPECT_TRUE(error.starts_with("Datei konnte nicht geöffnet werden: ")) << error;
+}
+
+TEST_F(MemberImport, MemberNumbersAtTheTopOfTheRange) {
+  const std::string refused =
+      "Mitgliedsnummern können nicht weitergezählt werden: Die höchste vorhandene Nummer liegt an "
+      "der Grenze von 9223372036854775807. Bitte tragen Sie die Mitgliedsnummern in der Datei "
+      "selbst ein oder ändern Sie die zu große Nummer.";
+  struct Case {
+    const char* name;
+    std::string highest;  // an existing member's number
+    std::string list;
+    std::vector<std::string> numbers;  // assigned, in file order; empty when refused
+  } cases[] = {
+      {"one below the top, one row",
+       "9223372036854775806",
+       "Vorname;Nachname\nA;B\n",
+       {"9223372036854775807"}},
+      {"one below the top, two rows", "9223372036854775806", "Vorname;Nachname\nA;B\nC;D\n", {}},
+      {"at the top", "9223372036854775807", "Vorname;Nachname\nA;B\n", {}},
+      {"beyond 64 bits", "99999999999999999999", "Vorname;Nachname\nA;B\n", {}},
+      {"at the top, rows bring their numbers",
+       "9223372036854775807",
+       "Nr;Vorname;Nachname\n5;A;B\n99999999999999999999;C;D\n",
+       {"5", "99999999999999999999"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string target = make_club(c.name);
+    make_member(target, "Alt", "Mitglied", {{"member_number", c.highest}});
+    fs::path p = dir.path() / "liste.csv";
+    write_bytes(p, c.list);
+    Json args = {{"clubId", target}, {"path", p.string()}};
+    if (c.numbers.empty()) {
+      EXPECT_EQ(call_error("import_members_file", args), refused);
+      EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM club_members WHERE club_id = ?1", {target}),
+                1);
+      continue;
+    }
+    call("import_members_file", args);
+    Json rows = db().query_records(
+        "SELECT member_number FROM club_members WHERE club_id = ?1 AND first_name <> 'Alt' "
+        "ORDER BY rowid",
+        std::array<std::string_view, 1>{"n"}, {target});
+    std::vector<std::string> got;
+    for (const auto& r : rows) got.push_back(r["n"]);
+    EXPECT_EQ(got, c.numbers);
+  }
+}
+
+TEST(CsvFormulaGuard, FormulaStartsGetAnApostrophePhonesAndNumbersStay) {
+  struct Case {
+    std::string field;
+    std::string written;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\";\"y\")", "'=HYPERLINK(\"http://x\";\"y\")"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"+SUM(A1)", "'+SUM(A1)"},
+      {"-2+3+cmd|' /C calc'!A0", "'-2+3+cmd|' /C calc'!A0"},
+      {"\t=1", "'\t=1"},
+      {"\r=1", "'\r=1"},
+      {"+49 561 123-45", "+49 561 123-45"},
+      {"+49 (0)561 / 12.34", "+49 (0)561 / 12.34"},
+      {"-12,50", "-12,50"},
+      {"-", "-"},
+      {"+49 561 1234x", "'+49 561 1234x"},
+      {"a=1", "a=1"},
+      {"", ""},
+      {"'=schon", "''=schon"},
+      {"''=zwei", "'''=zwei"},
+      {"'Zitat", "'Zitat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(spreadsheet::guard_csv_formula(c.field), c.written);
+    std::string back = c.written;
+    spreadsheet::unguard_csv_formula(back);
+    EXPECT_EQ(back, c.field);
+  }
+}
+
+TEST_F(MemberImport, CsvExportNeutralisesFormulasAndImportsThemBackUnchanged) {
+  make_member(club, "=HYPERLINK(\"http://boese.example\";\"Klick\")", "Formel",
+              {{"notes", "@SUM(1+1)*cmd|' /C calc'!A0"},
+               {"phone", "+49 561 12345"},
+               {"address_street", "-Weg 1; Hinterhaus"}});
+  fs::path out = dir.path() / "export.csv";
+  call("export_members_file", {{"clubId", club}, {"path", out.string()}});
+  std::ifstream in(out, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find(";\"'=HYPERLINK(\"\"http://boese.example\"\";\"\"Klick\"\")\";Formel;"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(";'@SUM(1+1)*cmd|' /C calc'!A0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(";+49 561 12345;"), std::string::npos) << text;
+  EXPECT_NE(text.find(";\"'-Weg 1; Hinterhaus\";"), std::string::npos) << text;
+
+  std::string target = make_club("Ziel");
+  call("import_members_file", {{"clubId", target}, {"path", out.string()}});
+  Json back = db().query_record(
+      "SELECT first_name, notes, phone, address_street FROM club_members WHERE club_id = ?1",
+      std::array<std::string_view, 4>{"f", "n", "p", "s"}, {target});
+  EXPECT_EQ(back["f"], "=HYPERLINK(\"http://boese.example\";\"Klick\")");
+  EXPECT_EQ(back["n"], "@SUM(1+1)*cmd|' /C calc'!A0");
+  EXPECT_EQ(back["p"], "+49 561 12345");
+  EXPECT_EQ(back["s"], "-Weg 1; Hinterhaus");
+}
+
+}  // namespace
+}  // namespace talmora::testing
