@@ -20,7 +20,7 @@ packages=(g++ cmake make pkg-config ccache
   nodejs npm)
 if [ "$want_tests" = 1 ]; then
   packages+=(libgtest-dev googletest libbenchmark-dev libxml2-utils poppler-utils
-    xvfb xauth x11-utils chromium imagemagick sqlite3 zip unzip)
+    xvfb xauth x11-utils xdotool chromium imagemagick sqlite3 zip unzip)
 fi
 
 missing=()
