@@ -47,26 +47,38 @@ wait_for 'bridge: get_dashboard_stats' || { kill "$pid"; fail "the dashboard nev
 win=$(xdotool search --name '^Talmora$' | head -n1)
 [ -n "$win" ] || { kill "$pid"; fail "no window titled Talmora"; }
 # Without a window manager the window is focused directly; then Ctrl+2 as typed by a user.
-xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null
 sleep 1
+# The dashboard as painted once it stands still (two equal screenshots in a row).
+pixels() { compare -metric AE "$1" "$2" null: 2>&1 | sed 's/[^0-9.e+].*//'; }
+import -window root "$work/before.png" 2>/dev/null
+for _ in $(seq 1 60); do
+  sleep 0.5
+  import -window root "$work/again.png" 2>/dev/null
+  [ "$(pixels "$work/before.png" "$work/again.png")" = "0" ] && break
+  mv "$work/again.png" "$work/before.png"
+done
 xdotool key --clearmodifiers ctrl+2
 wait_for 'bridge: list_members' || { kill "$pid"; fail "Ctrl+2 did not open the member list"; }
 
-colours=0
+# The screen must change from the dashboard to a list with text in it (many colours).
+changed=0 colours=0
 for _ in $(seq 1 60); do
-  import -window root "$work/shot.png" 2>/dev/null
-  colours=$(identify -format '%k' "$work/shot.png" 2>/dev/null || echo 0)
-  [ "$colours" -gt 16 ] && break
   sleep 0.5
+  import -window root "$work/shot.png" 2>/dev/null
+  changed=$(pixels "$work/before.png" "$work/shot.png")
+  colours=$(identify -format '%k' "$work/shot.png" 2>/dev/null || echo 0)
+  awk -v c="$changed" 'BEGIN { exit !(c > 20000) }' && [ "$colours" -gt 16 ] && break
 done
 [ -n "${TALMORA_WINDOW_SHOT:-}" ] && cp "$work/shot.png" "$TALMORA_WINDOW_SHOT"
+awk -v c="$changed" 'BEGIN { exit !(c > 20000) }' || { kill "$pid"; fail "the window still shows the dashboard ($changed pixels changed)"; }
 [ "$colours" -gt 16 ] || { kill "$pid"; fail "window looks blank ($colours colours)"; }
 
 kill -TERM "$pid"
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
-echo "OK: Ctrl+2 in the window loaded the member list ($colours colours), clean exit"
+echo "OK: Ctrl+2 in the window loaded the member list ($changed pixels changed, $colours colours), clean exit"
 INNER
 
 xvfb-run -a -s "-screen 0 1400x900x24" bash "$work/inner.sh" "$bin" "$work"

@@ -107,9 +107,22 @@ export default function GroupPage() {
     {
       id: "name",
       header: "Name",
-      cell: (m) => <span className="font-medium">{`${m.first_name} ${m.last_name}`}</span>,
+      cell: (m) => (
+        <span className="block max-w-[16rem] truncate font-medium" title={`${m.first_name} ${m.last_name}`}>
+          {`${m.first_name} ${m.last_name}`}
+        </span>
+      ),
     },
-    { id: "email", header: "E-Mail", className: "hidden md:table-cell break-all", cell: (m) => m.email || "–" },
+    {
+      id: "email",
+      header: "E-Mail",
+      className: "hidden lg:table-cell",
+      cell: (m) => (
+        <span className="block max-w-[16rem] truncate" title={m.email ?? undefined}>
+          {m.email || "–"}
+        </span>
+      ),
+    },
     { id: "role", header: "Rolle", cell: (m) => <Badge variant="outline">{roleLabel(m.role)}</Badge> },
     {
       id: "status",

@@ -92,7 +92,7 @@ export default function GroupsPage() {
                   <Users className="h-4 w-4" aria-hidden="true" />
                 </span>
                 <div className="min-w-0">
-                  <p className="truncate font-semibold" title={g.name}>
+                  <p className="break-words font-semibold">
                     {g.name}
                   </p>
                   {g.description && <p className="line-clamp-3 break-words text-sm text-muted-foreground">{g.description}</p>}

@@ -184,8 +184,10 @@ function MemberList({ clubId }: { clubId: string }) {
         header: "Name",
         sortValue: (m) => m.last_name,
         cell: (m) => (
-          <div className="min-w-0">
-            <div className="font-medium">{`${m.last_name}, ${m.first_name}`}</div>
+          <div className="min-w-0 max-w-[16rem]">
+            <div className="truncate font-medium" title={`${m.last_name}, ${m.first_name}`}>
+              {`${m.last_name}, ${m.first_name}`}
+            </div>
             {m.member_number && <div className="text-xs text-muted-foreground">Nr. {m.member_number}</div>}
           </div>
         ),
@@ -193,17 +195,17 @@ function MemberList({ clubId }: { clubId: string }) {
       {
         id: "contact",
         header: "Kontakt",
-        className: "hidden md:table-cell",
+        className: "hidden lg:table-cell",
         cell: (m) => (
-          <div className="flex min-w-0 flex-col gap-0.5 text-sm">
+          <div className="flex min-w-0 max-w-[16rem] flex-col gap-0.5 text-sm">
             {m.email && (
-              <span className="flex items-center gap-1.5 break-all">
+              <span className="flex min-w-0 items-center gap-1.5" title={m.email}>
                 <Mail className="h-3.5 w-3.5 shrink-0 text-muted-foreground" aria-hidden="true" />
-                {m.email}
+                <span className="truncate">{m.email}</span>
               </span>
             )}
             {m.phone && (
-              <span className="flex items-center gap-1.5">
+              <span className="flex items-center gap-1.5 whitespace-nowrap">
                 <Phone className="h-3.5 w-3.5 shrink-0 text-muted-foreground" aria-hidden="true" />
                 {m.phone}
               </span>
@@ -358,33 +360,27 @@ function MemberList({ clubId }: { clubId: string }) {
             {selected.size > 0 && (
               <div className="flex flex-wrap items-center gap-2 rounded-md border bg-muted/40 px-3 py-2" data-testid="bulk-bar">
                 <span className="text-sm font-medium">{selected.size} ausgewählt</span>
-                <Select
-                  aria-label="Status ändern"
-                  className="h-9 w-auto"
-                  value=""
-                  onChange={(e) => void bulkStatus(e.target.value)}
-                >
-                  <option value="">Status ändern...</option>
-                  {BULK_STATUSES.map((s) => (
-                    <option key={s.value} value={s.value}>
-                      {s.label}
-                    </option>
-                  ))}
-                </Select>
-                {allGroups.length > 0 && (
-                  <Select
-                    aria-label="Zur Gruppe hinzufügen"
-                    className="h-9 w-auto max-w-[16rem]"
-                    value=""
-                    onChange={(e) => void bulkGroup(e.target.value)}
-                  >
-                    <option value="">Zur Gruppe hinzufügen...</option>
-                    {allGroups.map((g) => (
-                      <option key={g.id} value={g.id}>
-                        {g.name}
+                <div className="w-44">
+                  <Select aria-label="Status ändern" value="" onChange={(e) => void bulkStatus(e.target.value)}>
+                    <option value="">Status ändern...</option>
+                    {BULK_STATUSES.map((s) => (
+                      <option key={s.value} value={s.value}>
+                        {s.label}
                       </option>
                     ))}
                   </Select>
+                </div>
+                {allGroups.length > 0 && (
+                  <div className="w-56">
+                    <Select aria-label="Zur Gruppe hinzufügen" value="" onChange={(e) => void bulkGroup(e.target.value)}>
+                      <option value="">Zur Gruppe hinzufügen...</option>
+                      {allGroups.map((g) => (
+                        <option key={g.id} value={g.id}>
+                          {g.name}
+                        </option>
+                      ))}
+                    </Select>
+                  </div>
                 )}
                 <Button variant="ghost" size="sm" onClick={() => setSelected(new Set())}>
                   Auswahl aufheben
@@ -403,13 +399,9 @@ function MemberList({ clubId }: { clubId: string }) {
                   onChange={(e) => setSearch(e.target.value)}
                 />
               </div>
-              <Select
-                aria-label="Status"
-                className="w-auto"
-                value={status}
-                onChange={(e) => setStatus(e.target.value)}
-                options={STATUS_FILTERS}
-              />
+              <div className="w-full sm:w-44">
+                <Select aria-label="Status" value={status} onChange={(e) => setStatus(e.target.value)} options={STATUS_FILTERS} />
+              </div>
             </div>
             <DataTable
               rows={clubMembers}
