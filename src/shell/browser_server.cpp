@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -38,10 +39,18 @@ std::optional<std::string> header(const httplib::Request& req, const char* name)
   return req.get_header_value(name);
 }
 
+// Replies go out uncompressed: on the loopback the bytes cost nothing, while the library's own
+// compression picks Brotli at its slowest level for browsers and took 17 s for the 5.8 MB list of
+// a club of 10,000 members. A content provider with a known length is never compressed.
 void send_json(httplib::Response& res, int status, const Json& body) {
   res.status = status;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+  auto text = std::make_shared<std::string>(body.dump(-1, ' ', false, Json::error_handler_t::replace));
+  res.set_content_provider(text->size(), "application/json",
+                           [text](size_t offset, size_t length, httplib::DataSink& sink) {
+                             sink.write(text->data() + offset, length);
+                             return true;
+                           });
 }
 
 bool accepts_gzip(const httplib::Request& req) {

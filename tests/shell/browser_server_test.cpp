@@ -94,6 +94,27 @@ TEST_F(BrowserServerTest, CallWithKeyRunsTheCommand) {
   EXPECT_EQ(failed, (Json{{"ok", false}, {"error", "Query returned no rows"}}));
 }
 
+TEST_F(BrowserServerTest, CallRepliesAreSentUncompressedWhateverThePageAccepts) {
+  make_club("TSV Beispiel e.V.");
+  for (const char* accept : {"gzip, deflate, br", "br", "gzip", "identity"}) {
+    auto res = post({{"X-Talmora-Key", server.key()}, {"Accept-Encoding", accept}},
+                    R"({"name":"list_clubs","args":{}})");
+    ASSERT_TRUE(res) << accept;
+    EXPECT_EQ(res->status, 200) << accept;
+    EXPECT_FALSE(res->has_header("Content-Encoding")) << accept;
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json") << accept;
+    EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store") << accept;
+    Json reply = Json::parse(res->body);
+    EXPECT_EQ(reply["value"][0]["name"], "TSV Beispiel e.V.") << accept;
+  }
+  // Errors take the same way out.
+  auto refused = post({{"X-Talmora-Key", server.key()}, {"Accept-Encoding", "br"}}, "{kaputt");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_FALSE(refused->has_header("Content-Encoding"));
+  EXPECT_EQ(Json::parse(refused->body)["ok"], false);
+}
+
 TEST_F(BrowserServerTest, RequestChecksDecideWhetherTheCallRuns) {
   const std::string p = std::to_string(port);
   struct Case {

@@ -180,7 +180,7 @@ interface Ids {
 const targets: Array<{ card: string; row: string; path: (ids: Ids) => string; heading: string }> = [
   { card: "upcoming-events", row: "Probe", path: (ids) => `#/calendar/${ids.event}`, heading: "Probe" },
   { card: "recent-messages", row: "Rundschreiben", path: (ids) => `#/messages/${ids.message}`, heading: "Rundschreiben" },
-  { card: "upcoming-birthdays", row: "Gerda Muster", path: (ids) => `#/members/${ids.member}`, heading: "Mitglied" },
+  { card: "upcoming-birthdays", row: "Gerda Muster", path: (ids) => `#/members/${ids.member}`, heading: "Gerda Muster" },
 ];
 
 for (const t of targets) {

@@ -13,7 +13,7 @@ test("Ctrl+3 opens the group list and Ctrl+1 returns", async ({ page }) => {
   await page.keyboard.press("Control+3");
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Gruppen & Abteilungen");
   expect(hash(page.url())).toBe("#/groups");
-  await expect(page.getByText("Dieser Bereich folgt in Kürze.")).toBeVisible();
+  await expect(page.getByText("Keine Gruppen", { exact: true })).toBeVisible();
   await page.keyboard.press("Meta+,");
   expect(hash(page.url())).toBe("#/settings");
   await page.keyboard.press("Control+1");

@@ -15,7 +15,8 @@ declare global {
 }
 
 // Read once: the key stays in memory only, never in any browser storage.
-const sessionKey: string = new URLSearchParams(window.location.search).get("key") ?? "";
+const sessionKey: string =
+  typeof window === "undefined" ? "" : (new URLSearchParams(window.location.search).get("key") ?? "");
 
 async function postToServer(name: string, args: Record<string, unknown>): Promise<Reply> {
   let response: Response;

@@ -22,8 +22,11 @@ export interface Selection {
 }
 
 export interface DataTableProps<T> {
-  /** The rows to show (already searched and filtered); the table sorts them. */
+  /** All rows; the table sorts them (once per change of rows or sort order). */
   rows: readonly T[];
+  /** Which rows to show (search, status …). Applied after sorting, so typing in a search field
+   * never sorts again. Keep it stable (useMemo) while its inputs do not change. */
+  filter?: (row: T) => boolean;
   columns: ReadonlyArray<Column<T>>;
   rowId: (row: T) => string;
   initialSort?: SortState;
@@ -50,6 +53,7 @@ const SKELETON_ROWS = 6;
  */
 export function DataTable<T>({
   rows,
+  filter,
   columns,
   rowId,
   initialSort,
@@ -63,10 +67,11 @@ export function DataTable<T>({
   "data-testid": testId,
 }: DataTableProps<T>) {
   const [sort, setSort] = useState<SortState | null>(initialSort ?? null);
-  const sorted = useMemo(() => {
+  const sortedAll = useMemo(() => {
     const col = sort && columns.find((c) => c.id === sort.column);
-    return col?.sortValue && sort ? sortRows(rows, col.sortValue, sort.direction) : [...rows];
+    return col?.sortValue && sort ? sortRows(rows, col.sortValue, sort.direction) : rows;
   }, [rows, columns, sort]);
+  const sorted = useMemo(() => (filter ? sortedAll.filter(filter) : sortedAll), [sortedAll, filter]);
   const shownIds = useMemo(() => sorted.map(rowId), [sorted, rowId]);
 
   const scrollRef = useRef<HTMLDivElement>(null);

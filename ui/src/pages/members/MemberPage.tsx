@@ -1,6 +1,182 @@
-import { Placeholder } from "../../components/layout/Placeholder";
+import { ArrowLeft, Download, Euro, Users } from "lucide-react";
+import { useState } from "react";
+import { useNavigate, useParams } from "react-router-dom";
+import { getMemberFeeCategories, listMemberFeesDetailed } from "../../api/fees";
+import { getMemberGroups } from "../../api/groups";
+import * as api from "../../api/members";
+import { Badge } from "../../components/ui/badge";
+import { Button } from "../../components/ui/button";
+import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
+import { ConfirmDialog } from "../../components/ui/confirm-dialog";
+import { InlineNotice } from "../../components/ui/notice";
+import { PageHeader } from "../../components/ui/page-header";
+import { FullSpinner } from "../../components/ui/spinner";
+import { useLoad } from "../../hooks/useLoad";
+import { saveFileDialog } from "../../lib/dialogs";
+import { errorBoxText, explainError } from "../../lib/errors";
+import { formatDate, formatEuro } from "../../lib/format";
+import { notify } from "../../store/notices";
+import { GroupBadges, MemberDetail } from "./MemberDetail";
+import { MemberForm } from "./MemberForm";
+import { feeStatusBadge, fullName } from "./memberLogic";
 
-// NOT YET BUILT: this screen follows; its route and title are in src/routes.tsx.
 export default function MemberPage() {
-  return <Placeholder />;
+  const { id = "" } = useParams();
+  const navigate = useNavigate();
+  const member = useLoad(id, () => api.getMember(id), "get_member");
+  const groups = useLoad(id, () => getMemberGroups(id), "get_member_groups");
+  const m = member.data;
+  // The member's fee items come from the list of its own club, narrowed to the member.
+  const feeKey = m ? `${m.club_id}/${m.id}` : null;
+  const fees = useLoad(
+    feeKey,
+    async () => (await listMemberFeesDetailed(m!.club_id, null)).filter((f) => f.member_id === m!.id),
+    "list_member_fees_detailed",
+  );
+  const categories = useLoad(m ? m.club_id : null, () => getMemberFeeCategories(m!.club_id), "get_member_fee_categories");
+  const [formOpen, setFormOpen] = useState(false);
+  const [confirming, setConfirming] = useState(false);
+
+  const back = () => navigate("/members");
+
+  if (!m) {
+    return (
+      <>
+        <PageHeader title="Mitglied" />
+        {member.error ? (
+          <div className="p-6">
+            <InlineNotice title="Das Mitglied konnte nicht geladen werden." error={member.error} />
+          </div>
+        ) : (
+          <FullSpinner />
+        )}
+      </>
+    );
+  }
+
+  const exportData = async () => {
+    let path: string | null;
+    try {
+      path = await saveFileDialog({
+        filters: [{ name: "JSON", extensions: ["json"] }],
+        defaultPath: `dsgvo-export-${m.last_name}-${m.first_name}.json`,
+      });
+    } catch (e) {
+      window.alert(errorBoxText("Fehler: ", explainError(e, "openFile")));
+      return;
+    }
+    if (!path) return;
+    try {
+      window.alert(await api.exportMemberDataDsgvo(m.id, path));
+    } catch (e) {
+      window.alert(errorBoxText("Fehler: ", explainError(e, "export")));
+    }
+  };
+
+  const remove = async () => {
+    try {
+      await api.deleteMember(m.id);
+      navigate("/members");
+    } catch (e) {
+      notify(`${fullName(m)} wurde nicht gelöscht.`, explainError(e, "deleteMember"));
+    }
+  };
+
+  return (
+    <>
+      <PageHeader
+        title={fullName(m)}
+        actions={
+          <>
+            <Button variant="outline" size="sm" onClick={() => void exportData()}>
+              <Download aria-hidden="true" />
+              DSGVO-Export
+            </Button>
+            <Button variant="outline" size="sm" onClick={back}>
+              <ArrowLeft aria-hidden="true" />
+              Zurück
+            </Button>
+          </>
+        }
+      />
+      <div className="mx-auto flex w-full max-w-[56rem] flex-col gap-4 p-4 md:p-6">
+        {groups.error && <InlineNotice title="Die Gruppen konnten nicht geladen werden." error={groups.error} />}
+        <MemberDetail
+          member={m}
+          groups={groups.data ?? []}
+          feeCategory={categories.data?.[m.id]}
+          onBack={back}
+          onEdit={() => setFormOpen(true)}
+          onDelete={() => setConfirming(true)}
+        />
+        <Card data-testid="member-groups-card">
+          <CardHeader className="pb-3">
+            <CardTitle className="flex items-center gap-2 text-base">
+              <Users className="h-4 w-4 text-muted-foreground" aria-hidden="true" />
+              Gruppen &amp; Abteilungen
+            </CardTitle>
+          </CardHeader>
+          <CardContent>
+            <GroupBadges groups={groups.data ?? []} />
+          </CardContent>
+        </Card>
+        <Card data-testid="member-fees-card">
+          <CardHeader className="pb-3">
+            <CardTitle className="flex items-center gap-2 text-base">
+              <Euro className="h-4 w-4 text-muted-foreground" aria-hidden="true" />
+              Beiträge
+            </CardTitle>
+          </CardHeader>
+          <CardContent>
+            {fees.error ? (
+              <InlineNotice title="Die Beiträge konnten nicht geladen werden." error={fees.error} />
+            ) : fees.loading ? (
+              <div className="h-10 animate-pulse rounded bg-muted" aria-label="Wird geladen" />
+            ) : (fees.data ?? []).length === 0 ? (
+              <p className="text-sm text-muted-foreground">Keine Beiträge vorhanden.</p>
+            ) : (
+              <ul className="flex flex-col divide-y">
+                {(fees.data ?? []).map((f) => {
+                  const badge = feeStatusBadge(f.status);
+                  return (
+                    <li key={f.id} className="flex items-center gap-3 py-2">
+                      <div className="min-w-0 flex-1">
+                        <p className="truncate text-sm font-medium">{f.category_name}</p>
+                        <p className="text-xs text-muted-foreground">
+                          {formatDate(f.period_start)} – {formatDate(f.period_end)}
+                        </p>
+                      </div>
+                      <span className="whitespace-nowrap text-sm tabular-nums">{formatEuro(f.amount)}</span>
+                      <Badge variant={badge.variant}>{badge.label}</Badge>
+                    </li>
+                  );
+                })}
+              </ul>
+            )}
+          </CardContent>
+        </Card>
+      </div>
+      <MemberForm
+        open={formOpen}
+        onOpenChange={setFormOpen}
+        clubId={m.club_id}
+        member={m}
+        create={api.createMember}
+        update={api.updateMember}
+        onSaved={() => {
+          void member.reload();
+          void groups.reload();
+        }}
+      />
+      <ConfirmDialog
+        open={confirming}
+        onOpenChange={setConfirming}
+        title="Mitglied löschen"
+        description={`${fullName(m)} unwiderruflich löschen?`}
+        confirmLabel="Löschen"
+        variant="destructive"
+        onConfirm={() => void remove()}
+      />
+    </>
+  );
 }

@@ -1,6 +1,481 @@
-import { Placeholder } from "../../components/layout/Placeholder";
+import { Download, FileDown, Mail, Phone, Plus, Search, Trash2, Upload, Users } from "lucide-react";
+import { useEffect, useMemo, useState } from "react";
+import { getMemberGroups, listGroups } from "../../api/groups";
+import { getMemberFeeCategories } from "../../api/fees";
+import { bulkAddToGroup, bulkUpdateMemberStatus, exportMembersFile, getMember, importMembersFile, type Member } from "../../api/members";
+import { exportMemberListPdf } from "../../api/reports";
+import { Badge } from "../../components/ui/badge";
+import { Button } from "../../components/ui/button";
+import { ConfirmDialog } from "../../components/ui/confirm-dialog";
+import { DataTable, type Column } from "../../components/ui/data-table";
+import { EmptyState } from "../../components/ui/empty-state";
+import { Input } from "../../components/ui/input";
+import { InlineNotice } from "../../components/ui/notice";
+import { PageHeader } from "../../components/ui/page-header";
+import { Select } from "../../components/ui/select";
+import { useLoad } from "../../hooks/useLoad";
+import { openFileDialog, saveFileDialog } from "../../lib/dialogs";
+import { errorBoxText, explainError } from "../../lib/errors";
+import { formatDate } from "../../lib/format";
+import { roleLabel, statusLabel } from "../../lib/labels";
+import { useRouteTitle } from "../../lib/routeContext";
+import { useAppState } from "../../store/appState";
+import { createMember, deleteMember, fetchMembers, updateMember, useMemberStore } from "../../store/memberStore";
+import { notify } from "../../store/notices";
+import { MemberDetail } from "./MemberDetail";
+import { MemberForm } from "./MemberForm";
+import { BULK_STATUSES, STATUS_FILTERS, deleteQuestion, fullName, importReport, memberFilter, memberStatusVariant } from "./memberLogic";
 
-// NOT YET BUILT: this screen follows; its route and title are in src/routes.tsx.
+export const IMPORT_FILTERS = [
+  { name: "Tabellen", extensions: ["csv", "xlsx", "xls", "ods"] },
+  { name: "CSV", extensions: ["csv"] },
+  { name: "Excel", extensions: ["xlsx", "xls"] },
+  { name: "OpenDocument", extensions: ["ods"] },
+];
+
+const EXPORT_FORMATS = [
+  { label: "Excel (.xlsx)", filter: { name: "Excel", extensions: ["xlsx"] }, file: "mitglieder.xlsx" },
+  { label: "CSV (.csv)", filter: { name: "CSV", extensions: ["csv"] }, file: "mitglieder.csv" },
+  { label: "OpenDocument (.ods)", filter: { name: "OpenDocument", extensions: ["ods"] }, file: "mitglieder.ods" },
+];
+
+const showMessage = (text: string) => window.alert(text);
+
+/** A file dialog that fails (for example in browser mode without a screen) says so. */
+async function chooseFile<T>(dialog: () => Promise<T>): Promise<T | null> {
+  try {
+    return await dialog();
+  } catch (e) {
+    showMessage(errorBoxText("Fehler: ", explainError(e, "openFile")));
+    return null;
+  }
+}
+
 export default function MembersPage() {
-  return <Placeholder />;
+  const clubId = useAppState((s) => s.currentClubId);
+  if (!clubId) return null;
+  return <MemberList key={clubId} clubId={clubId} />;
+}
+
+function MemberList({ clubId }: { clubId: string }) {
+  const title = useRouteTitle();
+  const storeClub = useMemberStore((s) => s.clubId);
+  const members = useMemberStore((s) => s.members);
+  const storeLoading = useMemberStore((s) => s.loading);
+  const loadError = useMemberStore((s) => s.error);
+  const loading = storeLoading || storeClub !== clubId;
+  const groups = useLoad(clubId, () => listGroups(clubId), "list_groups");
+  const feeCategories = useLoad(clubId, () => getMemberFeeCategories(clubId), "get_member_fee_categories");
+
+  const [search, setSearch] = useState("");
+  const [status, setStatus] = useState("all");
+  const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
+  const [importing, setImporting] = useState(false);
+  const [formOpen, setFormOpen] = useState(false);
+  const [editing, setEditing] = useState<Member | null>(null);
+  const [toDelete, setToDelete] = useState<Member | null>(null);
+  const [detail, setDetail] = useState<Member | null>(null);
+  const detailGroups = useLoad(detail ? detail.id : null, () => getMemberGroups(detail!.id), "get_member_groups");
+
+  useEffect(() => {
+    void fetchMembers(clubId);
+  }, [clubId]);
+
+  const clubMembers = storeClub === clubId ? members : NO_MEMBERS;
+  const filter = useMemo(() => memberFilter(status, search), [status, search]);
+  const shownCount = useMemo(() => clubMembers.filter(filter).length, [clubMembers, filter]);
+  const categories = useMemo(() => feeCategories.data ?? {}, [feeCategories.data]);
+
+  const openForm = (m: Member | null) => {
+    setEditing(m);
+    setFormOpen(true);
+  };
+
+  const runImport = async () => {
+    const path = await chooseFile(() => openFileDialog({ filters: IMPORT_FILTERS }));
+    if (!path) return;
+    setImporting(true);
+    try {
+      const result = await importMembersFile(clubId, path);
+      await fetchMembers(clubId);
+      showMessage(importReport(result));
+    } catch (e) {
+      showMessage(errorBoxText("Import fehlgeschlagen: ", explainError(e, "import")));
+    } finally {
+      setImporting(false);
+    }
+  };
+
+  const runExport = async (format: (typeof EXPORT_FORMATS)[number]) => {
+    const path = await chooseFile(() => saveFileDialog({ filters: [format.filter], defaultPath: format.file }));
+    if (!path) return;
+    try {
+      await exportMembersFile(clubId, path);
+      showMessage("Export erfolgreich!");
+    } catch (e) {
+      showMessage(errorBoxText("Export fehlgeschlagen: ", explainError(e, "export")));
+    }
+  };
+
+  const runPdf = async () => {
+    const path = await chooseFile(() =>
+      saveFileDialog({ filters: [{ name: "PDF", extensions: ["pdf"] }], defaultPath: "mitgliederliste.pdf" }),
+    );
+    if (!path) return;
+    try {
+      await exportMemberListPdf(clubId, path);
+      showMessage("PDF-Mitgliederliste wurde erstellt!");
+    } catch (e) {
+      showMessage(errorBoxText("Fehler: ", explainError(e, "export")));
+    }
+  };
+
+  const bulkStatus = async (value: string) => {
+    if (!value) return;
+    try {
+      await bulkUpdateMemberStatus([...selected], value);
+      setSelected(new Set());
+      await fetchMembers(clubId);
+    } catch (e) {
+      showMessage(errorBoxText("Fehler: ", explainError(e, "save")));
+    }
+  };
+
+  const bulkGroup = async (groupId: string) => {
+    if (!groupId) return;
+    try {
+      await bulkAddToGroup([...selected], groupId);
+      showMessage("Mitglieder zur Gruppe hinzugefügt.");
+      setSelected(new Set());
+    } catch (e) {
+      showMessage(errorBoxText("Fehler: ", explainError(e, "groupMembership")));
+    }
+  };
+
+  const confirmDelete = async (m: Member) => {
+    try {
+      await deleteMember(m.id);
+      if (detail?.id === m.id) setDetail(null);
+      setSelected((s) => {
+        const next = new Set(s);
+        next.delete(m.id);
+        return next;
+      });
+    } catch (e) {
+      notify(`${fullName(m)} wurde nicht gelöscht.`, explainError(e, "deleteMember"));
+    }
+  };
+
+  const onSaved = async (saved: Member) => {
+    if (detail && detail.id === saved.id) {
+      try {
+        setDetail(await getMember(saved.id));
+        await detailGroups.reload();
+      } catch (e) {
+        notify("Das Mitglied konnte nicht neu geladen werden.", explainError(e, "load"));
+      }
+    }
+  };
+
+  const columns = useMemo<Column<Member>[]>(
+    () => [
+      {
+        id: "last_name",
+        header: "Name",
+        sortValue: (m) => m.last_name,
+        cell: (m) => (
+          <div className="min-w-0 max-w-[16rem]">
+            <div className="truncate font-medium" title={`${m.last_name}, ${m.first_name}`}>
+              {`${m.last_name}, ${m.first_name}`}
+            </div>
+            {m.member_number && <div className="text-xs text-muted-foreground">Nr. {m.member_number}</div>}
+          </div>
+        ),
+      },
+      {
+        id: "contact",
+        header: "Kontakt",
+        className: "hidden lg:table-cell",
+        cell: (m) => (
+          <div className="flex min-w-0 max-w-[16rem] flex-col gap-0.5 text-sm">
+            {m.email && (
+              <span className="flex min-w-0 items-center gap-1.5" title={m.email}>
+                <Mail className="h-3.5 w-3.5 shrink-0 text-muted-foreground" aria-hidden="true" />
+                <span className="truncate">{m.email}</span>
+              </span>
+            )}
+            {m.phone && (
+              <span className="flex items-center gap-1.5 whitespace-nowrap">
+                <Phone className="h-3.5 w-3.5 shrink-0 text-muted-foreground" aria-hidden="true" />
+                {m.phone}
+              </span>
+            )}
+          </div>
+        ),
+      },
+      {
+        id: "status",
+        header: "Status",
+        sortValue: (m) => m.status,
+        cell: (m) => <Badge variant={memberStatusVariant(m.status)}>{statusLabel(m.status)}</Badge>,
+      },
+      { id: "role", header: "Rolle", sortValue: (m) => m.role, cell: (m) => roleLabel(m.role) },
+      {
+        id: "join_date",
+        header: "Eintritt",
+        className: "hidden xl:table-cell whitespace-nowrap",
+        sortValue: (m) => m.join_date,
+        cell: (m) => formatDate(m.join_date),
+      },
+      {
+        id: "fee",
+        header: "Beitrag",
+        className: "hidden xl:table-cell",
+        cell: (m) => categories[m.id] ?? "–",
+      },
+      {
+        id: "actions",
+        header: "Aktionen",
+        className: "text-right whitespace-nowrap",
+        ownClicks: true,
+        cell: (m) => (
+          <div className="flex justify-end gap-1">
+            <Button variant="ghost" size="sm" onClick={() => openForm(m)}>
+              Bearbeiten
+            </Button>
+            <Button
+              variant="ghost"
+              size="icon"
+              className="text-destructive hover:text-destructive"
+              aria-label={`${fullName(m)} löschen`}
+              onClick={() => setToDelete(m)}
+            >
+              <Trash2 />
+            </Button>
+          </div>
+        ),
+      },
+    ],
+    [categories],
+  );
+
+  const form = (
+    <MemberForm
+      open={formOpen}
+      onOpenChange={setFormOpen}
+      clubId={clubId}
+      member={editing}
+      create={createMember}
+      update={updateMember}
+      onSaved={(m) => void onSaved(m)}
+    />
+  );
+  const deleteDialog = (
+    <ConfirmDialog
+      open={toDelete !== null}
+      onOpenChange={(open) => !open && setToDelete(null)}
+      title="Mitglied löschen?"
+      description={toDelete ? deleteQuestion(toDelete) : ""}
+      confirmLabel="Löschen"
+      variant="destructive"
+      onConfirm={() => {
+        if (toDelete) void confirmDelete(toDelete);
+      }}
+    />
+  );
+
+  if (detail) {
+    return (
+      <>
+        <PageHeader title={title} />
+        <div className="p-4 md:p-6">
+          {detailGroups.error && (
+            <InlineNotice className="mb-4" title="Die Gruppen konnten nicht geladen werden." error={detailGroups.error} />
+          )}
+          <MemberDetail
+            member={detail}
+            groups={detailGroups.data ?? []}
+            feeCategory={categories[detail.id]}
+            onBack={() => setDetail(null)}
+            onEdit={() => openForm(detail)}
+            onDelete={() => setToDelete(detail)}
+          />
+        </div>
+        {form}
+        {deleteDialog}
+      </>
+    );
+  }
+
+  const allGroups = groups.data ?? [];
+  const actions = (
+    <>
+      <Button variant="outline" size="sm" disabled={importing} onClick={() => void runImport()} aria-label="Importieren" title="Importieren">
+        <Upload aria-hidden="true" />
+        <span className="hidden lg:inline">Importieren</span>
+      </Button>
+      <ExportMenu onChoose={(f) => void runExport(f)} />
+      <Button variant="outline" size="sm" onClick={() => void runPdf()} aria-label="PDF Export" title="PDF Export">
+        <FileDown aria-hidden="true" />
+        <span className="hidden lg:inline">PDF Export</span>
+      </Button>
+      <Button size="sm" onClick={() => openForm(null)}>
+        <Plus aria-hidden="true" />
+        Neues Mitglied
+      </Button>
+    </>
+  );
+
+  return (
+    <div className="flex min-h-0 flex-1 flex-col">
+      <PageHeader title={title} actions={actions} />
+      <div className="flex min-h-0 flex-1 flex-col gap-3 p-4 md:p-6">
+        {loadError && (
+          <InlineNotice title="Die Mitglieder konnten nicht geladen werden." error={loadError} />
+        )}
+        {groups.error && <InlineNotice title="Die Gruppen konnten nicht geladen werden." error={groups.error} />}
+        {feeCategories.error && (
+          <InlineNotice title="Die Beitragsarten der Mitglieder konnten nicht geladen werden." error={feeCategories.error} />
+        )}
+        {!loading && !loadError && members.length === 0 ? (
+          <EmptyState
+            icon={Users}
+            title="Noch keine Mitglieder"
+            description="Legen Sie Ihr erstes Mitglied an oder importieren Sie eine Datei (CSV, Excel, ODS)."
+            action={
+              <>
+                <Button variant="outline" disabled={importing} onClick={() => void runImport()}>
+                  <Upload aria-hidden="true" />
+                  Datei importieren
+                </Button>
+                <Button onClick={() => openForm(null)}>
+                  <Plus aria-hidden="true" />
+                  Mitglied anlegen
+                </Button>
+              </>
+            }
+          />
+        ) : (
+          <>
+            {selected.size > 0 && (
+              <div className="flex flex-wrap items-center gap-2 rounded-md border bg-muted/40 px-3 py-2" data-testid="bulk-bar">
+                <span className="text-sm font-medium">{selected.size} ausgewählt</span>
+                <div className="w-44">
+                  <Select aria-label="Status ändern" value="" onChange={(e) => void bulkStatus(e.target.value)}>
+                    <option value="">Status ändern...</option>
+                    {BULK_STATUSES.map((s) => (
+                      <option key={s.value} value={s.value}>
+                        {s.label}
+                      </option>
+                    ))}
+                  </Select>
+                </div>
+                {allGroups.length > 0 && (
+                  <div className="w-56">
+                    <Select aria-label="Zur Gruppe hinzufügen" value="" onChange={(e) => void bulkGroup(e.target.value)}>
+                      <option value="">Zur Gruppe hinzufügen...</option>
+                      {allGroups.map((g) => (
+                        <option key={g.id} value={g.id}>
+                          {g.name}
+                        </option>
+                      ))}
+                    </Select>
+                  </div>
+                )}
+                <Button variant="ghost" size="sm" onClick={() => setSelected(new Set())}>
+                  Auswahl aufheben
+                </Button>
+              </div>
+            )}
+            <div className="flex flex-wrap items-center gap-2">
+              <div className="relative min-w-[12rem] flex-1">
+                <Search className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-muted-foreground" aria-hidden="true" />
+                <Input
+                  type="search"
+                  aria-label="Mitglieder suchen"
+                  placeholder="Mitglieder suchen..."
+                  className="pl-9"
+                  value={search}
+                  onChange={(e) => setSearch(e.target.value)}
+                />
+              </div>
+              <div className="w-full sm:w-44">
+                <Select aria-label="Status" value={status} onChange={(e) => setStatus(e.target.value)} options={STATUS_FILTERS} />
+              </div>
+            </div>
+            <DataTable
+              rows={clubMembers}
+              filter={filter}
+              columns={columns}
+              rowId={memberId}
+              rowLabel={fullName}
+              initialSort={{ column: "last_name", direction: "asc" }}
+              selection={{ selected, onChange: setSelected }}
+              onRowClick={(m) => setDetail(m)}
+              emptyText="Keine Mitglieder gefunden."
+              loading={loading}
+              className="min-h-[12rem] flex-1"
+              data-testid="member-table"
+            />
+            <p className="text-sm text-muted-foreground" data-testid="member-count">
+              {shownCount} von {clubMembers.length} Mitgliedern
+            </p>
+          </>
+        )}
+      </div>
+      {form}
+      {deleteDialog}
+    </div>
+  );
+}
+
+const memberId = (m: Member) => m.id;
+const NO_MEMBERS: Member[] = [];
+
+/** "Exportieren" opens its menu when pointed at (and on click, for keyboard and touch). */
+function ExportMenu({ onChoose }: { onChoose: (format: (typeof EXPORT_FORMATS)[number]) => void }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <div
+      className="relative"
+      onMouseEnter={() => setOpen(true)}
+      onMouseLeave={() => setOpen(false)}
+      onBlur={(e) => {
+        if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setOpen(false);
+      }}
+    >
+      <Button
+        variant="outline"
+        size="sm"
+        aria-label="Exportieren"
+        title="Exportieren"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={() => setOpen((o) => !o)}
+      >
+        <Download aria-hidden="true" />
+        <span className="hidden lg:inline">Exportieren</span>
+      </Button>
+      {open && (
+        <div role="menu" className="absolute right-0 top-full z-20 min-w-[12rem] pt-1">
+          <div className="rounded-md border bg-popover p-1 shadow-md">
+            {EXPORT_FORMATS.map((f) => (
+              <button
+                key={f.file}
+                type="button"
+                role="menuitem"
+                className="block w-full rounded px-3 py-2 text-left text-sm hover:bg-accent focus:bg-accent focus:outline-none"
+                onClick={() => {
+                  setOpen(false);
+                  onChoose(f);
+                }}
+              >
+                {f.label}
+              </button>
+            ))}
+          </div>
+        </div>
+      )}
+    </div>
+  );
 }

@@ -1,0 +1,44 @@
+import { describe, expect, it } from "vitest";
+import type { GroupMember } from "../../api/groups";
+import type { Member } from "../../api/members";
+import { candidates, groupColor, groupFields, groupMemberStatusVariant } from "./groupLogic";
+
+const m = (id: string, first: string, last: string, status = "active") => ({ id, first_name: first, last_name: last, status }) as Member;
+
+describe("candidates of the add dialog", () => {
+  const club = [m("1", "Max", "Muster"), m("2", "Anna", "Mustermann"), m("3", "Ina", "Aktiv", "inactive"), m("4", "Olaf", "Berg")];
+  const inGroup = [{ id: "4" } as GroupMember];
+
+  it.each<[string, string[]]>([
+    ["", ["1", "2"]], // inactive and present members are not offered
+    ["MUSTERM", ["2"]], // part of a last name, any case
+    ["x m", ["1"]], // across first and last name
+    ["berg", []], // already in the group
+    ["ina", []], // inactive
+  ])("search %j → %j", (search, ids) => {
+    expect(candidates(club, inGroup, search).map((c) => c.id)).toEqual(ids);
+  });
+});
+
+describe("group fields", () => {
+  it.each<[string, string | null, string | null]>([
+    ["", null, null], // a new group without description
+    ["", "", null], // nothing there, nothing to clear
+    ["U18", null, "U18"],
+    ["U18", "Alt", "U18"],
+    ["", "Ab 60", ""], // emptied: empty text, since null would leave "Ab 60" stored
+  ])("description %j over stored %j is sent as %j", (typed, stored, sent) => {
+    expect(groupFields("Jugend", typed, "#ff0000", stored).description).toBe(sent);
+  });
+  it("trims the name", () => {
+    expect(groupFields("  Jugend ", "", "#ff0000")).toEqual({ name: "Jugend", description: null, color: "#ff0000" });
+  });
+  it("draws a group without colour in the default blue", () => {
+    expect(groupColor(null)).toBe("#3b82f6");
+    expect(groupColor("#112233")).toBe("#112233");
+  });
+  it("shows active members green and all others in the default look", () => {
+    expect(groupMemberStatusVariant("active")).toBe("success");
+    expect(groupMemberStatusVariant("inactive")).toBe("default");
+  });
+});

@@ -1,0 +1,280 @@
+import { X } from "lucide-react";
+import { useState } from "react";
+import { addMemberToGroup, getMemberGroups, listGroups, removeMemberFromGroup, type Group } from "../../api/groups";
+import type { CreateMemberDto, Member, UpdateMemberDto } from "../../api/members";
+import { getSetting } from "../../api/settings";
+import { Badge } from "../../components/ui/badge";
+import { DateField, Field, FormDialog, NumberField } from "../../components/ui/form";
+import { Input } from "../../components/ui/input";
+import { InlineNotice } from "../../components/ui/notice";
+import { Select } from "../../components/ui/select";
+import { Textarea } from "../../components/ui/textarea";
+import { useAction } from "../../hooks/useAction";
+import { useLoad } from "../../hooks/useLoad";
+import { todayIso } from "../../lib/format";
+import { ibanHint } from "../../lib/iban";
+import {
+  GENDER_OPTIONS,
+  NAMES_REQUIRED,
+  ROLE_OPTIONS,
+  STATUS_OPTIONS,
+  buildMemberRecord,
+  formFieldsOf,
+  groupChanges,
+  parseCustomValues,
+  parseDefinitions,
+  type MemberFormFields,
+} from "./memberLogic";
+
+export interface MemberFormProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  /** The club the member belongs to (the current club, or the member's own on its page). */
+  clubId: string;
+  /** null for a new member. */
+  member: Member | null;
+  create: (record: CreateMemberDto) => Promise<Member>;
+  update: (id: string, data: UpdateMemberDto) => Promise<Member>;
+  /** After a successful save, with the saved record. */
+  onSaved?: (member: Member) => void;
+}
+
+/** The member form: every opening starts afresh with the member's values and loads groups,
+ * memberships and the club's own fields anew. */
+export function MemberForm(props: MemberFormProps) {
+  const [opening, setOpening] = useState(0);
+  const [wasOpen, setWasOpen] = useState(props.open);
+  if (props.open !== wasOpen) {
+    setWasOpen(props.open);
+    if (props.open) setOpening((n) => n + 1);
+  }
+  if (!props.open) return null;
+  return <MemberFormBody key={opening} {...props} />;
+}
+
+const groupBadgeStyle = (g: Pick<Group, "color">) => (g.color ? { borderColor: g.color, color: g.color } : undefined);
+
+function MemberFormBody({ open, onOpenChange, clubId, member, create, update, onSaved }: MemberFormProps) {
+  const [fields, setFields] = useState<MemberFormFields>(() => formFieldsOf(member, todayIso()));
+  const [customValues, setCustomValues] = useState<Record<string, string>>(() =>
+    member ? parseCustomValues(member.custom_fields) : {},
+  );
+  const [chosenState, setChosen] = useState<string[] | null>(null);
+  const [invalid, setInvalid] = useState<string | null>(null);
+
+  const groups = useLoad(clubId, () => listGroups(clubId), "list_groups");
+  const memberGroups = useLoad(member ? member.id : null, () => getMemberGroups(member!.id), "get_member_groups");
+  const definitionsText = useLoad(clubId, () => getSetting(clubId, "custom_fields"), "get_setting");
+  const definitions = parseDefinitions(definitionsText.data);
+
+  const initialIds = (memberGroups.data ?? []).map((g) => g.id);
+  const chosen = chosenState ?? initialIds;
+  const allGroups = groups.data ?? [];
+
+  const set = (key: keyof MemberFormFields) => (value: string) => setFields((f) => ({ ...f, [key]: value }));
+  const text = (key: keyof MemberFormFields) => ({
+    value: fields[key],
+    onChange: (e: { target: { value: string } }) => set(key)(e.target.value),
+  });
+
+  const saving = useAction(async () => {
+    const record = buildMemberRecord(clubId, fields, definitions, customValues);
+    if (member) {
+      const { club_id: _club, ...data } = record;
+      void _club;
+      const saved = await update(member.id, data);
+      const { add, remove } = groupChanges(initialIds, chosen);
+      await Promise.all([
+        ...add.map((g) => addMemberToGroup(g, member.id)),
+        ...remove.map((g) => removeMemberFromGroup(g, member.id)),
+      ]);
+      return saved;
+    }
+    const saved = await create(record);
+    // A new member's groups need its identifier, so they follow the creation.
+    await Promise.all(chosen.map((g) => addMemberToGroup(g, saved.id)));
+    return saved;
+  }, "save");
+
+  const submit = async () => {
+    if (fields.first_name.trim() === "" || fields.last_name.trim() === "") {
+      setInvalid(NAMES_REQUIRED);
+      return;
+    }
+    setInvalid(null);
+    const result = await saving.run();
+    if (!result.ok) return;
+    onSaved?.(result.value);
+    onOpenChange(false);
+  };
+
+  const notChosen = allGroups.filter((g) => !chosen.includes(g.id));
+
+  return (
+    <FormDialog
+      open={open}
+      onOpenChange={onOpenChange}
+      title={member ? "Mitglied bearbeiten" : "Neues Mitglied"}
+      error={invalid ?? saving.error}
+      busy={saving.busy}
+      submitLabel={member ? "Speichern" : "Anlegen"}
+      busyLabel="Wird gespeichert..."
+      onSubmit={() => void submit()}
+      className="max-h-[85vh] max-w-2xl"
+    >
+      <div className="grid gap-4 sm:grid-cols-2">
+        <Field label="Vorname *">
+          <Input {...text("first_name")} autoFocus />
+        </Field>
+        <Field label="Nachname *">
+          <Input {...text("last_name")} />
+        </Field>
+        <Field label="E-Mail">
+          <Input type="email" {...text("email")} />
+        </Field>
+        <Field label="Telefon">
+          <Input {...text("phone")} />
+        </Field>
+      </div>
+      <div className="grid gap-4 sm:grid-cols-3">
+        <Field label="Geburtsdatum">
+          <DateField value={fields.date_of_birth} onChange={set("date_of_birth")} />
+        </Field>
+        <Field label="Geschlecht">
+          <Select {...text("gender")}>
+            <option value="">Wählen...</option>
+            {GENDER_OPTIONS.map((o) => (
+              <option key={o.value} value={o.value}>
+                {o.label}
+              </option>
+            ))}
+            {fields.gender !== "" && !GENDER_OPTIONS.some((o) => o.value === fields.gender) && (
+              <option value={fields.gender}>{fields.gender}</option>
+            )}
+          </Select>
+        </Field>
+        <Field label="Mitgliedsnr.">
+          <Input {...text("member_number")} />
+        </Field>
+      </div>
+      <div className="grid gap-4 sm:grid-cols-4">
+        <Field label="Straße" className="sm:col-span-2">
+          <Input {...text("address_street")} />
+        </Field>
+        <Field label="PLZ">
+          <Input {...text("address_zip")} />
+        </Field>
+        <Field label="Ort">
+          <Input {...text("address_city")} />
+        </Field>
+      </div>
+      <div className="grid gap-4 sm:grid-cols-3">
+        <Field label="Eintrittsdatum">
+          <DateField value={fields.join_date} onChange={set("join_date")} />
+        </Field>
+        <Field label="Rolle">
+          <Select options={withStored(ROLE_OPTIONS, fields.role)} {...text("role")} />
+        </Field>
+        <Field label="Status">
+          <Select options={withStored(STATUS_OPTIONS, fields.status)} {...text("status")} />
+        </Field>
+      </div>
+      <div className="grid gap-4 sm:grid-cols-2">
+        <Field label="IBAN" hint={ibanHint(fields.iban)} hintTone="warning">
+          <Input placeholder="DE89 3704 0044 0532 0130 00" {...text("iban")} />
+        </Field>
+        <Field label="BIC">
+          <Input placeholder="COBADEFFXXX" {...text("bic")} />
+        </Field>
+      </div>
+      <Field label="Notizen">
+        <Textarea className="min-h-[80px]" {...text("notes")} />
+      </Field>
+
+      {groups.error && <InlineNotice title="Die Gruppen konnten nicht geladen werden." error={groups.error} />}
+      {memberGroups.error && (
+        <InlineNotice title="Die Gruppen des Mitglieds konnten nicht geladen werden." error={memberGroups.error} />
+      )}
+      {allGroups.length > 0 && (
+        <div className="flex flex-col gap-2">
+          <span className="text-sm font-medium">Gruppen</span>
+          <div className="flex flex-wrap gap-2" data-testid="chosen-groups">
+            {chosen.map((id) => {
+              const g = allGroups.find((x) => x.id === id);
+              if (!g) return null;
+              return (
+                <button
+                  key={id}
+                  type="button"
+                  aria-label={`${g.name} entfernen`}
+                  onClick={() => setChosen(chosen.filter((x) => x !== id))}
+                >
+                  <Badge variant="outline" style={groupBadgeStyle(g)} className="gap-1">
+                    {g.name}
+                    <X className="h-3 w-3" aria-hidden="true" />
+                  </Badge>
+                </button>
+              );
+            })}
+          </div>
+          {notChosen.length > 0 && (
+            <Select
+              aria-label="Gruppe hinzufügen"
+              value=""
+              onChange={(e) => {
+                if (e.target.value) setChosen([...chosen, e.target.value]);
+              }}
+            >
+              <option value="">Gruppe hinzufügen...</option>
+              {notChosen.map((g) => (
+                <option key={g.id} value={g.id}>
+                  {g.name}
+                </option>
+              ))}
+            </Select>
+          )}
+        </div>
+      )}
+
+      {definitionsText.error && (
+        <InlineNotice title="Die eigenen Felder konnten nicht geladen werden." error={definitionsText.error} />
+      )}
+      {definitions.length > 0 && (
+        <div className="flex flex-col gap-4 border-t pt-4" data-testid="custom-fields">
+          <span className="text-sm font-medium">Eigene Felder</span>
+          <div className="grid gap-4 sm:grid-cols-2">
+            {definitions.map((d) => {
+              const value = customValues[d.name] ?? "";
+              const change = (v: string) => setCustomValues((c) => ({ ...c, [d.name]: v }));
+              return (
+                <Field key={d.name} label={d.label}>
+                  {d.type === "select" ? (
+                    <Select value={value} onChange={(e) => change(e.target.value)}>
+                      <option value="">Auswählen...</option>
+                      {(Array.isArray(d.options) ? d.options : []).map((o) => (
+                        <option key={o} value={o}>
+                          {o}
+                        </option>
+                      ))}
+                    </Select>
+                  ) : d.type === "number" ? (
+                    <NumberField value={value} onChange={change} />
+                  ) : d.type === "date" ? (
+                    <DateField value={value} onChange={change} />
+                  ) : (
+                    <Input value={value} onChange={(e) => change(e.target.value)} />
+                  )}
+                </Field>
+              );
+            })}
+          </div>
+        </div>
+      )}
+    </FormDialog>
+  );
+}
+
+/** A stored value that is not among the offered ones stays selectable, so saving keeps it. */
+function withStored(options: ReadonlyArray<{ value: string; label: string }>, stored: string) {
+  return options.some((o) => o.value === stored) ? options : [...options, { value: stored, label: stored }];
+}

@@ -1,0 +1,240 @@
+// What the member screens compute, apart from showing it: which rows a search shows, the record
+// a form sends, the club's own fields, the group changes of a save, the import report.
+import type { BadgeVariant } from "../../components/ui/badge";
+import type { CreateMemberDto, ImportResult, Member } from "../../api/members";
+import type { CustomFieldDefinition } from "../../api/settings";
+
+export const STATUS_FILTERS: ReadonlyArray<{ value: string; label: string }> = [
+  { value: "all", label: "Alle Status" },
+  { value: "active", label: "Aktiv" },
+  { value: "inactive", label: "Inaktiv" },
+  { value: "pending", label: "Ausstehend" },
+  { value: "exited", label: "Ausgetreten" },
+];
+
+export const BULK_STATUSES: ReadonlyArray<{ value: string; label: string }> = [
+  { value: "active", label: "Aktiv" },
+  { value: "inactive", label: "Inaktiv" },
+  { value: "exited", label: "Ausgetreten" },
+];
+
+export const GENDER_OPTIONS: ReadonlyArray<{ value: string; label: string }> = [
+  { value: "male", label: "Männlich" },
+  { value: "female", label: "Weiblich" },
+  { value: "diverse", label: "Divers" },
+];
+
+export const ROLE_OPTIONS: ReadonlyArray<{ value: string; label: string }> = [
+  { value: "member", label: "Mitglied" },
+  { value: "board", label: "Vorstand" },
+  { value: "treasurer", label: "Kassenwart" },
+  { value: "admin", label: "Administrator" },
+  { value: "honorary", label: "Ehrenmitglied" },
+];
+
+export const STATUS_OPTIONS: ReadonlyArray<{ value: string; label: string }> = STATUS_FILTERS.slice(1);
+
+// Each member's searchable text, lower-cased once: a keystroke in a club of ten thousand then
+// costs one substring test per member. Fields are joined by a line break, which a search
+// field cannot hold, so a search never matches across two fields.
+const haystacks = new WeakMap<Member, string>();
+function haystack(m: Member): string {
+  let text = haystacks.get(m);
+  if (text === undefined) {
+    text = [m.first_name, m.last_name, m.email, m.member_number]
+      .filter((f): f is string => typeof f === "string")
+      .join("\n")
+      .toLocaleLowerCase("de");
+    haystacks.set(m, text);
+  }
+  return text;
+}
+
+/** Whether a member is shown: the chosen status (any for "all") and, when a search is typed,
+ * first name, last name, e-mail or member number containing it, ignoring case. */
+export function memberFilter(status: string, search: string): (m: Member) => boolean {
+  const needle = search.toLocaleLowerCase("de");
+  return (m) => (status === "all" || m.status === status) && (needle === "" || haystack(m).includes(needle));
+}
+
+export function filterMembers(members: readonly Member[], status: string, search: string): Member[] {
+  return members.filter(memberFilter(status, search));
+}
+
+export function memberStatusVariant(status: string): BadgeVariant {
+  switch (status) {
+    case "active":
+      return "success";
+    case "pending":
+      return "warning";
+    case "exited":
+      return "destructive";
+    default:
+      return "secondary";
+  }
+}
+
+/** The stored gender as a word; free text from an import ("W", "männlich") is understood too. */
+export function genderLabel(gender: string | null | undefined): string {
+  if (!gender) return "";
+  switch (gender.toLowerCase()) {
+    case "male":
+    case "männlich":
+    case "m":
+      return "Männlich";
+    case "female":
+    case "weiblich":
+    case "w":
+      return "Weiblich";
+    case "diverse":
+      return "Divers";
+    default:
+      return gender;
+  }
+}
+
+export const fullName = (m: { first_name: string; last_name: string }) => `${m.first_name} ${m.last_name}`;
+
+/** "PLZ Ort", trimmed; empty when both are missing. */
+export function zipCity(m: Pick<Member, "address_zip" | "address_city">): string {
+  return `${m.address_zip ?? ""} ${m.address_city ?? ""}`.trim();
+}
+
+export function deleteQuestion(m: { first_name: string; last_name: string }): string {
+  return `Möchten Sie "${fullName(m)}" wirklich löschen? Diese Aktion kann nicht rückgängig gemacht werden.`;
+}
+
+export function importReport(r: ImportResult): string {
+  const head = `Import abgeschlossen: ${r.imported} importiert, ${r.skipped} übersprungen.`;
+  return r.errors.length > 0 ? `${head}\nFehler: ${r.errors.join(", ")}` : head;
+}
+
+/** The club's own member fields; anything that is not a JSON list counts as none. */
+export function parseDefinitions(text: string | null | undefined): CustomFieldDefinition[] {
+  if (!text) return [];
+  try {
+    const value: unknown = JSON.parse(text);
+    if (!Array.isArray(value)) return [];
+    return value.filter(
+      (d): d is CustomFieldDefinition =>
+        d !== null && typeof d === "object" && typeof d.name === "string" && typeof d.label === "string",
+    );
+  } catch {
+    return [];
+  }
+}
+
+/** A member's own values; anything that is not a JSON object counts as empty. */
+export function parseCustomValues(text: string | null | undefined): Record<string, string> {
+  if (!text) return {};
+  try {
+    const value: unknown = JSON.parse(text);
+    if (value === null || typeof value !== "object" || Array.isArray(value)) return {};
+    return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, v === null || v === undefined ? "" : String(v)]));
+  } catch {
+    return {};
+  }
+}
+
+/** The form's fields, all as text as typed. */
+export interface MemberFormFields {
+  first_name: string;
+  last_name: string;
+  email: string;
+  phone: string;
+  date_of_birth: string;
+  gender: string;
+  member_number: string;
+  address_street: string;
+  address_zip: string;
+  address_city: string;
+  join_date: string;
+  role: string;
+  status: string;
+  iban: string;
+  bic: string;
+  notes: string;
+}
+
+const OPTIONAL_FIELDS = [
+  "email",
+  "phone",
+  "date_of_birth",
+  "gender",
+  "address_street",
+  "address_zip",
+  "address_city",
+  "member_number",
+  "iban",
+  "bic",
+  "notes",
+] as const;
+
+export function formFieldsOf(m: Member | null, today: string): MemberFormFields {
+  const t = (v: string | null | undefined) => v ?? "";
+  return {
+    first_name: t(m?.first_name),
+    last_name: t(m?.last_name),
+    email: t(m?.email),
+    phone: t(m?.phone),
+    date_of_birth: t(m?.date_of_birth),
+    gender: t(m?.gender),
+    member_number: t(m?.member_number),
+    address_street: t(m?.address_street),
+    address_zip: t(m?.address_zip),
+    address_city: t(m?.address_city),
+    join_date: m ? m.join_date : today,
+    role: m ? m.role : "member",
+    status: m ? m.status : "active",
+    iban: t(m?.iban),
+    bic: t(m?.bic),
+    notes: t(m?.notes),
+  };
+}
+
+export const NAMES_REQUIRED = "Vor- und Nachname sind Pflichtfelder.";
+
+/**
+ * The record the form sends: names trimmed; join date, role and status always; every other
+ * field only when it holds text, so that clearing a field in an edit leaves the stored value
+ * alone (an update changes only the fields it is given). The club's own values go along only
+ * when the club defines such fields.
+ */
+export function buildMemberRecord(
+  clubId: string,
+  f: MemberFormFields,
+  definitions: readonly CustomFieldDefinition[],
+  customValues: Record<string, string>,
+): CreateMemberDto {
+  const record: CreateMemberDto = {
+    club_id: clubId,
+    first_name: f.first_name.trim(),
+    last_name: f.last_name.trim(),
+    join_date: f.join_date,
+    role: f.role,
+    status: f.status,
+  };
+  for (const key of OPTIONAL_FIELDS) if (f[key] !== "") record[key] = f[key];
+  if (definitions.length > 0) record.custom_fields = JSON.stringify(customValues);
+  return record;
+}
+
+/** The memberships a save adds and removes. */
+export function groupChanges(initial: readonly string[], chosen: readonly string[]): { add: string[]; remove: string[] } {
+  return {
+    add: chosen.filter((id) => !initial.includes(id)),
+    remove: initial.filter((id) => !chosen.includes(id)),
+  };
+}
+
+export const FEE_STATUS: Readonly<Record<string, { label: string; variant: BadgeVariant }>> = {
+  open: { label: "Offen", variant: "outline" },
+  paid: { label: "Bezahlt", variant: "success" },
+  overdue: { label: "Überfällig", variant: "destructive" },
+  waived: { label: "Erlassen", variant: "secondary" },
+  reminded: { label: "Gemahnt", variant: "warning" },
+};
+
+export function feeStatusBadge(status: string): { label: string; variant: BadgeVariant } {
+  return Object.prototype.hasOwnProperty.call(FEE_STATUS, status) ? FEE_STATUS[status] : { label: status, variant: "outline" };
+}
