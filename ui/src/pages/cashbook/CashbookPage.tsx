@@ -156,7 +156,7 @@ export default function CashbookPage() {
     {
       id: "category",
       header: "Kategorie",
-      className: "hidden md:table-cell",
+      className: "hidden lg:table-cell",
       cell: (e) => <Badge variant="outline">{e.category}</Badge>,
     },
     {

@@ -241,7 +241,7 @@ export default function FinancesPage() {
     {
       id: "period",
       header: "Zeitraum",
-      className: "hidden lg:table-cell",
+      className: "hidden xl:table-cell",
       cell: (f) => (
         <span className="whitespace-nowrap text-xs text-muted-foreground">
           {formatDate(f.period_start)} – {formatDate(f.period_end)}
@@ -283,10 +283,10 @@ export default function FinancesPage() {
           {isSelectable(f) && (
             <>
               <Button variant="ghost" size="sm" onClick={() => void payOne(f)} title="Als bezahlt verbuchen">
-                <Check /> <span className="sr-only xl:not-sr-only">Bezahlt</span>
+                <Check /> <span className="sr-only 2xl:not-sr-only">Bezahlt</span>
               </Button>
               <Button variant="ghost" size="sm" onClick={() => void waiveOne(f)} title="Beitrag erlassen">
-                <XCircle /> <span className="sr-only xl:not-sr-only">Erlassen</span>
+                <XCircle /> <span className="sr-only 2xl:not-sr-only">Erlassen</span>
               </Button>
             </>
           )}
@@ -407,13 +407,15 @@ export default function FinancesPage() {
                 </Button>
               </>
             )}
-            <Select
-              aria-label="Status"
-              className="h-9 w-40"
-              options={STATUS_FILTERS}
-              value={statusFilter}
-              onChange={(e) => setStatusFilter(e.target.value)}
-            />
+            <div className="w-40">
+              <Select
+                aria-label="Status"
+                className="h-9"
+                options={STATUS_FILTERS}
+                value={statusFilter}
+                onChange={(e) => setStatusFilter(e.target.value)}
+              />
+            </div>
           </div>
           <DataTable
             rows={fees}
