@@ -254,7 +254,7 @@ export default function FinancesPage() {
       className: "text-right whitespace-nowrap tabular-nums",
       cell: (f) => formatEuro(f.amount),
     },
-    { id: "due", header: "Fällig", className: "whitespace-nowrap", cell: (f) => formatDate(f.due_date), sortValue: (f) => f.due_date },
+    { id: "due", header: "Fällig", className: "hidden whitespace-nowrap lg:table-cell", cell: (f) => formatDate(f.due_date), sortValue: (f) => f.due_date },
     {
       id: "status",
       header: "Status",
@@ -270,7 +270,7 @@ export default function FinancesPage() {
     {
       id: "reminders",
       header: "Mahnung",
-      className: "text-center",
+      className: "hidden text-center lg:table-cell",
       cell: (f) => <span className="text-xs text-orange-600 dark:text-orange-400">{reminderText(f.reminder_count)}</span>,
     },
     {
