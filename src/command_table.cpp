@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "commands/backup.hpp"
+#include "commands/banks.hpp"
 #include "commands/cashbook.hpp"
 #include "commands/clubs.hpp"
 #include "commands/dashboard.hpp"
@@ -41,7 +42,7 @@ std::vector<Command> build_table() {
       document_commands(),       setting_commands(),
       backup_commands(),         sepa_commands(),
       report_commands(),         seed_commands(),
-      system_commands(),
+      system_commands(),         bank_commands(),
   };
   for (auto area : areas) all.insert(all.end(), area.begin(), area.end());
   return all;

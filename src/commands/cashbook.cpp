@@ -227,6 +227,51 @@ Json copy_receipt_file(AppDb& app, const Args& args) {
   return target.string();
 }
 
+namespace {
+
+// True for the names copy_receipt_file gives: a lower-case UUID, "_", the original name.
+bool is_receipt_copy_name(const std::string& name) {
+  if (name.size() < 38 || name[36] != '_') return false;
+  for (size_t i = 0; i < 36; ++i) {
+    char c = name[i];
+    bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Removes a receipt copy that no entry records, e.g. after the entry it was copied for could not
+// be booked. Only a copy made by copy_receipt_file, directly inside the receipts folder, is ever
+// removed: the caller names the file, so any other path, a link, or a receipt still recorded by an
+// entry is refused. A copy that is already gone is not an error.
+Json discard_receipt_file(AppDb& app, const Args& args) {
+  namespace fs = std::filesystem;
+  std::string path = args.str("path");
+  constexpr const char* kRefused =
+      "Nur eine nicht verbuchte Belegkopie im Belegordner kann "
+      "entfernt werden.";
+  fs::path file = fs::path(path).lexically_normal();
+  fs::path folder = (app.data_dir / "receipts").lexically_normal();
+  if (!file.is_absolute() || file.parent_path() != folder ||
+      !is_receipt_copy_name(file.filename().string())) {
+    throw CommandError(kRefused);
+  }
+  if (app.db().query_int("SELECT COUNT(*) FROM cashbook_entries WHERE receipt_path = ?1", {path}) >
+      0) {
+    throw CommandError("Der Beleg gehört zu einer Buchung und bleibt erhalten.");
+  }
+  std::error_code ec;
+  fs::file_status st = fs::symlink_status(file, ec);
+  if (st.type() == fs::file_type::not_found) return nullptr;
+  if (ec) throw CommandError(ec.message());
+  if (st.type() != fs::file_type::regular) throw CommandError(kRefused);
+  fs::remove(file, ec);
+  if (ec) throw CommandError(ec.message());
+  return nullptr;
+}
+
 Json get_finance_statistics(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   int64_t year = args.i32("year");
@@ -277,6 +322,8 @@ std::span<const Command> cashbook_commands() {
       // Touches no database: the copy runs without AppDb's mutex.
       {"copy_receipt_file", "Kopiert eine Belegdatei in den Belegordner", copy_receipt_file,
        Locking::by_command},
+      {"discard_receipt_file", "Entfernt eine nicht verbuchte Belegkopie aus dem Belegordner",
+       discard_receipt_file},
       {"get_finance_statistics", "Liest die Finanzzahlen eines Jahres", get_finance_statistics},
   };
   return table;

@@ -6,8 +6,9 @@
 //
 // Every file this command reports as written validates against the pain.008.001.02 schema:
 // - IBANs and BICs lose their blanks and are written in upper case. A debtor IBAN that does not
-//   match the schema is passed over like a missing one; a debtor BIC that does not match is
-//   written as "NOTPROVIDED". The creditor's IBAN, BIC and identifier are refused with a message
+//   match the schema or whose check digits are wrong is passed over like a missing one (the bank
+//   would return the debit); a debtor BIC that does not match is written as "NOTPROVIDED". The
+//   creditor's IBAN (check digits included), BIC and identifier are refused with a message
 //   naming the field when they cannot validate; an empty creditor BIC becomes "NOTPROVIDED".
 //   The creditor identifier is written as given but must hold 1 to 35 characters.
 // - Items with a zero or negative amount are passed over (the bank only collects positive sums).
@@ -15,6 +16,9 @@
 //   reference longer than 35 characters or a mandate date that is no calendar date cannot be cut
 //   or guessed without making the debit invalid, so such items are passed over too.
 // - The collection date must be a calendar date; the club name must not be empty.
+// Every selected item that is passed over is named in the result's `passed_over` list with the
+// member's name and the reason in German, so the treasurer can mend the member before the bank
+// date; when nothing is left to collect, the error text names them too.
 #include "commands/sepa.hpp"
 
 #include <array>
@@ -26,6 +30,7 @@
 #include <system_error>
 
 #include "core/error.hpp"
+#include "core/iban.hpp"
 
 namespace talmora {
 
@@ -187,24 +192,52 @@ std::string utc_text(std::chrono::system_clock::time_point t, const char* format
   return buf;
 }
 
-std::optional<Transaction> build_transaction(const Stmt& row) {
-  std::string fee_id = row.text(0);
-  int64_t amount = row.int64(1);
-  if (amount <= 0) return std::nullopt;
-  std::string first = row.text(2);
-  std::string last = row.text(3);
-  std::string iban = normalize_account(row.text(4));
-  if (!valid_iban(iban)) return std::nullopt;
-  std::string bic = normalize_account(row.opt_text(5).value_or(""));
+// Columns of the selection query.
+enum Col { kFeeId, kAmount, kFirst, kLast, kIban, kBic, kMandateRef, kMandateDate, kStatus };
+
+// The transaction for one selected item, or nullopt with the reason (German) in `reason`.
+std::optional<Transaction> build_transaction(const Stmt& row, std::string& reason) {
+  std::string fee_id = row.text(kFeeId);
+  if (row.text(kStatus) != "open") {
+    reason = "Beitrag ist nicht mehr offen";
+    return std::nullopt;
+  }
+  int64_t amount = row.int64(kAmount);
+  if (amount <= 0) {
+    reason = "Betrag ist 0,00 € oder negativ";
+    return std::nullopt;
+  }
+  std::string first = row.text(kFirst);
+  std::string last = row.text(kLast);
+  std::string iban = normalize_account(row.opt_text(kIban).value_or(""));
+  if (iban.empty()) {
+    reason = "Keine IBAN hinterlegt";
+    return std::nullopt;
+  }
+  if (!valid_iban(iban)) {
+    reason = "IBAN hat kein gültiges Format";
+    return std::nullopt;
+  }
+  if (!iban_check_digits_ok(iban)) {
+    reason = "IBAN-Prüfziffer stimmt nicht (Tippfehler?)";
+    return std::nullopt;
+  }
+  std::string bic = normalize_account(row.opt_text(kBic).value_or(""));
   if (!valid_bic(bic)) bic.clear();
 
   std::string short_id = first_chars(fee_id, 8);
-  auto ref = row.opt_text(6);
+  auto ref = row.opt_text(kMandateRef);
   if (ref && ref->empty()) ref.reset();  // an empty reference is no reference
   std::string mandate_id = ref ? *ref : "MAND-" + short_id;
-  if (char_count(mandate_id) > kMaxId) return std::nullopt;
-  std::string mandate_date = row.opt_text(7).value_or("2020-01-01");
-  if (!valid_iso_date(mandate_date)) return std::nullopt;
+  if (char_count(mandate_id) > kMaxId) {
+    reason = "Mandatsreferenz ist länger als 35 Zeichen";
+    return std::nullopt;
+  }
+  std::string mandate_date = row.opt_text(kMandateDate).value_or("2020-01-01");
+  if (!valid_iso_date(mandate_date)) {
+    reason = "Datum des Mandats ist kein gültiges Datum";
+    return std::nullopt;
+  }
 
   std::string name = first + " " + last;
   return Transaction{"TL-" + short_id,
@@ -309,6 +342,10 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
   if (!valid_iban(creditor_iban)) {
     throw CommandError("Die IBAN des Vereins ist ungültig: \"" + creditor_iban_in + "\"");
   }
+  if (!iban_check_digits_ok(creditor_iban)) {
+    throw CommandError("Die Prüfziffer der IBAN des Vereins stimmt nicht: \"" + creditor_iban_in +
+                       "\"");
+  }
   std::string creditor_bic = normalize_account(creditor_bic_in);
   if (!creditor_bic.empty() && !valid_bic(creditor_bic)) {
     throw CommandError("Die BIC des Vereins ist ungültig: \"" + creditor_bic_in + "\"");
@@ -328,26 +365,52 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
   }
 
   std::vector<Transaction> txs;
+  Json passed_over = Json::array();
+  auto pass_over = [&](const std::string& fee_id, const std::string& member_name,
+                       const std::string& reason) {
+    Json item = Json::object();
+    item["fee_id"] = fee_id;
+    item["member_name"] = member_name;
+    item["reason"] = reason;
+    passed_over.push_back(std::move(item));
+  };
   Stmt query = db.prepare(
       "SELECT mf.id, mf.amount, cm.first_name, cm.last_name, cm.iban, cm.bic, "
-      "cm.sepa_mandate_ref, cm.sepa_mandate_date\n"
+      "cm.sepa_mandate_ref, cm.sepa_mandate_date, mf.status\n"
       "             FROM member_fees mf\n"
       "             JOIN club_members cm ON mf.member_id = cm.id\n"
-      "             WHERE mf.id = ?1 AND mf.status = 'open' AND cm.iban IS NOT NULL");
+      "             WHERE mf.id = ?1");
   for (const auto& fee_id : fee_ids) {
+    std::string member_name;
     try {
       query.reset();
       query.bind(1, fee_id);
-      if (query.step()) {
-        if (auto t = build_transaction(query)) txs.push_back(std::move(*t));
+      if (!query.step()) {
+        pass_over(fee_id, "", "Beitrag nicht gefunden");
+        continue;
       }
-    } catch (const CommandError&) {
-      // An item whose query fails is passed over like an unusable one.
+      member_name = query.text(kFirst) + " " + query.text(kLast);
+      std::string reason;
+      if (auto t = build_transaction(query, reason)) {
+        txs.push_back(std::move(*t));
+      } else {
+        pass_over(fee_id, member_name, reason);
+      }
+    } catch (const CommandError& e) {
+      pass_over(fee_id, member_name, std::string("Beitrag nicht lesbar: ") + e.what());
     }
   }
   query.reset();
   if (txs.empty()) {
-    throw CommandError("Keine gültigen Transaktionen gefunden. Mitglieder benötigen eine IBAN.");
+    std::string text = "Keine gültigen Transaktionen gefunden. Mitglieder benötigen eine IBAN.";
+    std::string sep = " Übergangen: ";
+    for (const auto& p : passed_over) {
+      std::string who = p["member_name"].get<std::string>();
+      text += sep + (who.empty() ? p["fee_id"].get<std::string>() : who) + " (" +
+              p["reason"].get<std::string>() + ")";
+      sep = "; ";
+    }
+    throw CommandError(text);
   }
 
   int64_t total = 0;
@@ -430,6 +493,7 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
   result["file_path"] = output_path;
   result["transaction_count"] = static_cast<uint64_t>(txs.size());
   result["total_amount"] = total;
+  result["passed_over"] = std::move(passed_over);
   return result;
 }
 

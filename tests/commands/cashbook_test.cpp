@@ -306,6 +306,73 @@ TEST_F(CashbookTest, ReceiptNameAfterTrailingSeparatorsAndDotComponents) {
   EXPECT_EQ(receipt_count(), 3u);
 }
 
+// After a failed booking the interface hands back the copy it made; only such a copy may go.
+TEST_F(CashbookTest, DiscardRemovesOnlyUnbookedReceiptCopies) {
+  fs::path source = write_file("Beleg.pdf", "beleg");
+  std::string unbooked = call("copy_receipt_file", {{"sourcePath", source.string()}});
+  std::string booked = call("copy_receipt_file", {{"sourcePath", source.string()}});
+  std::string club = make_club();
+  call("create_cashbook_entry", {{"entry",
+                                  {{"club_id", club},
+                                   {"date", "2025-01-10"},
+                                   {"description", "Mit Beleg"},
+                                   {"category", "Material"},
+                                   {"amount", 1999},
+                                   {"entry_type", "expense"},
+                                   {"receipt_path", booked},
+                                   {"fiscal_year", 2025}}}});
+
+  EXPECT_TRUE(call("discard_receipt_file", {{"path", unbooked}}).is_null());
+  EXPECT_FALSE(fs::exists(unbooked));
+  // Already gone: nothing to do.
+  EXPECT_TRUE(call("discard_receipt_file", {{"path", unbooked}}).is_null());
+  EXPECT_EQ(call_error("discard_receipt_file", {{"path", booked}}),
+            "Der Beleg gehört zu einer Buchung und bleibt erhalten.");
+  EXPECT_EQ(read(booked), "beleg");
+
+  // Files the caller might name that are no unbooked copy in the receipts folder; each survives.
+  fs::path receipts = data_dir / "receipts";
+  const std::string copy_name = "0f0e0d0c-0b0a-4908-8706-050403020100_x.pdf";
+  fs::path outside = write_file(copy_name, "fremd");
+  fs::path beside = data_dir / copy_name;
+  std::ofstream(beside) << "daneben";
+  fs::path plain = receipts / "Beleg.pdf";
+  std::ofstream(plain) << "ohne uuid";
+  fs::path upper = receipts / "0F0E0D0C-0B0A-4908-8706-050403020100_x.pdf";
+  std::ofstream(upper) << "gross";
+  fs::path link = receipts / "1f0e0d0c-0b0a-4908-8706-050403020100_x.pdf";
+  fs::create_symlink(outside, link);
+  fs::path folder = receipts / "2f0e0d0c-0b0a-4908-8706-050403020100_ordner";
+  fs::create_directory(folder);
+  fs::path bare = receipts / "3f0e0d0c-0b0a-4908-8706-050403020100_";
+  std::ofstream(bare) << "ohne namen";
+
+  const std::string refused =
+      "Nur eine nicht verbuchte Belegkopie im Belegordner kann entfernt werden.";
+  struct Case {
+    std::string path;
+    fs::path survivor;
+  };
+  const Case cases[] = {
+      {outside.string(), outside},
+      {(receipts / ".." / copy_name).string(), beside},
+      {(fs::path("receipts") / copy_name).string(), outside},
+      {plain.string(), plain},
+      {upper.string(), upper},
+      {link.string(), link},
+      {folder.string(), folder},
+      {bare.string(), bare},
+      {receipts.string(), receipts},
+      {(data_dir / "fennick.db").string(), data_dir / "fennick.db"},
+      {"", data_dir},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call_error("discard_receipt_file", {{"path", c.path}}), refused) << c.path;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(c.survivor))) << c.path;
+  }
+  EXPECT_EQ(read(outside), "fremd");
+}
+
 class FinanceTest : public CashbookTest {};
 
 TEST_F(FinanceTest, YearFiguresAndCategoryNets) {

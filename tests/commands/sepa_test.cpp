@@ -105,6 +105,13 @@ TEST_F(SepaTest, OnlyOpenItemsOfMembersWithIbanBecomeTransactions) {
   EXPECT_EQ(occurrences(xml, "<NbOfTxs>1</NbOfTxs>"), 2u);
   EXPECT_EQ(occurrences(xml, "<DrctDbtTxInf>"), 1u);
   EXPECT_NE(xml.find("<EndToEndId>TL-aaaaaaaa</EndToEndId>"), std::string::npos);
+  EXPECT_EQ(r["passed_over"], Json::parse(R"([
+              {"fee_id": "bbbbbbbb-0002", "member_name": "Bert Brandt",
+               "reason": "Beitrag ist nicht mehr offen"},
+              {"fee_id": "cccccccc-0003", "member_name": "Carl Conrad",
+               "reason": "Keine IBAN hinterlegt"},
+              {"fee_id": "unbekannt", "member_name": "", "reason": "Beitrag nicht gefunden"}
+            ])"));
   // Exporting reads only: the item stays open.
   EXPECT_EQ(db().query_opt_text("SELECT status FROM member_fees WHERE id = 'aaaaaaaa-0001'"),
             "open");
@@ -119,6 +126,7 @@ TEST_F(SepaTest, AmountsMandateDefaultsAndEscaping) {
   Json r;
   std::string xml = export_valid(request({"12345678-aaaa", "87654321-bbbb"}), &r);
   EXPECT_EQ(r["total_amount"], 18050);
+  EXPECT_EQ(r["passed_over"], Json::array());
   EXPECT_EQ(occurrences(xml, "<CtrlSum>180.50</CtrlSum>"), 2u);
   EXPECT_NE(xml.find("<InstdAmt Ccy=\"EUR\">120.00</InstdAmt>"), std::string::npos);
   EXPECT_NE(xml.find("<InstdAmt Ccy=\"EUR\">60.50</InstdAmt>"), std::string::npos);
@@ -177,6 +185,9 @@ TEST_F(SepaTest, CreditorDataThatCannotValidateIsRefused) {
   const Case cases[] = {
       {"creditor_iban", "DE02-1203", "Die IBAN des Vereins ist ungültig: \"DE02-1203\""},
       {"creditor_iban", "", "Die IBAN des Vereins ist ungültig: \"\""},
+      // One digit mistyped: the format holds, the check digits do not.
+      {"creditor_iban", "DE02 1203 0000 0000 2020 52",
+       "Die Prüfziffer der IBAN des Vereins stimmt nicht: \"DE02 1203 0000 0000 2020 52\""},
       {"creditor_bic", "BYLA", "Die BIC des Vereins ist ungültig: \"BYLA\""},
       {"creditor_id", "", "Die Gläubiger-Identifikationsnummer des Vereins ist ungültig: \"\""},
       {"creditor_id", std::string(36, 'D'),
@@ -219,7 +230,11 @@ TEST_F(SepaTest, UnusableItemsArePassedOver) {
   std::string long_ref = member("Lea", "Lang", "DE89370400440532013000", "", std::string(36, 'R'));
   std::string bad_date = member("Dora", "Datum", "DE89370400440532013000", "", "M1", "02.05.2019");
   std::string bad_bic = member("Bodo", "Bic", "DE89370400440532013000", "KEINE-BIC");
+  std::string typo = member("Tina", "Tipp", "DE89 3704 0044 0532 0131 00");
+  std::string blank = member("Bernd", "Blank", "   ");
   fee("ok", good, 1000);
+  fee("typo", typo, 1000);
+  fee("blank", blank, 1000);
   fee("zero", good, 0);
   fee("negative", good, -500);
   fee("iban", bad_iban, 1000);
@@ -227,17 +242,34 @@ TEST_F(SepaTest, UnusableItemsArePassedOver) {
   fee("date", bad_date, 1000);
   fee("bic", bad_bic, 2000);
   Json r;
-  std::string xml =
-      export_valid(request({"ok", "zero", "negative", "iban", "ref", "date", "bic", "ok"}), &r);
+  std::string xml = export_valid(
+      request({"ok", "zero", "negative", "iban", "ref", "date", "bic", "typo", "blank", "ok"}), &r);
   // "ok" twice gives two transactions; the unusable BIC becomes NOTPROVIDED.
   EXPECT_EQ(r["transaction_count"], 3);
   EXPECT_EQ(r["total_amount"], 4000);
   EXPECT_EQ(occurrences(xml, "<EndToEndId>TL-ok</EndToEndId>"), 2u);
   EXPECT_EQ(xml.find("KEINE-BIC"), std::string::npos);
   EXPECT_EQ(occurrences(xml, "<Id>NOTPROVIDED</Id>"), 3u);
+  EXPECT_EQ(xml.find("DE89370400440532013100"), std::string::npos);
+  // Each item left out is named with its member and the reason, in the order selected.
+  EXPECT_EQ(r["passed_over"], Json::parse(R"json([
+    {"fee_id": "zero", "member_name": "Gina Gut", "reason": "Betrag ist 0,00 € oder negativ"},
+    {"fee_id": "negative", "member_name": "Gina Gut", "reason": "Betrag ist 0,00 € oder negativ"},
+    {"fee_id": "iban", "member_name": "Ivo Irrtum", "reason": "IBAN hat kein gültiges Format"},
+    {"fee_id": "ref", "member_name": "Lea Lang",
+     "reason": "Mandatsreferenz ist länger als 35 Zeichen"},
+    {"fee_id": "date", "member_name": "Dora Datum",
+     "reason": "Datum des Mandats ist kein gültiges Datum"},
+    {"fee_id": "typo", "member_name": "Tina Tipp",
+     "reason": "IBAN-Prüfziffer stimmt nicht (Tippfehler?)"},
+    {"fee_id": "blank", "member_name": "Bernd Blank", "reason": "Keine IBAN hinterlegt"}
+  ])json"));
 
+  // With nothing left to collect, the refusal names who was passed over and why.
   EXPECT_EQ(call_error("generate_sepa_xml", request({"zero", "iban"}, "leer.xml")),
-            "Keine gültigen Transaktionen gefunden. Mitglieder benötigen eine IBAN.");
+            "Keine gültigen Transaktionen gefunden. Mitglieder benötigen eine IBAN. Übergangen: "
+            "Gina Gut (Betrag ist 0,00 € oder negativ); Ivo Irrtum (IBAN hat kein gültiges "
+            "Format)");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "leer.xml"));
 }
 

@@ -1,41 +1,62 @@
 import type { Page } from "@playwright/test";
 
 // Without a screen the program cannot show its own file dialogs and message boxes. The tests
-// stand in for the user at exactly that point: they answer the file dialogs with a path and read
-// the message boxes; every other call goes to the program unchanged.
+// stand in for the user at exactly that point, at the bridge, as the window would after the
+// user's click: they answer the file and confirmation dialogs and record the message boxes, the
+// dialogs asked for and the paths handed to the default program; every other call goes to the
+// program unchanged.
 
 export interface DialogAnswers {
-  /** The file the user picks in file-open dialogs (null: cancelled). Read at each dialog, so a
-   * test may change it between actions. */
-  open?: string | null;
-  /** The path the user picks in the file-save dialogs (null: cancelled). */
-  save?: string | null;
-}
-
-export interface DialogLog {
+  /** Path the file-save dialog returns; null is "Abbrechen". Read at each dialog, so a test may
+   * change it between actions. */
+  save: string | null;
+  /** Path the file-open dialog returns; null is "Abbrechen". */
+  open: string | null;
+  /** The confirmation box's answer. */
+  confirm: boolean;
   /** Texts of the message boxes shown, in order. */
   messages: string[];
-  /** The file dialogs asked for, with their arguments. */
+  /** The file dialogs asked for, with their arguments, in order. */
   asked: Array<{ name: string; args: Record<string, unknown> }>;
+  /** Suggested names the save dialogs offered, in order. */
+  suggested: string[];
+  /** Paths handed to the desktop's default program. */
+  opened: string[];
 }
 
-export async function answerDialogs(page: Page, answers: DialogAnswers): Promise<DialogLog> {
-  const log: DialogLog = { messages: [], asked: [] };
+/** Answers the page's dialogs from `answers` (filled with defaults: cancel, confirm "yes"); the
+ * same object, returned, records what happened. */
+export async function answerDialogs(page: Page, initial: Partial<DialogAnswers> = {}): Promise<DialogAnswers> {
+  const answers = initial as DialogAnswers;
+  answers.save ??= null;
+  answers.open ??= null;
+  answers.confirm ??= true;
+  answers.messages ??= [];
+  answers.asked ??= [];
+  answers.suggested ??= [];
+  answers.opened ??= [];
   await page.route("**/api/invoke", async (route) => {
     const call = route.request().postDataJSON() as { name: string; args: Record<string, unknown> };
+    const reply = (value: unknown) => route.fulfill({ json: { ok: true, value } });
     switch (call.name) {
       case "plugin:dialog|message":
-        log.messages.push(String(call.args.message));
-        return route.fulfill({ json: { ok: true, value: null } });
-      case "plugin:dialog|open":
-        log.asked.push(call);
-        return route.fulfill({ json: { ok: true, value: answers.open ?? null } });
+        answers.messages.push(String(call.args.message));
+        return reply(null);
+      case "plugin:dialog|confirm":
+        return reply(answers.confirm);
       case "plugin:dialog|save":
-        log.asked.push(call);
-        return route.fulfill({ json: { ok: true, value: answers.save ?? null } });
+        answers.asked.push(call);
+        answers.suggested.push(String(call.args.defaultPath ?? ""));
+        return reply(answers.save);
+      case "plugin:dialog|open":
+        answers.asked.push(call);
+        return reply(answers.open);
+      case "plugin:shell|open":
+        answers.opened.push(String(call.args.path));
+        return reply(null);
       default:
         return route.continue();
     }
   });
-  return log;
+  return answers;
 }

@@ -64,5 +64,10 @@ export const updateCashbookEntry = (id: string, data: UpdateCashbookEntryDto) =>
 export const deleteCashbookEntry = (id: string) => call<null>("delete_cashbook_entry", { id });
 /** Copies a receipt into the program's folder; returns the path of the copy. */
 export const copyReceiptFile = (sourcePath: string) => call<string>("copy_receipt_file", { sourcePath });
+/**
+ * Removes a receipt copy that no entry records (after a booking failed). The program refuses any
+ * path that is not such a copy inside its receipts folder.
+ */
+export const discardReceiptFile = (path: string) => call<null>("discard_receipt_file", { path });
 export const getFinanceStatistics = (clubId: string, year: number) =>
   call<FinanceStatistics>("get_finance_statistics", { clubId, year });

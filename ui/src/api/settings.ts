@@ -1,7 +1,7 @@
 import { call } from "./client";
 
 /** The keys the interface keeps per club. */
-export type SettingKey = "fiscal_year_start" | "tax_categories" | "custom_fields";
+export type SettingKey = "fiscal_year_start" | "tax_categories" | "custom_fields" | "sepa_creditor";
 
 /** A club's own member field ("custom_fields" setting). */
 export interface CustomFieldDefinition {

@@ -19,6 +19,11 @@ export interface Column<T> {
 export interface Selection {
   selected: ReadonlySet<string>;
   onChange: (next: Set<string>) => void;
+  /**
+   * Replaces the heading checkbox's own rule (each shown row flips) with the screen's, e.g.
+   * "select every open item, or clear the selection".
+   */
+  onHeadingChange?: () => void;
 }
 
 export interface DataTableProps<T> {
@@ -33,6 +38,8 @@ export interface DataTableProps<T> {
   selection?: Selection;
   /** Accessible name of a row's checkbox. */
   rowLabel?: (row: T) => string;
+  /** Rows for which this is false get no checkbox and are left out of the heading checkbox. */
+  selectable?: (row: T) => boolean;
   onRowClick?: (row: T) => void;
   emptyText: string;
   /** While true and without rows, placeholder rows stand where the data will appear. */
@@ -59,6 +66,7 @@ export function DataTable<T>({
   initialSort,
   selection,
   rowLabel,
+  selectable,
   onRowClick,
   emptyText,
   loading = false,
@@ -87,7 +95,11 @@ export function DataTable<T>({
   const paddingTop = items.length > 0 ? items[0].start : 0;
   const paddingBottom = items.length > 0 ? virtualizer.getTotalSize() - items[items.length - 1].end : 0;
 
-  const heading = selection ? headingState(selection.selected, shownIds) : "none";
+  const selectableIds = useMemo(
+    () => (selectable ? sorted.filter(selectable).map(rowId) : shownIds),
+    [sorted, selectable, rowId, shownIds],
+  );
+  const heading = selection ? headingState(selection.selected, selectableIds) : "none";
   const headingBox = useRef<HTMLInputElement>(null);
   useEffect(() => {
     if (headingBox.current) headingBox.current.indeterminate = heading === "some";
@@ -112,8 +124,12 @@ export function DataTable<T>({
                   aria-label="Alle angezeigten auswählen"
                   className="h-4 w-4 align-middle"
                   checked={heading === "all"}
-                  disabled={shownIds.length === 0}
-                  onChange={() => selection.onChange(toggleEachShown(selection.selected, shownIds))}
+                  disabled={selectableIds.length === 0}
+                  onChange={() =>
+                    selection.onHeadingChange
+                      ? selection.onHeadingChange()
+                      : selection.onChange(toggleEachShown(selection.selected, selectableIds))
+                  }
                 />
               </th>
             )}
@@ -191,13 +207,15 @@ export function DataTable<T>({
               >
                 {selection && (
                   <td className="w-10 px-3 py-2" onClick={(e) => e.stopPropagation()}>
-                    <input
-                      type="checkbox"
-                      className="h-4 w-4 align-middle"
-                      aria-label={rowLabel ? `${rowLabel(row)} auswählen` : "Zeile auswählen"}
-                      checked={checked}
-                      onChange={() => selection.onChange(toggleOne(selection.selected, id))}
-                    />
+                    {(!selectable || selectable(row)) && (
+                      <input
+                        type="checkbox"
+                        className="h-4 w-4 align-middle"
+                        aria-label={rowLabel ? `${rowLabel(row)} auswählen` : "Zeile auswählen"}
+                        checked={checked}
+                        onChange={() => selection.onChange(toggleOne(selection.selected, id))}
+                      />
+                    )}
                   </td>
                 )}
                 {columns.map((c) => (

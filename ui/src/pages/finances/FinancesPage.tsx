@@ -1,6 +1,464 @@
-import { Placeholder } from "../../components/layout/Placeholder";
+import { AlertTriangle, Bell, CheckCircle, Check, Pencil, Play, Plus, Trash2, Wallet, XCircle } from "lucide-react";
+import { useMemo, useState } from "react";
+import {
+  createFeeCategory,
+  deleteFeeCategory,
+  deleteMemberFee,
+  generateFeeRun,
+  listFeeCategories,
+  listMemberFeesDetailed,
+  recordPayment,
+  sendFeeReminder,
+  updateFeeCategory,
+  updateFeeStatus,
+  type FeeCategory,
+  type MemberFeeDetail,
+} from "../../api/fees";
+import { Badge } from "../../components/ui/badge";
+import { Button } from "../../components/ui/button";
+import { Card } from "../../components/ui/card";
+import { DataTable, type Column } from "../../components/ui/data-table";
+import { AmountField, Field, FormDialog } from "../../components/ui/form";
+import { Input } from "../../components/ui/input";
+import { InlineNotice } from "../../components/ui/notice";
+import { PageHeader } from "../../components/ui/page-header";
+import { Select } from "../../components/ui/select";
+import { StatCard } from "../../components/ui/stat-card";
+import { useAction } from "../../hooks/useAction";
+import { useLoad } from "../../hooks/useLoad";
+import { confirm } from "../../lib/bridge";
+import { errorBoxText } from "../../lib/errors";
+import { eurosToCents, formatDate, formatEuro } from "../../lib/format";
+import { useRouteTitle } from "../../lib/routeContext";
+import { useAppState } from "../../store/appState";
+import { notify } from "../../store/notices";
+import {
+  INTERVALS,
+  STATUS_FILTERS,
+  allOpenSelected,
+  centsToEuroInput,
+  emptyFeesText,
+  feeRunMessage,
+  feeRunYear,
+  feeStatusBadge,
+  intervalLabel,
+  isSelectable,
+  paymentAmount,
+  reminderMessage,
+  reminderText,
+  selectAllOpen,
+  sumByStatus,
+} from "./feeLogic";
 
-// NOT YET BUILT: this screen follows; its route and title are in src/routes.tsx.
+interface Loaded {
+  categories: FeeCategory[];
+  fees: MemberFeeDetail[];
+}
+
+interface CategoryForm {
+  name: string;
+  amount: string;
+  interval: string;
+}
+
+const EMPTY_FORM: CategoryForm = { name: "", amount: "", interval: "yearly" };
+
+/** Checks a category form; returns the cents or the German reason why it cannot be saved. */
+function readCategory(form: CategoryForm): { cents: number } | { error: string } {
+  if (form.name.trim() === "") return { error: "Bitte einen Namen eingeben." };
+  const cents = eurosToCents(form.amount);
+  if (cents === null) return { error: "Bitte einen Betrag wie 120,50 eingeben." };
+  return { cents };
+}
+
+function CategoryFields({ form, onChange }: { form: CategoryForm; onChange: (f: CategoryForm) => void }) {
+  return (
+    <div className="flex flex-col gap-4">
+      <Field label="Name *">
+        <Input
+          value={form.name}
+          placeholder="z.B. Mitgliedsbeitrag Erwachsene"
+          onChange={(e) => onChange({ ...form, name: e.target.value })}
+          autoFocus
+        />
+      </Field>
+      <Field label="Betrag (EUR) *">
+        <AmountField value={form.amount} placeholder="120.00" onChange={(amount) => onChange({ ...form, amount })} />
+      </Field>
+      <Field label="Intervall">
+        <Select options={INTERVALS} value={form.interval} onChange={(e) => onChange({ ...form, interval: e.target.value })} />
+      </Field>
+    </div>
+  );
+}
+
 export default function FinancesPage() {
-  return <Placeholder />;
+  const title = useRouteTitle();
+  const clubId = useAppState((s) => s.currentClubId);
+  const [statusFilter, setStatusFilter] = useState("");
+  const [selection, setSelection] = useState<Set<string>>(new Set());
+  const key = clubId === null ? null : `${clubId}|${statusFilter}`;
+  const loaded = useLoad<Loaded>(
+    key,
+    async () => {
+      const categories = await listFeeCategories(clubId!);
+      const fees = await listMemberFeesDetailed(clubId!, statusFilter || null);
+      return { categories, fees };
+    },
+    "list_member_fees_detailed",
+  );
+  const categories = loaded.data?.categories ?? [];
+  const fees = useMemo(() => loaded.data?.fees ?? [], [loaded.data]);
+
+  const [createOpen, setCreateOpen] = useState(false);
+  const [createForm, setCreateForm] = useState<CategoryForm>(EMPTY_FORM);
+  const [createCheck, setCreateCheck] = useState<string | null>(null);
+  const create = useAction(createFeeCategory, "save");
+
+  const [editId, setEditId] = useState<string | null>(null);
+  const [editForm, setEditForm] = useState<CategoryForm>(EMPTY_FORM);
+  const [editCheck, setEditCheck] = useState<string | null>(null);
+  const edit = useAction(updateFeeCategory, "save");
+
+  const feeRun = useAction(generateFeeRun, "save");
+  const remind = useAction(sendFeeReminder, "save");
+  const pay = useAction(recordPayment, "save");
+  const waive = useAction(updateFeeStatus, "save");
+  const removeFee = useAction(deleteMemberFee, "deleteFee");
+  const removeCategory = useAction(deleteFeeCategory, "deleteFeeCategory");
+  const [bulkBusy, setBulkBusy] = useState(false);
+
+  const selectedCount = selection.size;
+
+  const startFeeRun = async () => {
+    const r = await feeRun.run(clubId!, feeRunYear());
+    if (r.ok) {
+      window.alert(feeRunMessage(r.value));
+      await loaded.reload();
+    } else {
+      window.alert(errorBoxText("Fehler: ", r.error));
+    }
+  };
+
+  const sendReminders = async () => {
+    const r = await remind.run([...selection]);
+    if (!r.ok) {
+      window.alert(errorBoxText("Fehler: ", r.error));
+      return;
+    }
+    window.alert(reminderMessage(r.value));
+    setSelection(new Set());
+    await loaded.reload();
+  };
+
+  // One item after the other; a failure stops the walk, and the items before it stay paid.
+  const payAll = async () => {
+    setBulkBusy(true);
+    try {
+      for (const id of selection) {
+        const r = await pay.run(id, paymentAmount(fees, id), "bank");
+        if (!r.ok) {
+          notify("Die Zahlungen konnten nicht alle verbucht werden.", r.error);
+          await loaded.reload();
+          return;
+        }
+      }
+      setSelection(new Set());
+      await loaded.reload();
+    } finally {
+      setBulkBusy(false);
+    }
+  };
+
+  const payOne = async (fee: MemberFeeDetail) => {
+    const r = await pay.run(fee.id, fee.amount, "bank");
+    if (!r.ok) notify(`Die Zahlung von ${fee.member_name} konnte nicht verbucht werden.`, r.error);
+    await loaded.reload();
+  };
+
+  const waiveOne = async (fee: MemberFeeDetail) => {
+    const r = await waive.run(fee.id, "waived");
+    if (!r.ok) notify(`Der Beitrag von ${fee.member_name} konnte nicht erlassen werden.`, r.error);
+    await loaded.reload();
+  };
+
+  const deleteOne = async (fee: MemberFeeDetail) => {
+    if (!(await confirm("Beitrag löschen?"))) return;
+    const r = await removeFee.run(fee.id);
+    if (!r.ok) notify(`Der Beitrag von ${fee.member_name} konnte nicht gelöscht werden.`, r.error);
+    await loaded.reload();
+  };
+
+  const retireCategory = async (c: FeeCategory) => {
+    if (!(await confirm("Kategorie deaktivieren? Bestehende Beiträge bleiben erhalten."))) return;
+    const r = await removeCategory.run(c.id);
+    if (!r.ok) notify(`Die Kategorie „${c.name}“ konnte nicht deaktiviert werden.`, r.error);
+    await loaded.reload();
+  };
+
+  const submitCreate = async () => {
+    const read = readCategory(createForm);
+    if ("error" in read) {
+      setCreateCheck(read.error);
+      return;
+    }
+    setCreateCheck(null);
+    const r = await create.run({
+      club_id: clubId!,
+      name: createForm.name.trim(),
+      amount: read.cents,
+      interval: createForm.interval,
+    });
+    if (!r.ok) return;
+    setCreateOpen(false);
+    setCreateForm((f) => ({ ...f, name: "", amount: "" }));
+    await loaded.reload();
+  };
+
+  const openEdit = (c: FeeCategory) => {
+    setEditForm({ name: c.name, amount: centsToEuroInput(c.amount), interval: c.interval });
+    setEditCheck(null);
+    edit.clearError();
+    setEditId(c.id);
+  };
+
+  const submitEdit = async () => {
+    const read = readCategory(editForm);
+    if ("error" in read) {
+      setEditCheck(read.error);
+      return;
+    }
+    setEditCheck(null);
+    const r = await edit.run(editId!, { name: editForm.name.trim(), amount: read.cents, interval: editForm.interval });
+    if (!r.ok) return;
+    setEditId(null);
+    await loaded.reload();
+  };
+
+  const columns: Array<Column<MemberFeeDetail>> = [
+    { id: "member", header: "Mitglied", cell: (f) => f.member_name, sortValue: (f) => f.member_name },
+    { id: "category", header: "Kategorie", cell: (f) => f.category_name, sortValue: (f) => f.category_name },
+    {
+      id: "period",
+      header: "Zeitraum",
+      className: "hidden xl:table-cell",
+      cell: (f) => (
+        <span className="whitespace-nowrap text-xs text-muted-foreground">
+          {formatDate(f.period_start)} – {formatDate(f.period_end)}
+        </span>
+      ),
+    },
+    {
+      id: "amount",
+      header: "Betrag",
+      className: "text-right whitespace-nowrap tabular-nums",
+      cell: (f) => formatEuro(f.amount),
+    },
+    { id: "due", header: "Fällig", className: "hidden whitespace-nowrap lg:table-cell", cell: (f) => formatDate(f.due_date), sortValue: (f) => f.due_date },
+    {
+      id: "status",
+      header: "Status",
+      cell: (f) => {
+        const b = feeStatusBadge(f.status);
+        return (
+          <Badge variant={b.variant} data-testid="fee-status">
+            {b.label}
+          </Badge>
+        );
+      },
+    },
+    {
+      id: "reminders",
+      header: "Mahnung",
+      className: "hidden text-center lg:table-cell",
+      cell: (f) => <span className="text-xs text-orange-600 dark:text-orange-400">{reminderText(f.reminder_count)}</span>,
+    },
+    {
+      id: "actions",
+      header: "Aktionen",
+      className: "text-right",
+      ownClicks: true,
+      cell: (f) => (
+        <div className="flex justify-end gap-1">
+          {isSelectable(f) && (
+            <>
+              <Button variant="ghost" size="sm" onClick={() => void payOne(f)} title="Als bezahlt verbuchen">
+                <Check /> <span className="sr-only 2xl:not-sr-only">Bezahlt</span>
+              </Button>
+              <Button variant="ghost" size="sm" onClick={() => void waiveOne(f)} title="Beitrag erlassen">
+                <XCircle /> <span className="sr-only 2xl:not-sr-only">Erlassen</span>
+              </Button>
+            </>
+          )}
+          <Button
+            variant="ghost"
+            size="icon"
+            className="text-destructive hover:text-destructive"
+            aria-label={`Beitrag von ${f.member_name} löschen`}
+            onClick={() => void deleteOne(f)}
+          >
+            <Trash2 />
+          </Button>
+        </div>
+      ),
+    },
+  ];
+
+  const selectionOfOpen = useMemo(
+    () => ({
+      selected: selection as ReadonlySet<string>,
+      onChange: setSelection,
+      // Ticking selects every loaded open item; unticking clears the whole selection.
+      onHeadingChange: () => setSelection(allOpenSelected(fees, selection) ? new Set() : selectAllOpen(fees)),
+    }),
+    [selection, fees],
+  );
+
+  return (
+    <>
+      <PageHeader
+        title={title}
+        actions={
+          <>
+            <Button variant="outline" size="sm" onClick={() => void startFeeRun()} disabled={feeRun.busy || !clubId}>
+              <Play /> <span className="hidden sm:inline">{feeRun.busy ? "Wird erstellt..." : "Beitragslauf starten"}</span>
+            </Button>
+            <Button
+              size="sm"
+              onClick={() => {
+                setCreateCheck(null);
+                create.clearError();
+                setCreateOpen(true);
+              }}
+            >
+              <Plus /> <span className="hidden sm:inline">Neue Kategorie</span>
+            </Button>
+          </>
+        }
+      />
+      <div className="flex flex-col gap-6 p-6">
+        {loaded.error && <InlineNotice title="Die Beiträge konnten nicht geladen werden." error={loaded.error} />}
+        <div className="grid gap-4 md:grid-cols-3">
+          <StatCard
+            title="Offene Beiträge"
+            value={formatEuro(sumByStatus(fees, "open"))}
+            icon={AlertTriangle}
+            loading={loaded.loading && !loaded.data}
+          />
+          <StatCard
+            title="Bezahlte Beiträge"
+            value={formatEuro(sumByStatus(fees, "paid"))}
+            icon={CheckCircle}
+            loading={loaded.loading && !loaded.data}
+          />
+          <StatCard title="Beitragskategorien" value={categories.length} icon={Wallet} loading={loaded.loading && !loaded.data} />
+        </div>
+
+        <section className="flex flex-col gap-3" aria-labelledby="categories-heading">
+          <h2 id="categories-heading" className="text-lg font-semibold">
+            Beitragskategorien
+          </h2>
+          <div className="grid gap-4 md:grid-cols-2 xl:grid-cols-3">
+            {categories.map((c) => (
+              <Card key={c.id} className="flex flex-col gap-3 p-4" data-testid="fee-category">
+                <div className="flex items-start justify-between gap-3">
+                  <div className="min-w-0">
+                    <p className="truncate font-medium" title={c.name}>
+                      {c.name}
+                    </p>
+                    <p className="text-sm text-muted-foreground">{intervalLabel(c.interval)}</p>
+                  </div>
+                  <p className="shrink-0 text-xl font-bold tabular-nums">{formatEuro(c.amount)}</p>
+                </div>
+                <div className="flex justify-end gap-1">
+                  <Button variant="ghost" size="sm" onClick={() => openEdit(c)} aria-label={`${c.name} bearbeiten`}>
+                    <Pencil /> Bearbeiten
+                  </Button>
+                  <Button
+                    variant="ghost"
+                    size="sm"
+                    className="text-destructive hover:text-destructive"
+                    onClick={() => void retireCategory(c)}
+                    aria-label={`${c.name} löschen`}
+                  >
+                    <Trash2 /> Löschen
+                  </Button>
+                </div>
+              </Card>
+            ))}
+          </div>
+        </section>
+
+        <section className="flex flex-col gap-3" aria-labelledby="fees-heading">
+          <div className="flex flex-wrap items-center gap-2">
+            <h2 id="fees-heading" className="mr-auto text-lg font-semibold">
+              Beiträge ({fees.length})
+            </h2>
+            {selectedCount > 0 && (
+              <>
+                <span className="text-sm text-muted-foreground" data-testid="selected-count">
+                  {selectedCount} ausgewählt
+                </span>
+                <Button variant="outline" size="sm" onClick={() => void sendReminders()} disabled={remind.busy || bulkBusy}>
+                  <Bell /> Mahnen
+                </Button>
+                <Button variant="outline" size="sm" onClick={() => void payAll()} disabled={remind.busy || bulkBusy}>
+                  <CheckCircle /> Bezahlt
+                </Button>
+              </>
+            )}
+            <div className="w-40">
+              <Select
+                aria-label="Status"
+                className="h-9"
+                options={STATUS_FILTERS}
+                value={statusFilter}
+                onChange={(e) => setStatusFilter(e.target.value)}
+              />
+            </div>
+          </div>
+          <DataTable
+            rows={fees}
+            columns={columns}
+            rowId={(f) => f.id}
+            selection={selectionOfOpen}
+            selectable={isSelectable}
+            rowLabel={(f) => `${f.member_name} ${f.category_name}`}
+            emptyText={emptyFeesText(statusFilter)}
+            loading={loaded.loading}
+            className="max-h-[36rem]"
+            data-testid="fee-table"
+          />
+        </section>
+      </div>
+
+      <FormDialog
+        open={createOpen}
+        onOpenChange={setCreateOpen}
+        title="Neue Beitragskategorie"
+        error={createCheck ?? create.error}
+        busy={create.busy}
+        submitLabel="Erstellen"
+        busyLabel="Wird erstellt..."
+        submitDisabled={createForm.name.trim() === "" || createForm.amount.trim() === ""}
+        onSubmit={() => void submitCreate()}
+      >
+        <CategoryFields form={createForm} onChange={setCreateForm} />
+      </FormDialog>
+
+      <FormDialog
+        open={editId !== null}
+        onOpenChange={(open) => !open && setEditId(null)}
+        title="Kategorie bearbeiten"
+        error={editCheck ?? edit.error}
+        busy={edit.busy}
+        submitLabel="Speichern"
+        busyLabel="Wird gespeichert..."
+        submitDisabled={editForm.name.trim() === "" || editForm.amount.trim() === ""}
+        onSubmit={() => void submitEdit()}
+      >
+        <CategoryFields form={editForm} onChange={setEditForm} />
+      </FormDialog>
+    </>
+  );
 }

@@ -1,0 +1,166 @@
+import type { Page } from "@playwright/test";
+import { answerDialogs } from "./support/dialogs";
+import { expect, test } from "./support/fixtures";
+import { addMember, clubId } from "./support/seed";
+import type { RunningServer } from "./support/server";
+
+// The fee screen against the program: categories and members written through the command line,
+// the fee run, reminders, payments and waivers made in the page and read back from the program.
+
+test.use({ clubs: ["Alpha e.V."] });
+// Each test walks many steps against a real program; a busy machine needs more than the default.
+test.describe.configure({ timeout: 120_000 });
+
+interface Fee {
+  id: string;
+  member_name: string;
+  category_name: string;
+  status: string;
+  reminder_count: number;
+  paid_amount: number | null;
+}
+
+const year = new Date().getFullYear();
+
+function seed(server: RunningServer) {
+  const club = clubId(server);
+  for (const [name, amount] of [
+    ["Erwachsene", 12000],
+    ["Jugend", 6000],
+  ] as const) {
+    server.call("create_fee_category", { category: { club_id: club, name, amount, interval: "yearly" } });
+  }
+  addMember(server, club, { first_name: "Anna", last_name: "Adler" });
+  addMember(server, club, { first_name: "Bert", last_name: "Brandt" });
+  addMember(server, club, { first_name: "Carla", last_name: "Conrad" });
+  addMember(server, club, { first_name: "Ina", last_name: "Inaktiv", status: "inactive" });
+  return club;
+}
+
+const fees = (server: RunningServer, club: string) =>
+  server.call<Fee[]>("list_member_fees_detailed", { clubId: club, statusFilter: null });
+
+const stat = (page: Page, title: string) => page.getByTestId("stat-card").filter({ hasText: title }).getByTestId("stat-value");
+const rows = (page: Page) => page.getByTestId("fee-table").locator("tbody tr[data-row-id]");
+
+test("fee run, repeated run, reminders, payment, waiver and the paid filter", async ({ page, server }) => {
+  const club = seed(server);
+  const dialogs = await answerDialogs(page);
+  await page.goto(`${server.url}#/finances`);
+  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Beitragsverwaltung");
+  await expect(page.getByText("Noch keine Beiträge vorhanden. Starten Sie einen Beitragslauf.")).toBeVisible();
+  await expect(stat(page, "Beitragskategorien")).toHaveText("2");
+
+  // Three active members, two categories; the inactive member is not billed.
+  await page.getByRole("button", { name: "Beitragslauf starten" }).click();
+  await expect.poll(() => dialogs.messages).toEqual(["Beitragslauf erstellt: 6 offene Posten, Gesamtsumme: 540,00\u00a0€"]);
+  await expect(page.getByRole("heading", { name: "Beiträge (6)" })).toBeVisible();
+  await expect(stat(page, "Offene Beiträge")).toHaveText("540,00\u00a0€");
+  expect(fees(server, club).every((f) => f.status === "open")).toBe(true);
+
+  // The same year again creates nothing and says so.
+  await page.getByRole("button", { name: "Beitragslauf starten" }).click();
+  await expect.poll(() => dialogs.messages.at(-1)).toBe("Beitragslauf erstellt: 0 offene Posten, Gesamtsumme: 0,00\u00a0€");
+  await expect(page.getByRole("heading", { name: "Beiträge (6)" })).toBeVisible();
+
+  // Three reminders.
+  for (const who of ["Anna Adler Erwachsene", "Bert Brandt Jugend", "Carla Conrad Erwachsene"]) {
+    await page.getByRole("checkbox", { name: `${who} auswählen` }).check();
+  }
+  await expect(page.getByTestId("selected-count")).toHaveText("3 ausgewählt");
+  await page.getByRole("button", { name: "Mahnen" }).click();
+  await expect.poll(() => dialogs.messages.at(-1)).toBe("3 Mahnung(en) vermerkt.");
+  await expect(page.getByTestId("selected-count")).toHaveCount(0);
+  await expect(rows(page).filter({ hasText: "1x" })).toHaveCount(3);
+  const reminded = fees(server, club).filter((f) => f.reminder_count === 1);
+  expect(reminded.map((f) => `${f.member_name} ${f.category_name}`).sort()).toEqual([
+    "Anna Adler Erwachsene",
+    "Bert Brandt Jugend",
+    "Carla Conrad Erwachsene",
+  ]);
+
+  // Paying one item with its full amount, waiving another.
+  const annaAdult = rows(page).filter({ hasText: "Anna Adler" }).filter({ hasText: "Erwachsene" });
+  await annaAdult.getByRole("button", { name: "Bezahlt" }).click();
+  await expect(annaAdult.getByTestId("fee-status")).toHaveText("Bezahlt");
+  const bertYouth = rows(page).filter({ hasText: "Bert Brandt" }).filter({ hasText: "Jugend" });
+  await bertYouth.getByRole("button", { name: "Erlassen" }).click();
+  await expect(bertYouth.getByTestId("fee-status")).toHaveText("Erlassen");
+  const after = fees(server, club);
+  const find = (name: string, cat: string) => after.find((f) => f.member_name === name && f.category_name === cat)!;
+  expect(find("Anna Adler", "Erwachsene")).toMatchObject({ status: "paid", paid_amount: 12000 });
+  expect(find("Bert Brandt", "Jugend").status).toBe("waived");
+  await expect(stat(page, "Bezahlte Beiträge")).toHaveText("120,00\u00a0€");
+  await expect(stat(page, "Offene Beiträge")).toHaveText("360,00\u00a0€");
+
+  // Only paid items: no open sum, and the heading checkbox has nothing to select.
+  await page.getByRole("combobox", { name: "Status" }).selectOption({ label: "Bezahlt" });
+  await expect(page.getByRole("heading", { name: "Beiträge (1)" })).toBeVisible();
+  await expect(rows(page)).toHaveCount(1);
+  await expect(stat(page, "Offene Beiträge")).toHaveText("0,00\u00a0€");
+  const heading = page.getByRole("checkbox", { name: "Alle angezeigten auswählen" });
+  await expect(heading).toBeDisabled();
+  await heading.click({ force: true });
+  await expect(page.getByTestId("selected-count")).toHaveCount(0);
+  await expect(rows(page).getByRole("checkbox")).toHaveCount(0);
+
+  // Back to all: the heading checkbox selects exactly the open items.
+  await page.getByRole("combobox", { name: "Status" }).selectOption({ label: "Alle Status" });
+  await expect(page.getByRole("heading", { name: "Beiträge (6)" })).toBeVisible();
+  await page.getByRole("checkbox", { name: "Alle angezeigten auswählen" }).check();
+  await expect(page.getByTestId("selected-count")).toHaveText("4 ausgewählt");
+});
+
+test("a failed payment is shown, not swallowed", async ({ page, server }) => {
+  const club = seed(server);
+  server.call("generate_fee_run", { clubId: club, year });
+  await answerDialogs(page);
+  await page.goto(`${server.url}#/finances`);
+  await expect(page.getByRole("heading", { name: "Beiträge (6)" })).toBeVisible();
+  // The program refuses the payment as a busy database would.
+  await page.route("**/api/invoke", async (route) => {
+    const call = route.request().postDataJSON() as { name: string };
+    if (call.name !== "record_payment") return route.fallback();
+    await route.fulfill({ json: { ok: false, error: "database is locked" } });
+  });
+  await rows(page).first().getByRole("button", { name: "Bezahlt" }).click();
+  const notice = page.getByTestId("notice");
+  await expect(notice).toContainText("konnte nicht verbucht werden");
+  await expect(notice).toContainText("Die Datenbank ist gerade durch einen anderen Vorgang belegt.");
+  expect(fees(server, club).every((f) => f.status === "open")).toBe(true);
+});
+
+test("a category of 120,5 is stored as 12050 cents and edited as 120.50", async ({ page, server }) => {
+  const club = clubId(server);
+  await answerDialogs(page);
+  await page.goto(`${server.url}#/finances`);
+  await page.getByRole("button", { name: "Neue Kategorie" }).click();
+  const dialog = page.getByRole("dialog", { name: "Neue Beitragskategorie" });
+  await dialog.getByLabel("Name *").fill("Familie");
+  await dialog.getByLabel("Betrag (EUR) *").fill("120,5");
+  await dialog.getByLabel("Intervall").selectOption({ label: "Halbjährlich" });
+  await dialog.getByRole("button", { name: "Erstellen" }).click();
+  await expect(dialog).toHaveCount(0);
+
+  const [stored] = server.call<Array<{ name: string; amount: number; interval: string }>>("list_fee_categories", { clubId: club });
+  expect(stored).toMatchObject({ name: "Familie", amount: 12050, interval: "half-yearly" });
+  const card = page.getByTestId("fee-category").filter({ hasText: "Familie" });
+  await expect(card).toContainText("120,50\u00a0€");
+  await expect(card).toContainText("Halbjährlich");
+
+  await card.getByRole("button", { name: "Familie bearbeiten" }).click();
+  const edit = page.getByRole("dialog", { name: "Kategorie bearbeiten" });
+  await expect(edit.getByLabel("Betrag (EUR) *")).toHaveValue("120.50");
+  await edit.getByLabel("Betrag (EUR) *").fill("19.99");
+  await edit.getByRole("button", { name: "Speichern" }).click();
+  await expect(edit).toHaveCount(0);
+  expect(server.call<Array<{ amount: number }>>("list_fee_categories", { clubId: club })[0].amount).toBe(1999);
+
+  // A text that is no amount keeps the dialog open with the reason.
+  await page.getByRole("button", { name: "Neue Kategorie" }).click();
+  await dialog.getByLabel("Name *").fill("Falsch");
+  await dialog.getByLabel("Betrag (EUR) *").fill("12x");
+  await dialog.getByRole("button", { name: "Erstellen" }).click();
+  await expect(dialog.getByTestId("form-error")).toHaveText("Bitte einen Betrag wie 120,50 eingeben.");
+  expect(server.call<unknown[]>("list_fee_categories", { clubId: club })).toHaveLength(1);
+});

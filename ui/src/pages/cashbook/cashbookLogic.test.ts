@@ -1,0 +1,74 @@
+import { describe, expect, it } from "vitest";
+import { bookingEntry, bookingReady, fileNameOf, parseTaxCategories, yearOptions } from "./cashbookLogic";
+
+describe("year list", () => {
+  it("holds the current year and the four before it, newest first", () => {
+    expect(yearOptions(2026)).toEqual([2026, 2025, 2024, 2023, 2022]);
+  });
+});
+
+describe("tax categories from the club setting", () => {
+  it.each([
+    [null, []],
+    ["", []],
+    ["abc", []],
+    ['{"a":1}', []],
+    ['"Zweckbetrieb"', []],
+    ["[]", []],
+    ['["Ideeller Bereich","Zweckbetrieb"]', ["Ideeller Bereich", "Zweckbetrieb"]],
+    // Entries that cannot be offered as a choice are left out.
+    ['["Zweckbetrieb", 3, null, "", "  "]', ["Zweckbetrieb"]],
+  ])("%j offers %j", (value, list) => {
+    expect(parseTaxCategories(value)).toEqual(list);
+  });
+});
+
+describe("receipt name", () => {
+  it.each([
+    ["/home/kasse/Belege/Quittung 12.pdf", "Quittung 12.pdf"],
+    ["C:\\Users\\Kasse\\Beleg.png", "Beleg.png"],
+    ["/mixed\\path/beleg.jpg", "beleg.jpg"],
+    ["Beleg.pdf", "Beleg.pdf"],
+  ])("%j shows %j", (path, name) => {
+    expect(fileNameOf(path)).toBe(name);
+  });
+});
+
+describe("the booked entry", () => {
+  const form = {
+    entryType: "expense" as const,
+    date: "2025-02-03",
+    description: "  Bälle  ",
+    category: "Material",
+    taxCategory: "",
+  };
+
+  it("uses the year shown, the trimmed text and null for no tax category or receipt", () => {
+    expect(bookingEntry(form, "club", 2024, 1999, null)).toEqual({
+      club_id: "club",
+      date: "2025-02-03",
+      description: "Bälle",
+      category: "Material",
+      amount: 1999,
+      entry_type: "expense",
+      fiscal_year: 2024,
+      receipt_path: null,
+      tax_category: null,
+    });
+  });
+
+  it("sends a chosen tax category and the stored receipt's path", () => {
+    const e = bookingEntry({ ...form, taxCategory: "Zweckbetrieb" }, "club", 2025, 500, "/data/receipts/x_Beleg.pdf");
+    expect(e.tax_category).toBe("Zweckbetrieb");
+    expect(e.receipt_path).toBe("/data/receipts/x_Beleg.pdf");
+  });
+
+  it.each([
+    ["Bälle", "19,99", false, true],
+    ["   ", "19,99", false, false],
+    ["Bälle", "", false, false],
+    ["Bälle", "19,99", true, false],
+  ])("description %j, amount %j, busy %s: ready %s", (description, amount, busy, ready) => {
+    expect(bookingReady(description, amount, busy)).toBe(ready);
+  });
+});

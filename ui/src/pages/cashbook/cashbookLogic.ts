@@ -1,0 +1,83 @@
+// The cash book screen's rules: the offered categories and years, the tax categories read from
+// the club's setting, the shown receipt name and the entry a booking sends.
+
+/** Booking categories in the order the form offers them; the form starts on the last. */
+export const BOOKING_CATEGORIES: readonly string[] = [
+  "Mitgliedsbeiträge",
+  "Spenden",
+  "Veranstaltungen",
+  "Zuschüsse",
+  "Miete",
+  "Versicherung",
+  "Material",
+  "Reisekosten",
+  "Honorare",
+  "Bewirtung",
+  "Sonstiges",
+];
+export const DEFAULT_BOOKING_CATEGORY = "Sonstiges";
+
+export const TAX_CATEGORIES_KEY = "tax_categories";
+
+/** The year list: the current year and the four before it, newest first. */
+export function yearOptions(currentYear: number): number[] {
+  return [0, 1, 2, 3, 4].map((back) => currentYear - back);
+}
+
+/** The stored "tax_categories" value; missing, broken or non-list JSON gives an empty list. */
+export function parseTaxCategories(value: string | null | undefined): string[] {
+  if (!value) return [];
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(value);
+  } catch {
+    return [];
+  }
+  if (!Array.isArray(parsed)) return [];
+  return parsed.filter((v): v is string => typeof v === "string" && v.trim() !== "");
+}
+
+/** The file's name as shown beside the receipt button: the part after the last "/" or "\". */
+export function fileNameOf(path: string): string {
+  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  return path.slice(cut + 1);
+}
+
+export interface BookingForm {
+  entryType: "income" | "expense";
+  date: string;
+  description: string;
+  category: string;
+  /** "" for "– Keine –". */
+  taxCategory: string;
+}
+
+/** What "Buchen" sends: the fiscal year is the year shown, not the year of the date. */
+export function bookingEntry(
+  form: BookingForm,
+  clubId: string,
+  fiscalYear: number,
+  amountCents: number,
+  receiptPath: string | null,
+) {
+  return {
+    club_id: clubId,
+    date: form.date,
+    description: form.description.trim(),
+    category: form.category,
+    amount: amountCents,
+    entry_type: form.entryType,
+    fiscal_year: fiscalYear,
+    receipt_path: receiptPath,
+    tax_category: form.taxCategory === "" ? null : form.taxCategory,
+  };
+}
+
+/** The "Buchen" button waits for a description and an amount. */
+export function bookingReady(description: string, amountText: string, busy: boolean): boolean {
+  return !busy && description.trim() !== "" && amountText.trim() !== "";
+}
+
+export function cashReportFileName(year: number): string {
+  return `kassenbericht-${year}.pdf`;
+}

@@ -1,0 +1,123 @@
+import { describe, expect, it } from "vitest";
+import {
+  allOpenSelected,
+  centsToEuroInput,
+  emptyFeesText,
+  feeRunMessage,
+  feeStatusBadge,
+  intervalLabel,
+  paymentAmount,
+  reminderMessage,
+  reminderText,
+  selectAllOpen,
+  sumByStatus,
+} from "./feeLogic";
+
+const items = [
+  { id: "a", amount: 12000, status: "open" },
+  { id: "b", amount: 6050, status: "open" },
+  { id: "c", amount: 9999, status: "paid" },
+  { id: "d", amount: 500, status: "waived" },
+  { id: "e", amount: 100, status: "reminded" },
+];
+
+describe("labels", () => {
+  it.each([
+    ["yearly", "Jährlich"],
+    ["half-yearly", "Halbjährlich"],
+    ["quarterly", "Quartalsweise"],
+    ["monthly", "Monatlich"],
+    ["weekly", "weekly"],
+    ["", ""],
+  ])("interval %j is shown as %j", (value, label) => {
+    expect(intervalLabel(value)).toBe(label);
+  });
+
+  it.each([
+    ["open", "Offen", "warning"],
+    ["paid", "Bezahlt", "success"],
+    ["overdue", "Überfällig", "destructive"],
+    ["waived", "Erlassen", "outline"],
+    ["reminded", "reminded", "outline"],
+    ["Paid", "Paid", "outline"],
+  ])("status %j shows %j as %s", (status, label, variant) => {
+    expect(feeStatusBadge(status)).toEqual({ label, variant });
+  });
+});
+
+describe("sums over the loaded items", () => {
+  it.each([
+    ["open", 18050],
+    ["paid", 9999],
+    ["waived", 500],
+    ["overdue", 0],
+  ])("status %s sums to %i cents", (status, sum) => {
+    expect(sumByStatus(items, status)).toBe(sum);
+  });
+
+  it("a filtered list sums the other status to zero", () => {
+    const paidOnly = items.filter((i) => i.status === "paid");
+    expect(sumByStatus(paidOnly, "open")).toBe(0);
+    expect(sumByStatus([], "paid")).toBe(0);
+  });
+});
+
+describe("selection", () => {
+  it("the heading checkbox selects every open item and nothing else", () => {
+    expect(selectAllOpen(items)).toEqual(new Set(["a", "b"]));
+  });
+
+  it("with only paid items loaded the heading checkbox selects nothing and never shows ticked", () => {
+    const paid = items.filter((i) => i.status === "paid");
+    expect(selectAllOpen(paid).size).toBe(0);
+    expect(allOpenSelected(paid, new Set())).toBe(false);
+  });
+
+  it.each([
+    [[], false],
+    [["a"], false],
+    [["a", "b"], true],
+    [["a", "b", "c"], true],
+  ])("selection %j ticks the heading checkbox: %s", (ids, ticked) => {
+    expect(allOpenSelected(items, new Set(ids as string[]))).toBe(ticked);
+  });
+
+  it("a selected item that is no longer loaded is paid with 0", () => {
+    expect(paymentAmount(items, "b")).toBe(6050);
+    expect(paymentAmount(items, "gone")).toBe(0);
+  });
+});
+
+describe("texts", () => {
+  it("fee run and reminder messages", () => {
+    expect(feeRunMessage({ count: 6, total_amount: 54000 })).toBe(
+      "Beitragslauf erstellt: 6 offene Posten, Gesamtsumme: 540,00\u00a0€",
+    );
+    expect(feeRunMessage({ count: 0, total_amount: 0 })).toBe("Beitragslauf erstellt: 0 offene Posten, Gesamtsumme: 0,00\u00a0€");
+    expect(reminderMessage(3)).toBe("3 Mahnung(en) vermerkt.");
+  });
+
+  it.each([
+    [0, ""],
+    [1, "1x"],
+    [12, "12x"],
+  ])("reminder count %i shows %j", (count, text) => {
+    expect(reminderText(count)).toBe(text);
+  });
+
+  it("empty list text depends on the filter", () => {
+    expect(emptyFeesText("paid")).toBe("Keine Beiträge mit diesem Status.");
+    expect(emptyFeesText("")).toBe("Noch keine Beiträge vorhanden. Starten Sie einen Beitragslauf.");
+  });
+
+  it.each([
+    [12000, "120.00"],
+    [12050, "120.50"],
+    [1999, "19.99"],
+    [5, "0.05"],
+    [0, "0.00"],
+    [-250, "-2.50"],
+  ])("%i cents edit as %j", (cents, text) => {
+    expect(centsToEuroInput(cents)).toBe(text);
+  });
+});

@@ -1,0 +1,107 @@
+// What the fee screen computes from the loaded records: labels, sums, the selection rules and the
+// texts of its messages. Kept free of React so that every rule has a unit test.
+
+import type { BadgeVariant } from "../../components/ui/badge";
+import { formatEuro } from "../../lib/format";
+
+/** Billing intervals in the order the category form offers them. */
+export const INTERVALS: ReadonlyArray<{ value: string; label: string }> = [
+  { value: "yearly", label: "Jährlich" },
+  { value: "half-yearly", label: "Halbjährlich" },
+  { value: "quarterly", label: "Quartalsweise" },
+  { value: "monthly", label: "Monatlich" },
+];
+
+/** An interval the table does not know is shown as stored. */
+export function intervalLabel(value: string): string {
+  return INTERVALS.find((i) => i.value === value)?.label ?? value;
+}
+
+const FEE_STATUS: Readonly<Record<string, { label: string; variant: BadgeVariant }>> = {
+  open: { label: "Offen", variant: "warning" },
+  paid: { label: "Bezahlt", variant: "success" },
+  overdue: { label: "Überfällig", variant: "destructive" },
+  waived: { label: "Erlassen", variant: "outline" },
+};
+
+/** Label and badge look of a fee item's status; an unknown status shows its raw value, outlined. */
+export function feeStatusBadge(status: string): { label: string; variant: BadgeVariant } {
+  return Object.prototype.hasOwnProperty.call(FEE_STATUS, status)
+    ? FEE_STATUS[status]
+    : { label: status, variant: "outline" };
+}
+
+/** The status list above the table: "" stands for all statuses. */
+export const STATUS_FILTERS: ReadonlyArray<{ value: string; label: string }> = [
+  { value: "", label: "Alle Status" },
+  { value: "open", label: "Offen" },
+  { value: "paid", label: "Bezahlt" },
+  { value: "waived", label: "Erlassen" },
+];
+
+interface Amounted {
+  id: string;
+  amount: number;
+  status: string;
+}
+
+/** Sum of `amount` over the loaded items with this status (cents). */
+export function sumByStatus(items: readonly Amounted[], status: string): number {
+  return items.reduce((sum, i) => (i.status === status ? sum + i.amount : sum), 0);
+}
+
+/** Only open items can be selected for reminders and bulk payment. */
+export function isSelectable(item: { status: string }): boolean {
+  return item.status === "open";
+}
+
+/** What ticking the heading checkbox selects: every loaded open item. */
+export function selectAllOpen(items: readonly Amounted[]): Set<string> {
+  return new Set(items.filter(isSelectable).map((i) => i.id));
+}
+
+/** The heading checkbox is ticked while every loaded open item (at least one) is selected. */
+export function allOpenSelected(items: readonly Amounted[], selection: ReadonlySet<string>): boolean {
+  const open = items.filter(isSelectable);
+  return open.length > 0 && open.every((i) => selection.has(i.id));
+}
+
+/**
+ * The amount to record for a selected item: its full amount, or 0 when it is no longer loaded
+ * (the bulk payment walks identifiers, which survive a filter change).
+ */
+export function paymentAmount(items: readonly Amounted[], id: string): number {
+  return items.find((i) => i.id === id)?.amount ?? 0;
+}
+
+export function feeRunMessage(result: { count: number; total_amount: number }): string {
+  return `Beitragslauf erstellt: ${result.count} offene Posten, Gesamtsumme: ${formatEuro(result.total_amount)}`;
+}
+
+export function reminderMessage(count: number): string {
+  return `${count} Mahnung(en) vermerkt.`;
+}
+
+/** The "Mahnung" column: "2x" after two reminders, empty before the first. */
+export function reminderText(count: number): string {
+  return count > 0 ? `${count}x` : "";
+}
+
+/** Text shown instead of the table when no item is loaded. */
+export function emptyFeesText(statusFilter: string): string {
+  return statusFilter
+    ? "Keine Beiträge mit diesem Status."
+    : "Noch keine Beiträge vorhanden. Starten Sie einen Beitragslauf.";
+}
+
+/** Cents as the edit dialog shows them: euros, a decimal point, exactly two decimals. */
+export function centsToEuroInput(cents: number): string {
+  const sign = cents < 0 ? "-" : "";
+  const whole = Math.abs(Math.trunc(cents));
+  return `${sign}${Math.floor(whole / 100)}.${String(whole % 100).padStart(2, "0")}`;
+}
+
+/** The year a fee run bills: the current calendar year in local time. */
+export function feeRunYear(now: Date = new Date()): number {
+  return now.getFullYear();
+}
