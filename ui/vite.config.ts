@@ -3,7 +3,8 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 
 // The program serves the page from talmora://app/ and from http://127.0.0.1:PORT/, so every
-// asset path is relative, and there is exactly one script and one style sheet to embed.
+// asset path is relative. Each screen is its own script chunk, loaded when it is first opened;
+// the program embeds whatever files the build leaves in dist/.
 export default defineConfig({
   base: "./",
   plugins: [react(), tailwindcss()],
@@ -14,8 +15,8 @@ export default defineConfig({
     modulePreload: false,
     rolldownOptions: {
       output: {
-        codeSplitting: false,
         entryFileNames: "assets/index-[hash].js",
+        chunkFileNames: "assets/[name]-[hash].js",
         assetFileNames: "assets/[name]-[hash][extname]",
       },
     },

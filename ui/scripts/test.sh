@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the interface's unit tests (Vitest) and browser tests (Playwright against
-# `talmora serve`); the last line is "ui: N passed, M failed" over both.
+# Runs ESLint (one suite: passed when clean), the interface's unit tests (Vitest) and browser
+# tests (Playwright against `talmora serve`); the last line is "ui: N passed, M failed" over all.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +25,8 @@ count() {
     else console.log(`${r.stats.expected + r.stats.flaky} ${r.stats.unexpected + (r.errors?.length ? 1 : 0)}`);
   ' "$1" "$2"
 }
+
+if npx eslint --max-warnings 0 .; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 
 npx vitest run --reporter=default --reporter=json --outputFile.json=reports/unit.json
 read -r p f < <(count reports/unit.json vitest)

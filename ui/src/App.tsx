@@ -1,36 +1,21 @@
-import { useEffect, useState } from "react";
+import { Suspense, useEffect, useState } from "react";
 import { HashRouter, Navigate, Route, Routes } from "react-router-dom";
 import { AppShell } from "./components/layout/AppShell";
 import { FullSpinner } from "./components/ui/spinner";
-import { Dashboard } from "./pages/Dashboard";
-import { Onboarding } from "./pages/Onboarding";
-import { Placeholder } from "./pages/Placeholder";
+import { RouteContext } from "./lib/routeContext";
+import { ONBOARDING_PAGE, ROUTES } from "./routes";
 import { setCurrentClub, setOnboarded, useAppState } from "./store/appState";
 import { clubStore, fetchClubs } from "./store/clubStore";
 
-// Screens still to come, with their final paths and titles (see Placeholder).
-const LATER_SCREENS: ReadonlyArray<{ path: string; title: string }> = [
-  { path: "/members", title: "Mitglieder" },
-  { path: "/members/:id", title: "Mitglied" },
-  { path: "/groups", title: "Gruppen & Abteilungen" },
-  { path: "/groups/:id", title: "Gruppe" },
-  { path: "/calendar", title: "Kalender" },
-  { path: "/calendar/:id", title: "Termin" },
-  { path: "/messages", title: "Nachrichten" },
-  { path: "/messages/:id", title: "Nachricht" },
-  { path: "/finances", title: "Beitragsverwaltung" },
-  { path: "/cashbook", title: "Kassenbuch" },
-  { path: "/sepa", title: "SEPA-Lastschrift" },
-  { path: "/donation-receipts", title: "Spendenquittungen" },
-  { path: "/documents", title: "Dokumente" },
-  { path: "/statistics", title: "Statistiken" },
-  { path: "/settings", title: "Einstellungen" },
-  { path: "/backup", title: "Backup & Wiederherstellung" },
-];
-
 function OnboardingRoute() {
   const onboarded = useAppState((s) => s.isOnboarded);
-  return onboarded ? <Navigate to="/" replace /> : <Onboarding />;
+  const Page = ONBOARDING_PAGE;
+  if (onboarded) return <Navigate to="/" replace />;
+  return (
+    <Suspense fallback={<FullSpinner text="Wird geladen..." />}>
+      <Page />
+    </Suspense>
+  );
 }
 
 function WorkingArea() {
@@ -66,9 +51,16 @@ export function App() {
       <Routes>
         <Route path="/onboarding" element={<OnboardingRoute />} />
         <Route element={<WorkingArea />}>
-          <Route index element={<Dashboard />} />
-          {LATER_SCREENS.map((s) => (
-            <Route key={s.path} path={s.path} element={<Placeholder title={s.title} />} />
+          {ROUTES.map(({ path, title, page: Page }) => (
+            <Route
+              key={path}
+              path={path}
+              element={
+                <RouteContext.Provider value={{ path, title }}>
+                  <Page />
+                </RouteContext.Provider>
+              }
+            />
           ))}
           <Route path="*" element={<Navigate to="/" replace />} />
         </Route>

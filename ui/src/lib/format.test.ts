@@ -32,18 +32,38 @@ describe("formatEuro", () => {
 describe("eurosToCents", () => {
   it.each<[string | number, number | null]>([
     ["120.00", 12000],
+    ["120,50", 12050], // the German decimal comma
+    ["120.5", 12050],
+    ["120,5", 12050],
     ["19.99", 1999],
-    ["1.005", 100], // 1.005 * 100 is 100.49999999999999 in binary floating point
-    ["0.005", 1], // exactly one half: rounded upward
-    ["0.1", 10],
+    ["19,99", 1999],
+    ["0.29", 29], // 0.29 * 100 is 28.999999999999996 in binary floating point
+    ["1.005", 101], // exactly half a cent: rounded upward, also where a double would not
+    ["1.004", 100],
+    ["0.005", 1],
+    ["0,1", 10],
+    [",5", 50],
+    ["7,", 700],
     [" 7 ", 700],
-    ["-2.5", -250],
+    ["12 €", 1200],
+    ["-2,5", -250],
+    ["1.234,56", 123456], // thousands grouping, German
+    ["1,234.56", 123456], // and English
+    ["1.234.567", 123456700],
+    ["9999999999999", 999999999999900], // 13 digits: the largest accepted
+    ["99999999999999", null], // 14 digits: refused rather than rounded
     [19.99, 1999],
+    [0.29, 29],
     ["", null],
     ["   ", null],
+    ["-", null],
+    [",", null],
     ["abc", null],
-    ["12,50", null], // the number field gives a decimal point; a comma is not a number
+    ["12,50,3", null],
+    ["1.23,4", null], // grouping of two digits is no grouping
+    ["1e3", null],
     ["Infinity", null],
+    [Number.NaN, null],
   ])("%j → %j", (input, cents) => {
     expect(eurosToCents(input)).toBe(cents);
   });
@@ -103,10 +123,12 @@ describe("todayIso around local midnight in Berlin", () => {
   it.each([
     // [clock in UTC, local day of month, expected result]
     ["2025-03-05T22:59:00Z", 5, "2025-03-05"], // 23:59 local
-    ["2025-03-05T23:30:00Z", 6, "2025-03-05"], // 00:30 local: still the previous UTC day
+    ["2025-03-05T23:00:00Z", 6, "2025-03-06"], // 00:00 local: already the new day
+    ["2025-03-05T23:30:00Z", 6, "2025-03-06"], // 00:30 local, the UTC day is still the 5th
     ["2025-03-06T00:30:00Z", 6, "2025-03-06"], // 01:30 local
-    ["2025-06-30T22:30:00Z", 1, "2025-06-30"], // 00:30 local in summer (UTC+2)
-    ["2025-12-31T23:30:00Z", 1, "2025-12-31"], // New Year's night
+    ["2025-06-30T21:59:00Z", 30, "2025-06-30"], // 23:59 local in summer (UTC+2)
+    ["2025-06-30T22:30:00Z", 1, "2025-07-01"], // 00:30 local in summer
+    ["2025-12-31T23:30:00Z", 1, "2026-01-01"], // New Year's night belongs to the new year
   ])("clock %s (local day %i) → %s", (utc, localDay, expected) => {
     vi.useFakeTimers();
     vi.setSystemTime(new Date(utc));

@@ -76,21 +76,43 @@ export function formatEuro(cents: number): string {
   return `${sign}${grouped},${pad2(rest)}\u00a0€`;
 }
 
-/** Today as the UTC calendar date "YYYY-MM-DD", the default of every date field. */
-export function todayIso(): string {
-  return new Date().toISOString().slice(0, 10);
+/**
+ * Today as the local calendar date "YYYY-MM-DD", the default of every date field. The local
+ * day, not the UTC day: a booking made at 00:30 on New Year's night belongs to the new year.
+ */
+export function todayIso(now: Date = new Date()): string {
+  return `${now.getFullYear()}-${pad2(now.getMonth() + 1)}-${pad2(now.getDate())}`;
 }
 
+// Digits with at most one decimal separator, or German/English thousands grouping in front.
+const PLAIN = /^([+-]?)(\d*)(?:[.,](\d*))?$/;
+const GROUPED_COMMA = /^([+-]?)(\d{1,3}(?:\.\d{3})+)(?:,(\d*))?$/; // 1.234,56
+const GROUPED_POINT = /^([+-]?)(\d{1,3}(?:,\d{3})+)(?:\.(\d*))?$/; // 1,234.56
+
 /**
- * Euros as typed into a number field (decimal point) → integer cents, halves rounded upward.
- * Binary floating point decides borderline cases: 1.005 is stored just below, so gives 100.
- * Returns null for text that is not a number.
+ * A typed euro amount → integer cents, read digit by digit so that no cent is lost to binary
+ * floating point (19.99 → 1999, 1.005 → 101). Accepts a decimal comma or point ("120,50",
+ * "120.50") and thousands grouping ("1.234,56"); a third decimal is rounded half up. Returns
+ * null for text that is not an amount.
  */
 export function eurosToCents(value: string | number | null | undefined): number | null {
   if (value === null || value === undefined) return null;
-  const text = typeof value === "number" ? String(value) : value.trim();
+  if (typeof value === "number") {
+    if (!Number.isFinite(value)) return null;
+    // A number's shortest decimal text is the value the user meant (19.99, not 19.989999…).
+    value = String(value);
+    if (/e/i.test(value)) return null;
+  }
+  const text = value.trim().replace(/[\s\u00a0]/g, "").replace(/€$/, "");
   if (text === "") return null;
-  const euros = Number(text);
-  if (!Number.isFinite(euros)) return null;
-  return Math.round(euros * 100) + 0;
+  const m = PLAIN.exec(text) ?? GROUPED_COMMA.exec(text) ?? GROUPED_POINT.exec(text);
+  if (!m) return null;
+  const sign = m[1] === "-" ? -1 : 1;
+  const whole = (m[2] ?? "").replace(/[.,]/g, "");
+  const fraction = m[3] ?? "";
+  if (whole === "" && fraction === "") return null;
+  if (whole.length > 13) return null; // beyond any club's means and beyond exact integers
+  let cents = Number(whole || "0") * 100 + Number((fraction + "00").slice(0, 2));
+  if (fraction.length > 2 && fraction[2] >= "5") cents += 1;
+  return sign * cents + 0;
 }

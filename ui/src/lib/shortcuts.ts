@@ -1,22 +1,12 @@
 // Keyboard shortcuts of the working screens. "Ctrl" also means the Meta (Windows) key.
+import { SHORTCUT_ROUTES } from "../routes";
 
 export interface ShortcutRow {
   keys: string;
   description: string;
 }
 
-const GO_TO: ReadonlyArray<{ key: string; path: string; description: string }> = [
-  { key: "1", path: "/", description: "Dashboard" },
-  { key: "2", path: "/members", description: "Mitglieder" },
-  { key: "3", path: "/groups", description: "Gruppen" },
-  { key: "4", path: "/calendar", description: "Kalender" },
-  { key: "5", path: "/messages", description: "Nachrichten" },
-  { key: "6", path: "/finances", description: "Beiträge" },
-  { key: "7", path: "/cashbook", description: "Kassenbuch" },
-  { key: "8", path: "/documents", description: "Dokumente" },
-  { key: "9", path: "/statistics", description: "Statistiken" },
-  { key: ",", path: "/settings", description: "Einstellungen" },
-];
+const GO_TO = SHORTCUT_ROUTES;
 
 /** The rows of the shortcut list, in the order shown. */
 export const SHORTCUT_ROWS: ReadonlyArray<ShortcutRow> = [

@@ -1,36 +1,9 @@
+import * as api from "../api/clubs";
+import type { Club, CreateClubDto, UpdateClubDto } from "../api/clubs";
 import { errorText } from "../lib/bridge";
-import { invokeCommand } from "../lib/commands";
 import { createStore, useStore } from "./createStore";
 
-export interface Club {
-  id: string;
-  name: string;
-  club_type: string;
-  address_street: string | null;
-  address_zip: string | null;
-  address_city: string | null;
-  email: string | null;
-  phone: string | null;
-  website: string | null;
-  founded_year: number | null;
-  logo_path: string | null;
-  created_at: string;
-  updated_at: string;
-}
-
-export interface CreateClubDto {
-  name: string;
-  club_type: string;
-  address_street?: string;
-  address_zip?: string;
-  address_city?: string;
-  email?: string;
-  phone?: string;
-  website?: string;
-  founded_year?: number;
-}
-
-export type UpdateClubDto = Partial<CreateClubDto>;
+export type { Club, CreateClubDto, UpdateClubDto } from "../api/clubs";
 
 interface ClubState {
   clubs: Club[];
@@ -44,7 +17,7 @@ export const clubStore = createStore<ClubState>({ clubs: [], loading: false, err
 export async function fetchClubs(): Promise<void> {
   clubStore.set({ loading: true, error: null });
   try {
-    const clubs = await invokeCommand<Club[]>("list_clubs");
+    const clubs = await api.listClubs();
     clubStore.set({ clubs: Array.isArray(clubs) ? clubs : [], loading: false });
   } catch (e) {
     clubStore.set({ error: errorText(e), loading: false });
@@ -52,13 +25,13 @@ export async function fetchClubs(): Promise<void> {
 }
 
 export async function createClub(club: CreateClubDto): Promise<Club> {
-  const created = await invokeCommand<Club>("create_club", { club });
+  const created = await api.createClub(club);
   clubStore.set({ clubs: [...clubStore.get().clubs, created] });
   return created;
 }
 
 export async function updateClub(id: string, data: UpdateClubDto): Promise<Club> {
-  const updated = await invokeCommand<Club>("update_club", { id, data });
+  const updated = await api.updateClub(id, data);
   clubStore.set({ clubs: clubStore.get().clubs.map((c) => (c.id === id ? updated : c)) });
   return updated;
 }

@@ -1,8 +1,10 @@
-import { useEffect, useState } from "react";
+import { Suspense, useEffect, useState } from "react";
 import { Outlet, useNavigate } from "react-router-dom";
 import { isTypingTarget, shortcutAction } from "../../lib/shortcuts";
 import { ShortcutHelp } from "./ShortcutHelp";
 import { Sidebar } from "./Sidebar";
+import { NoticeArea } from "../ui/notice";
+import { FullSpinner } from "../ui/spinner";
 
 export function AppShell() {
   const navigate = useNavigate();
@@ -26,10 +28,13 @@ export function AppShell() {
       <Sidebar />
       <div className="flex min-w-0 flex-1 flex-col">
         <main className="flex min-h-0 flex-1 flex-col overflow-y-auto">
-          <Outlet />
+          <Suspense fallback={<FullSpinner />}>
+            <Outlet />
+          </Suspense>
         </main>
       </div>
       <ShortcutHelp open={helpOpen} onOpenChange={setHelpOpen} />
+      <NoticeArea />
     </div>
   );
 }

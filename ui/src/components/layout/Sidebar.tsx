@@ -2,9 +2,9 @@ import { Link, useLocation } from "react-router-dom";
 import { cn } from "../../lib/cn";
 import { isEntryActive } from "../../lib/nav";
 import { useAppState } from "../../store/appState";
-import { LOWER_ENTRIES, UPPER_ENTRIES, type NavEntry } from "./navigation";
+import { LOWER_ENTRIES, UPPER_ENTRIES, type SidebarEntry } from "../../routes";
 
-function EntryLink({ entry, active, collapsed }: { entry: NavEntry; active: boolean; collapsed: boolean }) {
+function EntryLink({ entry, active, collapsed }: { entry: SidebarEntry; active: boolean; collapsed: boolean }) {
   const Icon = entry.icon;
   return (
     <Link
@@ -45,7 +45,11 @@ export function Sidebar() {
         {!collapsed && (
           <>
             <span className="text-sm font-semibold">Talmora</span>
-            <span className="max-w-[180px] truncate text-xs text-muted-foreground" data-testid="sidebar-club">
+            <span
+              className="max-w-[180px] truncate text-xs text-muted-foreground"
+              data-testid="sidebar-club"
+              title={clubName ?? undefined}
+            >
               {clubName}
             </span>
           </>

@@ -14,8 +14,10 @@ export function PageHeader({ title, actions }: PageHeaderProps) {
       <Button variant="ghost" size="icon" aria-label="Seitenleiste ein- oder ausklappen" onClick={toggleSidebar}>
         <Menu />
       </Button>
-      <h1 className="min-w-0 truncate text-lg font-semibold">{title}</h1>
-      {actions && <div className="ml-auto flex items-center gap-2">{actions}</div>}
+      <h1 className="min-w-0 truncate text-lg font-semibold" title={title}>
+        {title}
+      </h1>
+      {actions && <div className="ml-auto flex shrink-0 items-center gap-2">{actions}</div>}
     </header>
   );
 }

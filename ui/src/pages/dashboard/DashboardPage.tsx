@@ -1,59 +1,33 @@
 import { Calendar, Gift, MessageSquare, TrendingUp, Users, Wallet, type LucideIcon } from "lucide-react";
-import { useEffect, useState, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { Link } from "react-router-dom";
-import { Badge } from "../components/ui/badge";
-import { Card, CardContent, CardHeader, CardTitle } from "../components/ui/card";
-import { PageHeader } from "../components/ui/page-header";
-import { StatCard } from "../components/ui/stat-card";
-import { invokeCommand } from "../lib/commands";
-import { formatDate, formatEuro } from "../lib/format";
-import { birthdayBadge, eventSubtitle, messageBadge, type BadgeText } from "../lib/dashboardRows";
-import { useAppState } from "../store/appState";
+import { Badge } from "../../components/ui/badge";
+import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
+import { PageHeader } from "../../components/ui/page-header";
+import { StatCard } from "../../components/ui/stat-card";
+import { getDashboardStats } from "../../api/dashboard";
+import { getUpcomingEvents } from "../../api/events";
+import { getUpcomingBirthdays } from "../../api/members";
+import { getRecentMessages } from "../../api/messages";
+import { InlineNotice } from "../../components/ui/notice";
+import { useLoad, type Loaded } from "../../hooks/useLoad";
+import { formatDate, formatEuro } from "../../lib/format";
+import { birthdayBadge, eventSubtitle, messageBadge, type BadgeText } from "../../lib/dashboardRows";
+import { useAppState } from "../../store/appState";
 
-interface DashboardStats {
-  total_members: number;
-  active_members: number;
-  upcoming_events: number;
-  unread_messages: number;
-  open_fees: number;
-  balance: number;
-}
-
-interface UpcomingEvent {
-  id: string;
-  title: string;
-  start_date: string;
-  event_type: string;
-  location: string | null;
-}
-
-interface RecentMessage {
-  id: string;
-  title: string;
-  message_type: string;
-  created_at: string;
-}
-
-interface UpcomingBirthday {
-  id: string;
-  first_name: string;
-  last_name: string;
-  date_of_birth: string;
-  days_until: number;
-  age: number;
-}
-
-function ListCard({
+function ListCard<T>({
   title,
   icon: Icon,
   emptyText,
   testId,
+  list,
   children,
 }: {
   title: string;
   icon: LucideIcon;
   emptyText: string;
   testId: string;
+  list: Loaded<T[]>;
   children: ReactNode[];
 }) {
   return (
@@ -65,7 +39,15 @@ function ListCard({
         </CardTitle>
       </CardHeader>
       <CardContent>
-        {children.length === 0 ? (
+        {list.error ? (
+          <InlineNotice title={`${title}: Laden fehlgeschlagen`} error={list.error} />
+        ) : list.loading && children.length === 0 ? (
+          <ul className="flex flex-col gap-3 py-1" aria-label="Wird geladen" data-testid="list-loading">
+            {[0, 1, 2].map((i) => (
+              <li key={i} className="h-8 animate-pulse rounded bg-muted" />
+            ))}
+          </ul>
+        ) : children.length === 0 ? (
           <p className="text-sm text-muted-foreground">{emptyText}</p>
         ) : (
           <ul className="flex flex-col gap-1">{children}</ul>
@@ -89,36 +71,17 @@ function BadgeOf({ badge }: { badge: BadgeText }) {
   return <Badge variant={badge.variant}>{badge.text}</Badge>;
 }
 
-export function Dashboard() {
+export default function DashboardPage() {
   const clubId = useAppState((s) => s.currentClubId);
   const clubName = useAppState((s) => s.currentClubName);
-  const [stats, setStats] = useState<DashboardStats | null>(null);
-  const [events, setEvents] = useState<UpcomingEvent[]>([]);
-  const [messages, setMessages] = useState<RecentMessage[]>([]);
-  const [birthdays, setBirthdays] = useState<UpcomingBirthday[]>([]);
-
-  useEffect(() => {
-    if (!clubId) return;
-    // Results that arrive after the screen was left or the club changed are dropped.
-    let live = true;
-    const load = <T,>(name: string, args: Record<string, unknown>, apply: (value: T) => void) => {
-      invokeCommand<T>(name, args).then(
-        (value) => {
-          if (live) apply(value);
-        },
-        (error) => console.error(`${name}:`, error),
-      );
-    };
-    load<DashboardStats>("get_dashboard_stats", { clubId }, setStats);
-    load<UpcomingEvent[]>("get_upcoming_events", { clubId, limit: 5 }, (v) => setEvents(Array.isArray(v) ? v : []));
-    load<RecentMessage[]>("get_recent_messages", { clubId, limit: 5 }, (v) => setMessages(Array.isArray(v) ? v : []));
-    load<UpcomingBirthday[]>("get_upcoming_birthdays", { clubId, days: 30 }, (v) =>
-      setBirthdays(Array.isArray(v) ? v : []),
-    );
-    return () => {
-      live = false;
-    };
-  }, [clubId]);
+  const stats = useLoad(clubId, () => getDashboardStats(clubId!), "get_dashboard_stats");
+  const events = useLoad(clubId, () => getUpcomingEvents(clubId!, 5), "get_upcoming_events");
+  const messages = useLoad(clubId, () => getRecentMessages(clubId!, 5), "get_recent_messages");
+  const birthdays = useLoad(clubId, () => getUpcomingBirthdays(clubId!, 30), "get_upcoming_birthdays");
+  const figures = stats.data;
+  // While the figures load, grey bars; when they failed, a dash: never a 0 that looks real.
+  const figure = (value: number | undefined, show: (n: number) => string = String) =>
+    figures ? show(value ?? 0) : "–";
 
   return (
     <>
@@ -127,18 +90,31 @@ export function Dashboard() {
         <div className="grid gap-4 md:grid-cols-2 xl:grid-cols-4">
           <StatCard
             title="Aktive Mitglieder"
-            value={stats?.active_members ?? 0}
-            description={`${stats?.total_members ?? 0} gesamt`}
+            value={figure(figures?.active_members)}
+            description={`${figure(figures?.total_members)} gesamt`}
             icon={Users}
+            loading={stats.loading}
           />
-          <StatCard title="Kommende Termine" value={stats?.upcoming_events ?? 0} icon={Calendar} />
-          <StatCard title="Offene Beiträge" value={stats?.open_fees ?? 0} icon={Wallet} />
-          <StatCard title="Kassenstand" value={formatEuro(stats?.balance ?? 0)} icon={TrendingUp} />
+          <StatCard title="Kommende Termine" value={figure(figures?.upcoming_events)} icon={Calendar} loading={stats.loading} />
+          <StatCard
+            title="Offene Beiträge"
+            value={figure(figures?.open_fees)}
+            description="Posten"
+            icon={Wallet}
+            loading={stats.loading}
+          />
+          <StatCard
+            title="Kassenstand"
+            value={figure(figures?.balance, formatEuro)}
+            icon={TrendingUp}
+            loading={stats.loading}
+          />
         </div>
+        {stats.error && <InlineNotice title="Die Kennzahlen konnten nicht geladen werden." error={stats.error} />}
 
         <div className="grid gap-4 md:grid-cols-2 xl:grid-cols-3">
-          <ListCard title="Nächste Termine" icon={Calendar} emptyText="Keine kommenden Termine." testId="upcoming-events">
-            {events.map((e) => (
+          <ListCard title="Nächste Termine" icon={Calendar} emptyText="Keine kommenden Termine." testId="upcoming-events" list={events}>
+            {(events.data ?? []).map((e) => (
               <RowLink key={e.id} to={`/calendar/${e.id}`}>
                 <span className="min-w-16 shrink-0 pr-3 text-sm tabular-nums text-muted-foreground">
                   {formatDate(e.start_date)}
@@ -153,8 +129,8 @@ export function Dashboard() {
             ))}
           </ListCard>
 
-          <ListCard title="Neueste Nachrichten" icon={MessageSquare} emptyText="Keine Nachrichten." testId="recent-messages">
-            {messages.map((m) => (
+          <ListCard title="Neueste Nachrichten" icon={MessageSquare} emptyText="Keine Nachrichten." testId="recent-messages" list={messages}>
+            {(messages.data ?? []).map((m) => (
               <RowLink key={m.id} to={`/messages/${m.id}`}>
                 <BadgeOf badge={messageBadge(m.message_type)} />
                 <span className="min-w-0 flex-1">
@@ -170,8 +146,9 @@ export function Dashboard() {
             icon={Gift}
             emptyText="Keine Geburtstage in den nächsten 30 Tagen."
             testId="upcoming-birthdays"
+            list={birthdays}
           >
-            {birthdays.map((b) => (
+            {(birthdays.data ?? []).map((b) => (
               <RowLink key={b.id} to={`/members/${b.id}`}>
                 <span className="min-w-0 flex-1">
                   <span className="block truncate text-sm font-medium">{`${b.first_name} ${b.last_name}`}</span>

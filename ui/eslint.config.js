@@ -1,0 +1,31 @@
+import js from "@eslint/js";
+import babelParser from "@babel/eslint-parser";
+import reactHooks from "eslint-plugin-react-hooks";
+import globals from "globals";
+
+// The TypeScript compiler used here has no JavaScript API, so ESLint parses the source with
+// Babel's TypeScript syntax: types stay with `tsc`, ESLint checks hooks and plain mistakes.
+const parserFor = (plugins) => ({
+  parser: babelParser,
+  parserOptions: { requireConfigFile: false, babelOptions: { babelrc: false, configFile: false, parserOpts: { plugins } } },
+  globals: { ...globals.browser, ...globals.node },
+});
+
+const common = {
+  ...js.configs.recommended.rules,
+  // Babel's scope analysis does not see type-only uses; tsc checks names and unused imports.
+  "no-unused-vars": "off",
+  "no-undef": "off",
+  "no-redeclare": "off",
+};
+
+export default [
+  { ignores: ["dist/**", "reports/**", "test-results/**", "node_modules/**"] },
+  { files: ["**/*.ts"], languageOptions: parserFor(["typescript"]), rules: common },
+  { files: ["**/*.tsx"], languageOptions: parserFor(["typescript", "jsx"]), rules: common },
+  {
+    files: ["src/**/*.{ts,tsx}"],
+    plugins: { "react-hooks": reactHooks },
+    rules: reactHooks.configs.recommended.rules,
+  },
+];

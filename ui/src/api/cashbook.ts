@@ -1,0 +1,68 @@
+import { call } from "./client";
+
+export interface CashbookEntry {
+  id: string;
+  club_id: string;
+  entry_number: number;
+  date: string;
+  description: string;
+  category: string;
+  /** Positive cents; the direction comes from `entry_type`. */
+  amount: number;
+  entry_type: "income" | "expense" | string;
+  receipt_path: string | null;
+  fiscal_year: number;
+  tax_category: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface CreateCashbookEntryDto {
+  club_id: string;
+  date: string;
+  description: string;
+  category: string;
+  amount: number;
+  entry_type: "income" | "expense";
+  receipt_path?: string | null;
+  fiscal_year: number;
+  tax_category?: string | null;
+}
+
+/** Absent or null leaves a field unchanged. */
+export interface UpdateCashbookEntryDto {
+  date?: string;
+  description?: string;
+  category?: string;
+  amount?: number;
+  entry_type?: "income" | "expense";
+  tax_category?: string;
+}
+
+export interface CashbookOverview {
+  entries: CashbookEntry[];
+  balance: number;
+  total_income: number;
+  total_expense: number;
+}
+
+export interface FinanceStatistics {
+  total_income: number;
+  total_expense: number;
+  balance: number;
+  open_fees: number;
+  paid_fees: number;
+  /** Category and net cents (income positive, expense negative). */
+  by_category: Array<[string, number]>;
+}
+
+export const createCashbookEntry = (entry: CreateCashbookEntryDto) =>
+  call<CashbookEntry>("create_cashbook_entry", { entry });
+export const getCashbook = (clubId: string, year: number) => call<CashbookOverview>("get_cashbook", { clubId, year });
+export const updateCashbookEntry = (id: string, data: UpdateCashbookEntryDto) =>
+  call<null>("update_cashbook_entry", { id, data });
+export const deleteCashbookEntry = (id: string) => call<null>("delete_cashbook_entry", { id });
+/** Copies a receipt into the program's folder; returns the path of the copy. */
+export const copyReceiptFile = (sourcePath: string) => call<string>("copy_receipt_file", { sourcePath });
+export const getFinanceStatistics = (clubId: string, year: number) =>
+  call<FinanceStatistics>("get_finance_statistics", { clubId, year });

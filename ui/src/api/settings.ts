@@ -1,0 +1,17 @@
+import { call } from "./client";
+
+/** The keys the interface keeps per club. */
+export type SettingKey = "fiscal_year_start" | "tax_categories" | "custom_fields";
+
+/** A club's own member field ("custom_fields" setting). */
+export interface CustomFieldDefinition {
+  name: string;
+  label: string;
+  type: "text" | "number" | "date" | "select" | string;
+  options?: string[];
+}
+
+/** null when the club has no value for the key. */
+export const getSetting = (clubId: string, key: SettingKey) => call<string | null>("get_setting", { clubId, key });
+export const setSetting = (clubId: string, key: SettingKey, value: string) =>
+  call<null>("set_setting", { clubId, key, value });

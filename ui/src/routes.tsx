@@ -1,0 +1,153 @@
+import {
+  BookOpen,
+  Calendar,
+  ChartColumn,
+  CreditCard,
+  FileText,
+  HardDrive,
+  LayoutDashboard,
+  MessageSquare,
+  Receipt,
+  Settings,
+  Users,
+  UsersRound,
+  Wallet,
+  type LucideIcon,
+} from "lucide-react";
+import { lazy, type ComponentType, type LazyExoticComponent } from "react";
+
+// The one list of screens. The router, the sidebar, the keyboard shortcuts and the page titles
+// all read it. Every screen is loaded when it is first opened, so the program starts with the
+// code of its first screen only. A screen module's default export is the screen.
+
+export interface NavEntry {
+  label: string;
+  icon: LucideIcon;
+  /** Upper (scrolling) or lower (bottom) part of the sidebar. */
+  list: "upper" | "lower";
+}
+
+export interface AppRoute {
+  path: string;
+  /** The screen's title (page header) where the screen does not name its record instead. */
+  title: string;
+  page: LazyExoticComponent<ComponentType>;
+  nav?: NavEntry;
+  /** Ctrl + this key opens the screen. */
+  shortcut?: string;
+}
+
+export const ONBOARDING_PAGE = lazy(() => import("./pages/onboarding/OnboardingPage"));
+
+export const ROUTES: ReadonlyArray<AppRoute> = [
+  {
+    path: "/",
+    title: "Dashboard",
+    page: lazy(() => import("./pages/dashboard/DashboardPage")),
+    nav: { label: "Dashboard", icon: LayoutDashboard, list: "upper" },
+    shortcut: "1",
+  },
+  {
+    path: "/members",
+    title: "Mitglieder",
+    page: lazy(() => import("./pages/members/MembersPage")),
+    nav: { label: "Mitglieder", icon: Users, list: "upper" },
+    shortcut: "2",
+  },
+  { path: "/members/:id", title: "Mitglied", page: lazy(() => import("./pages/members/MemberPage")) },
+  {
+    path: "/groups",
+    title: "Gruppen & Abteilungen",
+    page: lazy(() => import("./pages/groups/GroupsPage")),
+    nav: { label: "Gruppen", icon: UsersRound, list: "upper" },
+    shortcut: "3",
+  },
+  { path: "/groups/:id", title: "Gruppe", page: lazy(() => import("./pages/groups/GroupPage")) },
+  {
+    path: "/calendar",
+    title: "Kalender",
+    page: lazy(() => import("./pages/calendar/CalendarPage")),
+    nav: { label: "Kalender", icon: Calendar, list: "upper" },
+    shortcut: "4",
+  },
+  { path: "/calendar/:id", title: "Termin", page: lazy(() => import("./pages/calendar/EventPage")) },
+  {
+    path: "/messages",
+    title: "Nachrichten",
+    page: lazy(() => import("./pages/messages/MessagesPage")),
+    nav: { label: "Nachrichten", icon: MessageSquare, list: "upper" },
+    shortcut: "5",
+  },
+  { path: "/messages/:id", title: "Nachricht", page: lazy(() => import("./pages/messages/MessagePage")) },
+  {
+    path: "/finances",
+    title: "Beitragsverwaltung",
+    page: lazy(() => import("./pages/finances/FinancesPage")),
+    nav: { label: "Beiträge", icon: Wallet, list: "upper" },
+    shortcut: "6",
+  },
+  {
+    path: "/cashbook",
+    title: "Kassenbuch",
+    page: lazy(() => import("./pages/cashbook/CashbookPage")),
+    nav: { label: "Kassenbuch", icon: BookOpen, list: "upper" },
+    shortcut: "7",
+  },
+  {
+    path: "/sepa",
+    title: "SEPA-Lastschrift",
+    page: lazy(() => import("./pages/sepa/SepaPage")),
+    nav: { label: "SEPA-Export", icon: CreditCard, list: "upper" },
+  },
+  {
+    path: "/donation-receipts",
+    title: "Spendenquittungen",
+    page: lazy(() => import("./pages/donation-receipts/DonationReceiptsPage")),
+    nav: { label: "Spendenquittungen", icon: Receipt, list: "upper" },
+  },
+  {
+    path: "/documents",
+    title: "Dokumente",
+    page: lazy(() => import("./pages/documents/DocumentsPage")),
+    nav: { label: "Dokumente", icon: FileText, list: "upper" },
+    shortcut: "8",
+  },
+  {
+    path: "/statistics",
+    title: "Statistiken",
+    page: lazy(() => import("./pages/statistics/StatisticsPage")),
+    nav: { label: "Statistiken", icon: ChartColumn, list: "upper" },
+    shortcut: "9",
+  },
+  {
+    path: "/settings",
+    title: "Einstellungen",
+    page: lazy(() => import("./pages/settings/SettingsPage")),
+    nav: { label: "Einstellungen", icon: Settings, list: "lower" },
+    shortcut: ",",
+  },
+  {
+    path: "/backup",
+    title: "Backup & Wiederherstellung",
+    page: lazy(() => import("./pages/backup/BackupPage")),
+    nav: { label: "Backup", icon: HardDrive, list: "lower" },
+  },
+];
+
+export type SidebarEntry = NavEntry & { path: string };
+
+function entriesOf(list: NavEntry["list"]): SidebarEntry[] {
+  return ROUTES.filter((r) => r.nav?.list === list).map((r) => ({ ...r.nav!, path: r.path }));
+}
+
+export const UPPER_ENTRIES: ReadonlyArray<SidebarEntry> = entriesOf("upper");
+export const LOWER_ENTRIES: ReadonlyArray<SidebarEntry> = entriesOf("lower");
+
+const SHORTCUT_ORDER = ["1", "2", "3", "4", "5", "6", "7", "8", "9", ","];
+
+/** The screens reachable by Ctrl + key, in the order the shortcut list shows them. */
+export const SHORTCUT_ROUTES: ReadonlyArray<{ key: string; path: string; description: string }> = ROUTES.filter(
+  (r) => r.shortcut !== undefined,
+)
+  .map((r) => ({ key: r.shortcut!, path: r.path, description: r.nav?.label ?? r.title }))
+  .sort((a, b) => SHORTCUT_ORDER.indexOf(a.key) - SHORTCUT_ORDER.indexOf(b.key));
