@@ -8,9 +8,8 @@ import {
   roleSeries,
   shortTitle,
   statusSeries,
-  type FinanceStatistics,
-  type MemberStatistics,
 } from "./chartSeries";
+import type { FinanceStatistics, MemberStatistics } from "../../api/statistics";
 
 const members = (over: Partial<MemberStatistics>): MemberStatistics => ({
   total: 0,
@@ -19,6 +18,7 @@ const members = (over: Partial<MemberStatistics>): MemberStatistics => ({
   exited: 0,
   by_gender: [],
   by_role: [],
+  by_age_group: [],
   ...over,
 });
 
@@ -113,8 +113,8 @@ describe("shortTitle and attendanceSeries", () => {
       total_events: 2,
       avg_attendance: 62.5,
       by_event: [
-        { event_title: "Trainingsauftakt der Jugend", present_count: 5, total_members: 8 },
-        { event_title: "Sommerfest", present_count: 0, total_members: 4 },
+        { event_id: "e1", event_title: "Trainingsauftakt der Jugend", event_date: "2026-04-01", present_count: 5, total_members: 8 },
+        { event_id: "e2", event_title: "Sommerfest", event_date: "2026-03-01", present_count: 0, total_members: 4 },
       ],
     };
     expect(attendanceSeries(a)).toEqual([

@@ -1,36 +1,7 @@
 // The chart series of the statistics screen, derived from the back end's figures. Amounts arrive
 // in cents and are charted in euros.
+import type { AttendanceStatistics, FinanceStatistics, MemberStatistics } from "../../api/statistics";
 import { roleLabel } from "../../lib/labels";
-
-export interface MemberStatistics {
-  total: number;
-  active: number;
-  inactive: number;
-  exited: number;
-  by_gender: Array<[string, number]>;
-  by_role: Array<[string, number]>;
-}
-
-export interface FinanceStatistics {
-  total_income: number;
-  total_expense: number;
-  balance: number;
-  open_fees: number;
-  paid_fees: number;
-  by_category: Array<[string, number]>;
-}
-
-export interface EventAttendance {
-  event_title: string;
-  present_count: number;
-  total_members: number;
-}
-
-export interface AttendanceStatistics {
-  total_events: number;
-  avg_attendance: number;
-  by_event: EventAttendance[];
-}
 
 export interface CountPoint {
   name: string;
