@@ -589,6 +589,30 @@ void restore_archive(AppDb& app, const InputFile& source) {
   rewrite_stored_paths(app);
 }
 
+// The backup screen shows when the data were last saved and the dashboard reminds the board
+// after a month without one. A backup holds every club, so the time is noted under each club as
+// the setting "last_backup_at" (RFC 3339, UTC); a club made later has no note, and its data have
+// indeed never been saved. The backup file is written by then: failing to note it is no reason
+// to report the backup as failed.
+Json backup_made(AppDb& app, const std::string& path) {
+  try {
+    Db db = app.db();
+    std::string now = app.timestamp();
+    atomic(db, [&] {
+      std::vector<std::string> clubs;
+      for (Stmt ids = db.prepare("SELECT id FROM clubs"); ids.step();) clubs.push_back(ids.text(0));
+      for (const std::string& club : clubs) {
+        db.execute(
+            "INSERT INTO settings (id, club_id, key, value) VALUES (?1, ?2, 'last_backup_at', ?3) "
+            "ON CONFLICT(club_id, key) DO UPDATE SET value = ?3",
+            {new_uuid(), club, now});
+      }
+    });
+  } catch (const CommandError&) {
+  }
+  return "Backup erstellt: " + path;
+}
+
 }  // namespace
 
 Json create_backup(AppDb& app, const Args& args) {
@@ -597,12 +621,12 @@ Json create_backup(AppDb& app, const Args& args) {
   Db db = app.db();
   if (!ends_with(path, ".zip")) {
     vacuum_into(db, path);
-    return "Backup erstellt: " + path;
+    return backup_made(app, path);
   }
   TempDatabaseFile snapshot(app.data_dir / kBackupTemp);
   vacuum_into(db, snapshot.path.string());
   write_archive(path, snapshot.path, app.data_dir);
-  return "Backup erstellt: " + path;
+  return backup_made(app, path);
 }
 
 Json restore_backup(AppDb& app, const Args& args) {

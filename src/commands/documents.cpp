@@ -34,6 +34,14 @@ std::string stored_name(const std::string& id, const fs::path& source) {
   return id + "." + ext;
 }
 
+// The size shown on the card when the caller does not know it (the interface sends 0). The copy
+// is measured rather than the source: it is the file the record names.
+int64_t measured_size(const fs::path& stored) {
+  std::error_code ec;
+  auto size = fs::file_size(stored, ec);
+  return ec ? 0 : static_cast<int64_t>(size);
+}
+
 }  // namespace
 
 Json create_document(AppDb& app, const Args& args) {
@@ -42,7 +50,7 @@ Json create_document(AppDb& app, const Args& args) {
   std::string title = d.str("title");
   auto description = d.opt_str("description");
   std::string file_name = d.str("file_name");
-  int64_t file_size = d.i64("file_size");
+  std::optional<int64_t> given_size = d.opt_i64("file_size");
   auto mime_type = d.opt_str("mime_type");
   auto category = d.opt_str("category");
   auto tags = d.opt_str("tags");
@@ -60,6 +68,8 @@ Json create_document(AppDb& app, const Args& args) {
 
   fs::path target = dir / stored_name(id, source);
   copy_regular_file(source, target, "Datei konnte nicht kopiert werden: ");
+  int64_t file_size = given_size.value_or(0);
+  if (file_size == 0) file_size = measured_size(target);
 
   // The copy above ran without AppDb's mutex (Locking::by_command); only the row needs it.
   std::lock_guard lock(app.mutex);

@@ -82,8 +82,6 @@ TEST_F(DocumentsTest, StoredCopyIsNamedAfterTheIdentifierWithTheSourceExtension)
     EXPECT_EQ(call("get_document_path", {{"documentId", id}}), stored.string());
     EXPECT_EQ(read(stored), read(source)) << c.source_name;
     EXPECT_EQ(doc["file_name"], "Anzeigename.pdf");
-    // The size is the caller's, not measured.
-    EXPECT_EQ(doc["file_size"], 0);
     // The user's own file stays.
     EXPECT_TRUE(fs::exists(source));
   }
@@ -116,6 +114,39 @@ TEST_F(DocumentsTest, RecordCarriesTheGivenValuesAndListMatchesIt) {
   for (auto f : {"description", "mime_type", "category", "tags", "uploaded_by"}) {
     EXPECT_TRUE(plain[f].is_null()) << f;
   }
+}
+
+TEST_F(DocumentsTest, SizeIsTheCallersOrMeasuredFromTheCopyWhenUnknown) {
+  const std::string content(1536, 'x');
+  fs::path source = write_source("bericht.pdf", content);
+  fs::path empty = write_source("leer.txt", "");
+  struct Case {
+    const char* what;
+    fs::path source;
+    Json size;  // null: the field is left out
+    int64_t stored;
+  };
+  std::vector<Case> cases = {
+      {"0 from the interface", source, 0, 1536},
+      {"no size given", source, nullptr, 1536},
+      {"a given size is kept", source, 1, 1},
+      {"a given size is kept even when wrong", source, 99999, 99999},
+      {"an empty file measures 0", empty, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Json doc = {{"club_id", club}, {"title", c.what}, {"file_name", "bericht.pdf"}};
+    if (!c.size.is_null()) doc["file_size"] = c.size;
+    Json made = call("create_document", {{"doc", doc}, {"sourcePath", c.source.string()}});
+    EXPECT_EQ(made["file_size"], c.stored) << c.what;
+    EXPECT_EQ(db().query_int("SELECT file_size FROM documents WHERE id = ?1",
+                             {made["id"].get<std::string>()}),
+              c.stored)
+        << c.what;
+  }
+  // An explicit null counts as not given.
+  Json doc = {{"club_id", club}, {"title", "null"}, {"file_name", "b.pdf"}, {"file_size", nullptr}};
+  EXPECT_EQ(call("create_document", {{"doc", doc}, {"sourcePath", source.string()}})["file_size"],
+            1536);
 }
 
 TEST_F(DocumentsTest, SameSourceTwiceGivesTwoCopies) {

@@ -1,7 +1,10 @@
 import { call } from "./client";
 
-/** The keys the interface keeps per club. */
-export type SettingKey = "fiscal_year_start" | "tax_categories" | "custom_fields" | "sepa_creditor";
+/**
+ * The keys the interface keeps per club, and "last_backup_at", which the program writes itself
+ * after every successful backup (the time in UTC, under every club).
+ */
+export type SettingKey = "fiscal_year_start" | "tax_categories" | "custom_fields" | "sepa_creditor" | "last_backup_at";
 
 /** A club's own member field ("custom_fields" setting). */
 export interface CustomFieldDefinition {

@@ -37,3 +37,12 @@ export async function saveFileDialog(options: SaveDialogOptions): Promise<string
 export function openWithDefaultApp(path: string): Promise<void> {
   return invoke<null>("plugin:shell|open", { path }).then(() => undefined);
 }
+
+/** The native message box with one OK button; resolves when the user has closed it. */
+export async function messageBox(message: string): Promise<void> {
+  try {
+    await invoke<null>("plugin:dialog|message", { message });
+  } catch (e) {
+    console.error(e);
+  }
+}

@@ -14,6 +14,7 @@ import { useLoad, type Loaded } from "../../hooks/useLoad";
 import { formatDate, formatEuro } from "../../lib/format";
 import { birthdayBadge, eventSubtitle, messageBadge, type BadgeText } from "../../lib/dashboardRows";
 import { useAppState } from "../../store/appState";
+import { BackupReminder } from "./BackupReminder";
 
 function ListCard<T>({
   title,
@@ -87,6 +88,7 @@ export default function DashboardPage() {
     <>
       <PageHeader title={clubName ? `Dashboard – ${clubName}` : "Dashboard"} />
       <div className="flex flex-col gap-6 p-6">
+        <BackupReminder />
         <div className="grid gap-4 md:grid-cols-2 xl:grid-cols-4">
           <StatCard
             title="Aktive Mitglieder"

@@ -1,6 +1,219 @@
-import { Placeholder } from "../../components/layout/Placeholder";
+import { Banknote, ClipboardCheck, TrendingDown, TrendingUp, Users } from "lucide-react";
+import type { ReactNode } from "react";
+import { Bar, BarChart, CartesianGrid, Legend, Pie, PieChart, Tooltip, XAxis, YAxis } from "recharts";
+import { getAttendanceStatistics, getFinanceStatistics, getMemberStatistics } from "../../api/statistics";
+import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
+import { InlineNotice } from "../../components/ui/notice";
+import { PageHeader } from "../../components/ui/page-header";
+import { StatCard } from "../../components/ui/stat-card";
+import { useLoad } from "../../hooks/useLoad";
+import { formatEuro } from "../../lib/format";
+import { useRouteTitle } from "../../lib/routeContext";
+import { useAppState } from "../../store/appState";
+import {
+  SERIES_COLORS,
+  attendanceSeries,
+  categorySeries,
+  eurLabel,
+  feeStatusSeries,
+  genderSeries,
+  roleSeries,
+  statusSeries,
+  type CountPoint,
+} from "./chartSeries";
 
-// NOT YET BUILT: this screen follows; its route and title are in src/routes.tsx.
+// Axis texts, grid lines, slice borders and the hover band follow the colour theme; the chart
+// library writes fixed light-theme colours into its SVG attributes (and into the axis texts'
+// inline style, hence the important rule), which these rules override.
+const THEMED_CHART = [
+  "[&_.recharts-cartesian-axis-tick-value]:fill-muted-foreground!",
+  "[&_.recharts-cartesian-axis-line]:stroke-border",
+  "[&_.recharts-cartesian-axis-tick-line]:stroke-border",
+  "[&_.recharts-cartesian-grid_line]:stroke-border",
+  "[&_.recharts-sector]:stroke-card",
+  "[&_.recharts-tooltip-cursor]:fill-muted",
+].join(" ");
+
+const TOOLTIP_STYLE = {
+  contentStyle: {
+    background: "hsl(var(--popover))",
+    border: "1px solid hsl(var(--border))",
+    borderRadius: "0.5rem",
+    color: "hsl(var(--popover-foreground))",
+  },
+  itemStyle: { color: "hsl(var(--popover-foreground))" },
+  labelStyle: { color: "hsl(var(--popover-foreground))" },
+};
+
+const euroTooltip = (value: unknown) => eurLabel(Number(value));
+
+function ChartCard({ title, testId, children }: { title: string; testId: string; children: ReactNode }) {
+  return (
+    <Card data-testid={testId} className="min-w-0">
+      <CardHeader className="pb-2">
+        <CardTitle className="text-base">{title}</CardTitle>
+      </CardHeader>
+      <CardContent className={THEMED_CHART}>{children}</CardContent>
+    </Card>
+  );
+}
+
+function NoData({ height }: { height: number }) {
+  return (
+    <div className="flex items-center justify-center text-sm text-muted-foreground" style={{ height }}>
+      Keine Daten vorhanden
+    </div>
+  );
+}
+
+function Ring({
+  points,
+  colors,
+  height,
+  inner,
+  outer,
+  format,
+}: {
+  points: CountPoint[];
+  colors: readonly string[];
+  height: number;
+  inner: number;
+  outer: number;
+  format?: (value: number) => string;
+}) {
+  if (points.length === 0) return <NoData height={height} />;
+  const data = points.map((p, i) => ({ ...p, fill: colors[i % colors.length] }));
+  const show = format ?? ((v: number) => String(v));
+  return (
+    <PieChart responsive style={{ width: "100%", height }}>
+      <Pie
+        data={data}
+        dataKey="value"
+        nameKey="name"
+        innerRadius={inner}
+        outerRadius={outer}
+        paddingAngle={3}
+        label={({ name, value }) => `${name}: ${show(Number(value))}`}
+      />
+      <Tooltip {...TOOLTIP_STYLE} formatter={(v) => show(Number(v))} />
+      <Legend />
+    </PieChart>
+  );
+}
+
+function Heading({ children }: { children: ReactNode }) {
+  return <h2 className="text-lg font-semibold">{children}</h2>;
+}
+
 export default function StatisticsPage() {
-  return <Placeholder />;
+  const title = useRouteTitle();
+  const clubId = useAppState((s) => s.currentClubId);
+  // The finance figures are those of the current calendar year on this computer.
+  const year = new Date().getFullYear();
+  const members = useLoad(clubId, () => getMemberStatistics(clubId!), "get_member_statistics");
+  const finance = useLoad(clubId && `${clubId} ${year}`, () => getFinanceStatistics(clubId!, year), "get_finance_statistics");
+  const attendance = useLoad(clubId, () => getAttendanceStatistics(clubId!), "get_attendance_statistics");
+
+  const m = members.data ?? null;
+  const f = finance.data ?? null;
+  const a = attendance.data ?? null;
+  const status = statusSeries(m);
+  const gender = genderSeries(m);
+  const roles = roleSeries(m);
+  const categories = categorySeries(f);
+  const fees = feeStatusSeries(f);
+  const perEvent = attendanceSeries(a);
+
+  return (
+    <>
+      <PageHeader title={title} />
+      <div className="flex flex-col gap-6 p-6">
+        {members.error && <InlineNotice title="Die Mitgliederzahlen konnten nicht geladen werden." error={members.error} />}
+        {finance.error && <InlineNotice title="Die Finanzzahlen konnten nicht geladen werden." error={finance.error} />}
+        {attendance.error && <InlineNotice title="Die Anwesenheiten konnten nicht geladen werden." error={attendance.error} />}
+
+        <Heading>Mitglieder</Heading>
+        <div className="grid gap-4 sm:grid-cols-2 xl:grid-cols-4">
+          <StatCard title="Gesamt" value={m?.total ?? 0} icon={Users} loading={members.loading} />
+          <StatCard title="Aktiv" value={m?.active ?? 0} icon={Users} loading={members.loading} />
+          <StatCard title="Inaktiv" value={m?.inactive ?? 0} icon={Users} loading={members.loading} />
+          <StatCard title="Ausgetreten" value={m?.exited ?? 0} icon={Users} loading={members.loading} />
+        </div>
+        <div className="grid gap-4 md:grid-cols-2">
+          <ChartCard title="Nach Status" testId="chart-status">
+            <Ring points={status} colors={SERIES_COLORS} height={250} inner={50} outer={90} />
+          </ChartCard>
+          <ChartCard title="Nach Geschlecht" testId="chart-gender">
+            <Ring points={gender} colors={SERIES_COLORS} height={250} inner={50} outer={90} />
+          </ChartCard>
+        </div>
+        {roles.length > 0 && (
+          <ChartCard title="Nach Rolle" testId="chart-role">
+            <BarChart responsive style={{ width: "100%", height: 250 }} data={roles}>
+              <CartesianGrid strokeDasharray="3 3" />
+              <XAxis dataKey="name" fontSize={12} />
+              <YAxis allowDecimals={false} />
+              <Tooltip {...TOOLTIP_STYLE} />
+              <Bar dataKey="value" name="Mitglieder" fill="#2563eb" radius={[4, 4, 0, 0]} />
+            </BarChart>
+          </ChartCard>
+        )}
+
+        <Heading>{`Finanzen (${year})`}</Heading>
+        <div className="grid gap-4 sm:grid-cols-2 xl:grid-cols-3">
+          <StatCard title="Einnahmen" value={formatEuro(f?.total_income ?? 0)} icon={TrendingUp} loading={finance.loading} />
+          <StatCard title="Ausgaben" value={formatEuro(f?.total_expense ?? 0)} icon={TrendingDown} loading={finance.loading} />
+          <StatCard title="Kassenstand" value={formatEuro(f?.balance ?? 0)} icon={Banknote} loading={finance.loading} />
+        </div>
+        {(categories.length > 0 || fees.length > 0) && (
+          <div className="grid gap-4 md:grid-cols-2">
+            {categories.length > 0 && (
+              <ChartCard title="Buchungen nach Kategorie" testId="chart-categories">
+                <BarChart responsive style={{ width: "100%", height: 300 }} data={categories}>
+                  <CartesianGrid strokeDasharray="3 3" />
+                  {/* Every category named: a bar without its name says nothing. */}
+                  <XAxis dataKey="name" fontSize={11} angle={-20} textAnchor="end" height={60} interval={0} />
+                  <YAxis />
+                  <Tooltip {...TOOLTIP_STYLE} formatter={euroTooltip} />
+                  <Legend />
+                  <Bar dataKey="einnahmen" name="Einnahmen" fill="#16a34a" radius={[4, 4, 0, 0]} />
+                  <Bar dataKey="ausgaben" name="Ausgaben" fill="#ef4444" radius={[4, 4, 0, 0]} />
+                </BarChart>
+              </ChartCard>
+            )}
+            {fees.length > 0 && (
+              <ChartCard title="Beitragsstatus" testId="chart-fees">
+                <Ring points={fees} colors={["#16a34a", "#eab308"]} height={300} inner={60} outer={100} format={eurLabel} />
+              </ChartCard>
+            )}
+          </div>
+        )}
+
+        {perEvent.length > 0 && (
+          <>
+            <Heading>Anwesenheit</Heading>
+            <div className="grid gap-4 sm:grid-cols-2">
+              <StatCard title="Erfasste Veranstaltungen" value={a?.total_events ?? 0} icon={ClipboardCheck} />
+              <StatCard
+                title="Durchschn. Anwesenheitsquote"
+                value={`${Math.round(a?.avg_attendance ?? 0)}%`}
+                icon={ClipboardCheck}
+              />
+            </div>
+            <ChartCard title="Anwesenheit pro Veranstaltung" testId="chart-attendance">
+              <BarChart responsive style={{ width: "100%", height: 300 }} data={perEvent}>
+                <CartesianGrid strokeDasharray="3 3" />
+                <XAxis dataKey="name" fontSize={11} angle={-20} textAnchor="end" height={60} />
+                <YAxis allowDecimals={false} />
+                <Tooltip {...TOOLTIP_STYLE} />
+                <Legend />
+                <Bar dataKey="anwesend" name="Anwesend" fill="#16a34a" radius={[4, 4, 0, 0]} />
+                <Bar dataKey="gesamt" name="Erfasst" fill="#94a3b8" radius={[4, 4, 0, 0]} />
+              </BarChart>
+            </ChartCard>
+          </>
+        )}
+      </div>
+    </>
+  );
 }
