@@ -32,6 +32,8 @@ const THEMED_CHART = [
   "[&_.recharts-cartesian-grid_line]:stroke-border",
   "[&_.recharts-sector]:stroke-card",
   "[&_.recharts-tooltip-cursor]:fill-muted",
+  // Slice labels outside the ring may reach into the card's padding rather than be cut off.
+  "[&_.recharts-surface]:overflow-visible",
 ].join(" ");
 
 const TOOLTIP_STYLE = {
@@ -45,6 +47,8 @@ const TOOLTIP_STYLE = {
   labelStyle: { color: "hsl(var(--popover-foreground))" },
 };
 
+// Legends keep the order of the series (the library would sort them by name); the figures
+// appear at once, without growing in.
 const euroTooltip = (value: unknown) => eurLabel(Number(value));
 
 function ChartCard({ title, testId, children }: { title: string; testId: string; children: ReactNode }) {
@@ -85,7 +89,7 @@ function Ring({
   const data = points.map((p, i) => ({ ...p, fill: colors[i % colors.length] }));
   const show = format ?? ((v: number) => String(v));
   return (
-    <PieChart responsive style={{ width: "100%", height }}>
+    <PieChart responsive style={{ width: "100%", height }} margin={{ top: 16, bottom: 8, left: 0, right: 0 }}>
       <Pie
         data={data}
         dataKey="value"
@@ -93,10 +97,11 @@ function Ring({
         innerRadius={inner}
         outerRadius={outer}
         paddingAngle={3}
+        isAnimationActive={false}
         label={({ name, value }) => `${name}: ${show(Number(value))}`}
       />
       <Tooltip {...TOOLTIP_STYLE} formatter={(v) => show(Number(v))} />
-      <Legend />
+      <Legend itemSorter={null} />
     </PieChart>
   );
 }
@@ -127,7 +132,8 @@ export default function StatisticsPage() {
   return (
     <>
       <PageHeader title={title} />
-      <div className="flex flex-col gap-6 p-6">
+      {/* Charts stand side by side when the content area, not the window, is wide enough. */}
+      <div className="@container flex flex-col gap-6 p-6">
         {members.error && <InlineNotice title="Die Mitgliederzahlen konnten nicht geladen werden." error={members.error} />}
         {finance.error && <InlineNotice title="Die Finanzzahlen konnten nicht geladen werden." error={finance.error} />}
         {attendance.error && <InlineNotice title="Die Anwesenheiten konnten nicht geladen werden." error={attendance.error} />}
@@ -139,7 +145,7 @@ export default function StatisticsPage() {
           <StatCard title="Inaktiv" value={m?.inactive ?? 0} icon={Users} loading={members.loading} />
           <StatCard title="Ausgetreten" value={m?.exited ?? 0} icon={Users} loading={members.loading} />
         </div>
-        <div className="grid gap-4 md:grid-cols-2">
+        <div className="grid gap-4 @3xl:grid-cols-2">
           <ChartCard title="Nach Status" testId="chart-status">
             <Ring points={status} colors={SERIES_COLORS} height={250} inner={50} outer={90} />
           </ChartCard>
@@ -154,7 +160,7 @@ export default function StatisticsPage() {
               <XAxis dataKey="name" fontSize={12} />
               <YAxis allowDecimals={false} />
               <Tooltip {...TOOLTIP_STYLE} />
-              <Bar dataKey="value" name="Mitglieder" fill="#2563eb" radius={[4, 4, 0, 0]} />
+              <Bar dataKey="value" name="Mitglieder" fill="#2563eb" radius={[4, 4, 0, 0]} isAnimationActive={false} />
             </BarChart>
           </ChartCard>
         )}
@@ -166,7 +172,7 @@ export default function StatisticsPage() {
           <StatCard title="Kassenstand" value={formatEuro(f?.balance ?? 0)} icon={Banknote} loading={finance.loading} />
         </div>
         {(categories.length > 0 || fees.length > 0) && (
-          <div className="grid gap-4 md:grid-cols-2">
+          <div className="grid gap-4 @3xl:grid-cols-2">
             {categories.length > 0 && (
               <ChartCard title="Buchungen nach Kategorie" testId="chart-categories">
                 <BarChart responsive style={{ width: "100%", height: 300 }} data={categories}>
@@ -175,9 +181,9 @@ export default function StatisticsPage() {
                   <XAxis dataKey="name" fontSize={11} angle={-20} textAnchor="end" height={60} interval={0} />
                   <YAxis />
                   <Tooltip {...TOOLTIP_STYLE} formatter={euroTooltip} />
-                  <Legend />
-                  <Bar dataKey="einnahmen" name="Einnahmen" fill="#16a34a" radius={[4, 4, 0, 0]} />
-                  <Bar dataKey="ausgaben" name="Ausgaben" fill="#ef4444" radius={[4, 4, 0, 0]} />
+                  <Legend itemSorter={null} />
+                  <Bar dataKey="einnahmen" name="Einnahmen" fill="#16a34a" radius={[4, 4, 0, 0]} isAnimationActive={false} />
+                  <Bar dataKey="ausgaben" name="Ausgaben" fill="#ef4444" radius={[4, 4, 0, 0]} isAnimationActive={false} />
                 </BarChart>
               </ChartCard>
             )}
@@ -206,9 +212,9 @@ export default function StatisticsPage() {
                 <XAxis dataKey="name" fontSize={11} angle={-20} textAnchor="end" height={60} />
                 <YAxis allowDecimals={false} />
                 <Tooltip {...TOOLTIP_STYLE} />
-                <Legend />
-                <Bar dataKey="anwesend" name="Anwesend" fill="#16a34a" radius={[4, 4, 0, 0]} />
-                <Bar dataKey="gesamt" name="Erfasst" fill="#94a3b8" radius={[4, 4, 0, 0]} />
+                <Legend itemSorter={null} />
+                <Bar dataKey="anwesend" name="Anwesend" fill="#16a34a" radius={[4, 4, 0, 0]} isAnimationActive={false} />
+                <Bar dataKey="gesamt" name="Erfasst" fill="#94a3b8" radius={[4, 4, 0, 0]} isAnimationActive={false} />
               </BarChart>
             </ChartCard>
           </>
