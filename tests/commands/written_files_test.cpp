@@ -163,7 +163,9 @@ TEST_F(WrittenFilesTest, ALinkIsFollowedAndItsTargetReplaced) {
       ASSERT_TRUE(r.ok) << r.value;
       EXPECT_TRUE(fs::is_symlink(link));
       EXPECT_EQ(read_bytes(real).rfind(w.magic, 0), 0u);
-      if (!dangling) EXPECT_EQ(mode_of(real), 0640u);
+      if (!dangling) {
+        EXPECT_EQ(mode_of(real), 0640u);
+      }
       EXPECT_EQ(strays({real.filename().string(), link.filename().string()}),
                 std::vector<std::string>{});
       fs::remove(link);
@@ -173,52 +175,56 @@ TEST_F(WrittenFilesTest, ALinkIsFollowedAndItsTargetReplaced) {
 }
 
 TEST_F(WrittenFilesTest, FoldersPipesDevicesAndNulPathsAreRefused) {
-  fs::path folder = dir.path() / "ordner";
-  fs::create_directory(folder);
-  fs::path fifo = dir.path() / "pipe";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  // A character device like /dev/null, made here (needs root; left out otherwise).
-  fs::path device = dir.path() / "geraet";
-  bool have_device = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-  fs::path link_to_fifo = dir.path() / "verweis";
-  fs::create_symlink(fifo, link_to_fifo);
-
-  struct Target {
-    fs::path path;
-    std::string error;
-  };
-  std::vector<Target> targets = {
-      {folder, "\"" + folder.string() + "\" ist ein Ordner und kann nicht überschrieben werden"},
-      {fifo, "\"" + fifo.string() +
-                 "\" ist keine gewöhnliche Datei (Gerät, Pipe oder Socket) und wird nicht "
-                 "überschrieben"},
-      {link_to_fifo, "\"" + link_to_fifo.string() +
-                         "\" ist keine gewöhnliche Datei (Gerät, Pipe oder Socket) und wird "
-                         "nicht überschrieben"},
-      {dir.path() / std::string("vorne\0hinten", 12),
-       "Ungültiger Dateipfad (enthält ein NUL-Zeichen)"},
-  };
-  if (have_device) {
-    targets.push_back({device, "\"" + device.string() +
-                                   "\" ist keine gewöhnliche Datei (Gerät, Pipe oder Socket) und "
-                                   "wird nicht überschrieben"});
-  }
+  const std::string not_regular =
+      "\" ist keine gewöhnliche Datei (Gerät, Pipe oder Socket) und wird nicht überschrieben";
   for (const Writer& w : kWriters) {
+    // Named with the writer's ending: the member export picks its format by it.
+    fs::path folder = dir.path() / ("ordner" + w.ext);
+    fs::path fifo = dir.path() / ("pipe" + w.ext);
+    fs::path device = dir.path() / ("geraet" + w.ext);
+    fs::path link_to_fifo = dir.path() / ("verweis" + w.ext);
+    fs::create_directory(folder);
+    if (!fs::exists(fifo)) {
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    }
+    // A character device like /dev/null, made here (needs root; left out otherwise).
+    bool have_device =
+        fs::exists(device) || ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (!fs::exists(fs::symlink_status(link_to_fifo))) fs::create_symlink(fifo, link_to_fifo);
+
+    struct Target {
+      fs::path path;
+      std::string error;
+    };
+    std::vector<Target> targets = {
+        {folder, "\"" + folder.string() + "\" ist ein Ordner und kann nicht überschrieben werden"},
+        {fifo, "\"" + fifo.string() + not_regular},
+        {link_to_fifo, "\"" + link_to_fifo.string() + not_regular},
+        {dir.path() / (std::string("vorne\0hinten", 12) + w.ext),
+         "Ungültiger Dateipfad (enthält ein NUL-Zeichen)"},
+    };
+    if (have_device) targets.push_back({device, "\"" + device.string() + not_regular});
     for (const Target& t : targets) {
       SCOPED_TRACE(w.name + w.ext + " -> " + t.path.filename().string());
       CallResult r = run(w, t.path);
       ASSERT_FALSE(r.ok);
       std::string error = r.value.get<std::string>();
-      // The one place that refuses NUL names the argument; the file checks name the path.
       EXPECT_NE(error.find(t.error), std::string::npos) << error;
     }
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    if (have_device) {
+      EXPECT_TRUE(fs::is_character_file(device));
+    }
   }
-  EXPECT_TRUE(fs::is_directory(folder));
-  EXPECT_TRUE(fs::is_empty(folder));
-  EXPECT_TRUE(fs::is_fifo(fifo));
-  if (have_device) EXPECT_TRUE(fs::is_character_file(device));
-  EXPECT_EQ(strays({"ordner", "pipe", "verweis", have_device ? "geraet" : "ordner"}),
-            std::vector<std::string>{});
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "de.talmora.app" || name.rfind("ordner", 0) == 0 ||
+                name.rfind("pipe", 0) == 0 || name.rfind("geraet", 0) == 0 ||
+                name.rfind("verweis", 0) == 0)
+        << "left behind: " << name;
+  }
 }
 
 TEST_F(WrittenFilesTest, AWriteThatFailsLeavesTheOldFileAndNothingElse) {
