@@ -23,11 +23,36 @@ AppDb::~AppDb() {
   sqlite3_close_v2(conn);
 }
 
+void remove_interrupted_leftovers(const std::filesystem::path& data_dir) {
+  std::error_code ec;
+  for (const char* name : {kBackupTempFile, kRestoreTempFile, kRestorePreviousTempFile}) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      std::filesystem::remove(data_dir / (std::string(name) + suffix), ec);
+    }
+  }
+  std::filesystem::remove_all(data_dir / kRestoreFilesFolder, ec);
+}
+
+std::string startup_failure_text(const StartupError& e, const std::filesystem::path& data_dir) {
+  std::string text = e.text();
+  std::error_code ec;
+  const auto previous = data_dir / kRestorePreviousFile;
+  if (std::filesystem::is_regular_file(previous, ec)) {
+    text += "\nDie Daten von vor der letzten Wiederherstellung liegen in \"" + previous.string() +
+            "\". So kehren Sie zu ihnen zurück: Talmora beenden, im Ordner \"" + data_dir.string() +
+            "\" die Dateien \"fennick.db\", \"fennick.db-wal\" und \"fennick.db-shm\" beiseite "
+            "legen (umbenennen) und \"" +
+            kRestorePreviousFile + "\" in \"fennick.db\" umbenennen; dann Talmora neu starten.";
+  }
+  return text;
+}
+
 std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir) {
   constexpr const char* kInitFailed = "Konnte Datenbank nicht initialisieren";
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
   if (ec) throw StartupError{kInitFailed, ec.message()};
+  remove_interrupted_leftovers(data_dir);
 
   const auto path = (data_dir / kDatabaseFile).string();
   sqlite3* conn = nullptr;

@@ -48,6 +48,18 @@ std::filesystem::path default_sheet_reader();
 // The database file name inside the data folder.
 inline constexpr const char* kDatabaseFile = "fennick.db";
 
+// Working files of backup and restore inside the data folder. The first three and the folder
+// exist only while a command runs; restore_previous.db keeps the data from before the last
+// restore, so that restore can be undone.
+inline constexpr const char* kBackupTempFile = "backup_temp.db";
+inline constexpr const char* kRestoreTempFile = "restore_temp.db";
+inline constexpr const char* kRestorePreviousTempFile = "restore_previous.db.tmp";
+inline constexpr const char* kRestoreFilesFolder = "restore_files.tmp";
+inline constexpr const char* kRestorePreviousFile = "restore_previous.db";
+
+// Removes what a backup or restore that was killed part-way left behind. Called at start-up.
+void remove_interrupted_leftovers(const std::filesystem::path& data_dir);
+
 // Start-up failures carry the German message of the failing step and the underlying cause.
 struct StartupError {
   std::string message;  // e.g. "Konnte Datenbank nicht initialisieren"
@@ -58,5 +70,9 @@ struct StartupError {
 // Creates `data_dir` with its parents, opens fennick.db there, switches on WAL and foreign keys
 // and applies the schema when the stored version is 0. Throws StartupError.
 std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir);
+
+// The start-up failure as the user reads it: the German message, and when the data from before
+// the last restore is there, where it is and how to go back to it.
+std::string startup_failure_text(const StartupError& e, const std::filesystem::path& data_dir);
 
 }  // namespace talmora

@@ -21,7 +21,7 @@ std::unique_ptr<AppDb> start_app(std::ostream& err) {
   try {
     return open_app_db(*dir);
   } catch (const StartupError& e) {
-    err << e.text() << std::endl;
+    err << startup_failure_text(e, *dir) << std::endl;
     return nullptr;
   }
 }

@@ -24,6 +24,7 @@
 #include "commands/settings.hpp"
 #include "commands/system.hpp"
 #include "core/error.hpp"
+#include "core/utf8.hpp"
 
 namespace talmora {
 
@@ -103,11 +104,14 @@ CallResult dispatch(AppDb& app, std::string_view name, const Json& args) {
     // released the mutex by now.
     if (!lock.owns_lock()) lock.lock();
     if (sqlite3_get_autocommit(app.conn) == 0) sqlite3_exec(app.conn, "ROLLBACK", 0, 0, 0);
-    return {false, std::move(text)};
+    return {false, repair_utf8(text)};
   };
   try {
     Args decoded(name, args);
-    return {true, cmd->fn(app, decoded)};
+    Json result = cmd->fn(app, decoded);
+    // Stored text and file names need not be valid UTF-8; every front end gets valid text.
+    repair_json_text(result);
+    return {true, std::move(result)};
   } catch (const CommandError& e) {
     return fail(e.what());
   } catch (const std::exception& e) {

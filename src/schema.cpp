@@ -1,5 +1,12 @@
 #include "schema.hpp"
 
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "core/error.hpp"
 
 namespace talmora {
@@ -279,6 +286,115 @@ int schema_version(const Db& db) {
 
 void migrate(const Db& db) {
   if (schema_version(db) <= 0) db.exec(kSchemaScript);
+}
+
+namespace {
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The statement as its tokens, one blank between them: comments and white space dropped, words
+// and quoted names in lower case, string literals kept exactly as written.
+std::string normalize_sql(std::string_view sql) {
+  std::string out;
+  auto emit = [&](std::string token) {
+    if (!out.empty()) out += ' ';
+    out += token;
+  };
+  size_t i = 0;
+  while (i < sql.size()) {
+    char c = sql[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+      ++i;
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      size_t end = sql.find('\n', i);
+      i = end == std::string_view::npos ? sql.size() : end + 1;
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      size_t end = sql.find("*/", i + 2);
+      i = end == std::string_view::npos ? sql.size() : end + 2;
+    } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      char close = c == '[' ? ']' : c;
+      std::string token;
+      size_t j = i + 1;
+      for (;;) {
+        if (j >= sql.size()) break;
+        if (sql[j] == close) {
+          // A doubled quote stands for itself inside the literal or name.
+          if (close != ']' && j + 1 < sql.size() && sql[j + 1] == close) {
+            token += close;
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        token += sql[j++];
+      }
+      if (c == '\'') {
+        emit("'" + token + "'");
+      } else {
+        for (char& t : token) t = lower(t);
+        emit(token);
+      }
+      i = j;
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || static_cast<unsigned char>(c) >= 0x80) {
+      std::string token;
+      while (i < sql.size()) {
+        char w = sql[i];
+        if (!((w >= 'A' && w <= 'Z') || (w >= 'a' && w <= 'z') || (w >= '0' && w <= '9') ||
+              w == '_' || w == '$' || static_cast<unsigned char>(w) >= 0x80)) {
+          break;
+        }
+        token += lower(w);
+        ++i;
+      }
+      emit(token);
+    } else {
+      emit(std::string(1, c));
+      ++i;
+    }
+  }
+  return out;
+}
+
+using SchemaEntry = std::tuple<std::string, std::string, std::string, std::string>;
+
+// Every schema object (type, name, table, statement), in a fixed order.
+std::vector<SchemaEntry> schema_entries(const Db& db) {
+  std::vector<SchemaEntry> out;
+  Stmt st = db.prepare(
+      "SELECT type, lower(name), lower(tbl_name), sql FROM sqlite_master "
+      "WHERE name NOT IN ('sqlite_stat1', 'sqlite_stat2', 'sqlite_stat3', 'sqlite_stat4') "
+      "ORDER BY type, lower(name)");
+  while (st.step()) {
+    out.emplace_back(st.text(0), st.text(1), st.text(2), normalize_sql(st.text(3)));
+  }
+  return out;
+}
+
+const std::vector<SchemaEntry>& program_schema() {
+  static const std::vector<SchemaEntry> entries = [] {
+    sqlite3* conn = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &conn, SQLITE_OPEN_READWRITE, nullptr);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(conn, sqlite3_close_v2);
+    if (rc != SQLITE_OK) throw CommandError(sqlite3_errstr(rc));
+    Db db(conn);
+    db.exec(kSchemaScript);
+    return schema_entries(db);
+  }();
+  return entries;
+}
+
+}  // namespace
+
+bool has_program_schema(const Db& db) {
+  try {
+    return schema_entries(db) == program_schema();
+  } catch (const CommandError&) {
+    return false;  // a schema that cannot even be listed is not ours
+  }
 }
 
 }  // namespace talmora

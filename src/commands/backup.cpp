@@ -18,6 +18,8 @@
 
 #include "core/error.hpp"
 #include "core/transaction.hpp"
+#include "core/utf8.hpp"
+#include "schema.hpp"
 #include "services/file_io.hpp"
 
 namespace talmora {
@@ -27,9 +29,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kArchiveDbEntry = "fennick.db";
-constexpr const char* kBackupTemp = "backup_temp.db";
-constexpr const char* kRestoreTemp = "restore_temp.db";
-constexpr const char* kRestorePrevious = "restore_previous.db";
+constexpr const char* kBackupTemp = kBackupTempFile;
+constexpr const char* kRestoreTemp = kRestoreTempFile;
+constexpr const char* kRestorePrevious = kRestorePreviousFile;
+constexpr const char* kRestoreFiles = kRestoreFilesFolder;
 constexpr const char* kFolders[] = {"receipts", "documents"};
 
 constexpr const char* kNotFound = "Backup-Datei nicht gefunden";
@@ -51,12 +54,6 @@ std::string os_error(int err) {
 bool ends_with(const std::string& text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// A path the statement text or the C file functions would cut short is refused outright rather
-// than silently writing somewhere else.
-void refuse_embedded_nul(const std::string& path) {
-  if (path.find('\0') != std::string::npos) throw CommandError(os_error(EINVAL));
 }
 
 void remove_quietly(const fs::path& p) {
@@ -109,40 +106,6 @@ void vacuum_into(const Db& db, const std::string& target) {
   }
 }
 
-// Entry names are text: bytes that are not valid UTF-8 become U+FFFD.
-std::string valid_utf8(const std::string& in) {
-  static const std::string kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  size_t i = 0;
-  while (i < in.size()) {
-    auto c = static_cast<unsigned char>(in[i]);
-    size_t len = c < 0x80           ? 1
-                 : (c >> 5) == 0x6  ? 2
-                 : (c >> 4) == 0xE  ? 3
-                 : (c >> 3) == 0x1E ? 4
-                                    : 0;
-    bool ok = len > 0 && i + len <= in.size();
-    for (size_t k = 1; ok && k < len; ++k) {
-      ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
-    }
-    if (ok && len > 1) {
-      // Overlong forms, surrogates and values beyond U+10FFFF are not valid either.
-      uint32_t cp = c & (0xFF >> (len + 1));
-      for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (in[i + k] & 0x3F);
-      static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-      ok = cp >= kMin[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    }
-    if (ok) {
-      out.append(in, i, len);
-      i += len;
-    } else {
-      out += kReplacement;
-      ++i;
-    }
-  }
-  return out;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Writing the archive
 
@@ -179,7 +142,7 @@ void add_folder(zip_t* za, const fs::path& folder, const std::string& prefix) {
     // Links are not stored files of ours; following them could archive anything on the disk.
     if (!fs::is_regular_file(fs::symlink_status(p, sec))) continue;
     if (!open_file(p, "rb")) continue;  // unreadable files are left out, the backup goes on
-    std::string name = prefix + valid_utf8(p.filename().string());
+    std::string name = prefix + repair_utf8(p.filename().string());
     if (!add_entry(za, name, p)) {
       zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
       if (idx >= 0) zip_delete(za, static_cast<zip_uint64_t>(idx));
@@ -187,19 +150,8 @@ void add_folder(zip_t* za, const fs::path& folder, const std::string& prefix) {
   }
 }
 
-void write_archive(const std::string& target, const fs::path& snapshot, const fs::path& data_dir) {
-  std::error_code ec;
-  bool existed = fs::exists(target, ec);
-  {
-    // Opened for appending only to learn early whether the file can be created at all; the
-    // archive itself is written beside it and moved over it when complete.
-    File probe = open_file(target, "ab");
-    if (!probe) throw CommandError(os_error(errno));
-  }
-  auto discard_probe = [&] {
-    if (!existed) remove_quietly(target);
-  };
-
+// Writes the archive to `target`, which the caller then renames over the real name.
+void write_archive(const fs::path& target, const fs::path& snapshot, const fs::path& data_dir) {
   int code = 0;
   zip_t* za = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (za == nullptr) {
@@ -207,20 +159,17 @@ void write_archive(const std::string& target, const fs::path& snapshot, const fs
     zip_error_init_with_code(&error, code);
     std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
-    discard_probe();
     throw CommandError(text);
   }
   if (!add_entry(za, kArchiveDbEntry, snapshot)) {
     std::string text = zip_error_text(za);
     zip_discard(za);
-    discard_probe();
     throw CommandError(text);
   }
   for (const char* folder : kFolders) add_folder(za, data_dir / folder, std::string(folder) + "/");
   if (zip_close(za) != 0) {
     std::string text = zip_error_text(za);
     zip_discard(za);
-    discard_probe();
     throw CommandError(text);
   }
 }
@@ -315,8 +264,10 @@ Connection open_connection(const fs::path& path, int flags) {
   return conn;
 }
 
-// A file with the SQLite header may still be another program's database or a damaged copy;
-// copying either over the live data would destroy the club's records.
+// A file with the SQLite header may still be another program's database, a damaged copy, or a
+// copy with logic of its own planted in it (a trigger that empties the cash book, a view in place
+// of a table). Only a sound database with exactly the program's schema is let in; an older schema
+// version is brought up to date here, on the staged copy, as the start-up would do it.
 void check_our_database(sqlite3* conn) {
   try {
     Db db(conn);
@@ -326,12 +277,17 @@ void check_our_database(sqlite3* conn) {
       ok = first && check.text(0) == "ok";
       first = false;
     }
-    int64_t tables = db.query_int(
-        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('schema_version', "
-        "'clubs')");
-    if (ok && tables == 2) return;
+    // Triggers and views are refused before the schema script runs, so none of them ever fires.
+    bool planted =
+        db.query_int("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')") != 0;
+    // The program's text columns hold UTF-8; a UTF-16 file would change the live connection.
+    bool utf8 = db.query_opt_text("PRAGMA encoding") == "UTF-8";
+    if (ok && !planted && utf8) {
+      migrate(db);
+      if (has_program_schema(db)) return;
+    }
   } catch (const CommandError&) {
-    // "file is not a database", "database disk image is malformed", ...
+    // "file is not a database", "database disk image is malformed", a failing migration, ...
   }
   throw CommandError(kNotOurs);
 }
@@ -364,7 +320,7 @@ void copy_database(sqlite3* target, sqlite3* source, int pages_per_step) {
 // works even when the live file is damaged, which is when people restore.
 void keep_previous(AppDb& app) {
   const fs::path previous = app.data_dir / kRestorePrevious;
-  TempDatabaseFile temp(app.data_dir / (std::string(kRestorePrevious) + ".tmp"));
+  TempDatabaseFile temp(app.data_dir / kRestorePreviousTempFile);
   try {
     Connection out = open_connection(temp.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     copy_database(out.get(), app.conn, -1);
@@ -380,28 +336,57 @@ void keep_previous(AppDb& app) {
   }
 }
 
-// Replaces the live database with the staged copy at `staged`, through the open connection, so
-// the next command reads the restored data.
-void replace_database(AppDb& app, const fs::path& staged) {
-  Connection source = open_connection(staged, SQLITE_OPEN_READWRITE);
-  check_our_database(source.get());
-  keep_previous(app);
-
+// Copies `source` over the live database through the open connection, so the next command
+// reads it. A failed copy leaves the live data as it was (SQLite rolls it back).
+void copy_into_live(AppDb& app, sqlite3* source) {
   // SQLite cannot copy into a database in WAL mode whose page size differs (a backup made by an
   // older SQLite or another tool); such a copy goes through the rollback journal instead.
   Db live = app.db();
-  bool leave_wal =
-      live.query_int("PRAGMA page_size") != Db(source.get()).query_int("PRAGMA page_size") &&
-      live.query_opt_text("PRAGMA journal_mode") == "wal";
+  bool leave_wal = live.query_int("PRAGMA page_size") != Db(source).query_int("PRAGMA page_size") &&
+                   live.query_opt_text("PRAGMA journal_mode") == "wal";
   if (leave_wal) live.query_opt_text("PRAGMA journal_mode = DELETE");
   try {
-    copy_database(app.conn, source.get(), 100);
+    copy_database(app.conn, source, 100);
   } catch (...) {
     if (leave_wal) sqlite3_exec(app.conn, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     throw;
   }
-  if (leave_wal) live.query_opt_text("PRAGMA journal_mode = WAL");
+  // The data is in; a connection left in rollback mode is switched back at the next start.
+  if (leave_wal) sqlite3_exec(app.conn, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
 }
+
+// Replaces the live data with the checked database `source`, keeping the previous data in
+// restore_previous.db first. `after` runs once the data is in (placing restored files); should
+// anything there fail, the previous data is copied back, so a failed restore changes nothing.
+template <typename After>
+void replace_database(AppDb& app, sqlite3* source, After&& after) {
+  keep_previous(app);
+  copy_into_live(app, source);
+  try {
+    after();
+  } catch (...) {
+    Connection previous = open_connection(app.data_dir / kRestorePrevious, SQLITE_OPEN_READONLY);
+    copy_into_live(app, previous.get());
+    throw;
+  }
+}
+
+// The staged copy of the database to restore, on its own connection, checked. The connection
+// is closed before the file is removed (members end in reverse order).
+struct StagedDatabase {
+  TempDatabaseFile file;
+  Connection conn;
+
+  template <typename Read>
+  StagedDatabase(AppDb& app, Read&& read) : file(app.data_dir / kRestoreTemp) {
+    stage_database(std::forward<Read>(read), file.path);
+    conn = open_connection(file.path, SQLITE_OPEN_READWRITE);
+    // The copy is not trusted: its schema may not be edited behind SQLite's back.
+    sqlite3_db_config(conn.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(conn.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    check_our_database(conn.get());
+  }
+};
 
 // Entry paths below receipts/ or documents/ that stay inside their folder: relative, no "." or
 // ".." component, no drive or backslash (which would be separators on Windows).
@@ -432,40 +417,49 @@ bool is_inside(const fs::path& p, const fs::path& root) {
   return r == root.end();
 }
 
-// Writes one receipt or document entry. The bytes go to a temporary name first, so a failed
-// read never leaves a half file in place of a good one. A read failure is reported; a write
-// failure only skips the file.
-void restore_entry(zip_t* za, zip_uint64_t index, const fs::path& target, const fs::path& root) {
-  std::error_code ec;
-  fs::create_directories(target.parent_path(), ec);
-  // A folder inside the store may be a link pointing elsewhere: check where the file really goes.
-  fs::path real_parent = fs::weakly_canonical(target.parent_path(), ec);
-  if (ec) return;
-  fs::path real_root = fs::weakly_canonical(root, ec);
-  if (ec || !is_inside(real_parent, real_root)) return;
+// A receipt or document read from the archive into the staging folder, and where it goes.
+struct StagedFile {
+  fs::path staged;
+  fs::path target;
+  fs::path root;  // the store folder the target must stay inside
+};
 
+// The staging folder for restored files, removed with its contents when the restore ends.
+struct StagingFolder {
+  fs::path path;
+  explicit StagingFolder(fs::path p) : path(std::move(p)) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    fs::create_directories(path, ec);
+  }
+  ~StagingFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+};
+
+// Reads one entry completely into `staged`. A read failure is thrown; a write failure only
+// skips the file (false).
+bool stage_entry(zip_t* za, zip_uint64_t index, const fs::path& staged) {
   ZipEntry entry = open_entry(za, index);
-  fs::path part = target.parent_path() / ("." + target.filename().string() + ".restore-part");
-  File out = open_file(part, "wb");
+  File out = open_file(staged, "wb");
   std::vector<char> buf(1 << 16);
   bool writing = static_cast<bool>(out);
-  try {
-    size_t n;
-    while ((n = read_entry(entry.get(), buf.data(), buf.size())) > 0) {
-      if (writing && std::fwrite(buf.data(), 1, n, out.get()) != n) writing = false;
-    }
-  } catch (...) {
-    out.reset();
-    remove_quietly(part);
-    throw;
+  size_t n;
+  while ((n = read_entry(entry.get(), buf.data(), buf.size())) > 0) {
+    if (writing && std::fwrite(buf.data(), 1, n, out.get()) != n) writing = false;
   }
-  if (!out) return;
-  if (std::fclose(out.release()) != 0) writing = false;
-  if (writing) fs::rename(part, target, ec);
-  if (!writing || ec) remove_quietly(part);
+  if (out && std::fclose(out.release()) != 0) writing = false;
+  if (!writing) remove_quietly(staged);
+  return writing;
 }
 
-void restore_files(zip_t* za, const fs::path& data_dir) {
+// Reads every receipt and document entry of the archive into the staging folder. Nothing in the
+// store changes yet: an entry that cannot be read ends the restore with its error.
+std::vector<StagedFile> stage_files(zip_t* za, const fs::path& data_dir, const fs::path& staging) {
+  std::vector<StagedFile> out;
   zip_int64_t count = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     auto index = static_cast<zip_uint64_t>(i);
@@ -486,16 +480,36 @@ void restore_files(zip_t* za, const fs::path& data_dir) {
         target /= rel.substr(start, end - start);
         start = end + 1;
       }
-      restore_entry(za, index, target, root);
+      fs::path staged = staging / std::to_string(out.size());
+      if (stage_entry(za, index, staged)) out.push_back({staged, target, root});
       break;
     }
+  }
+  return out;
+}
+
+// Moves the staged files into the store, replacing files of the same name. A file that cannot
+// be placed is skipped, like one that could not be written.
+void place_files(const std::vector<StagedFile>& files) {
+  for (const StagedFile& f : files) {
+    std::error_code ec;
+    fs::create_directories(f.target.parent_path(), ec);
+    // A folder inside the store may be a link pointing elsewhere: check where the file goes.
+    fs::path real_parent = fs::weakly_canonical(f.target.parent_path(), ec);
+    if (ec) continue;
+    fs::path real_root = fs::weakly_canonical(f.root, ec);
+    if (ec || !is_inside(real_parent, real_root)) continue;
+    if (fs::is_symlink(f.target, ec)) continue;
+    fs::rename(f.staged, f.target, ec);
   }
 }
 
 // Stored receipt and document paths are absolute. After moving to another computer or account
-// they name the old data folder; point those whose file came back with the archive at the copy
-// in this data folder, so receipts and documents open again.
-void rewrite_stored_paths(AppDb& app) {
+// they name the old data folder; point those whose file is in this data folder (or comes back
+// with the archive) at the copy here, so receipts and documents open again. Runs on the staged
+// copy, before it replaces the live data.
+void rewrite_stored_paths(const Db& db, const fs::path& data_dir,
+                          const std::vector<StagedFile>& incoming) {
   struct Column {
     const char* table;
     const char* column;
@@ -503,7 +517,13 @@ void rewrite_stored_paths(AppDb& app) {
   };
   constexpr Column kColumns[] = {{"cashbook_entries", "receipt_path", "receipts"},
                                  {"documents", "file_path", "documents"}};
-  Db db = app.db();
+  auto will_exist = [&](const fs::path& here) {
+    for (const StagedFile& f : incoming) {
+      if (f.target == here) return true;
+    }
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(here, ec));
+  };
   atomic(db, [&] {
     for (const Column& c : kColumns) {
       std::vector<std::pair<std::string, std::string>> changes;
@@ -524,11 +544,8 @@ void rewrite_stored_paths(AppDb& app) {
           if (parts.size() < 2 || parts[parts.size() - 2] != c.folder) continue;
           const std::string& name = parts.back();
           if (name.empty() || name == "." || name == "..") continue;
-          fs::path here = app.data_dir / c.folder / name;
-          std::error_code ec;
-          if (here.string() == stored || !fs::is_regular_file(fs::symlink_status(here, ec))) {
-            continue;
-          }
+          fs::path here = data_dir / c.folder / name;
+          if (here.string() == stored || !will_exist(here)) continue;
           changes.emplace_back(rows.text(0), here.string());
         }
       }
@@ -541,25 +558,25 @@ void rewrite_stored_paths(AppDb& app) {
 }
 
 void restore_bare(AppDb& app, const InputFile& source) {
-  TempDatabaseFile staged(app.data_dir / kRestoreTemp);
   off_t offset = 0;
-  stage_database(
-      [&](char* buf, size_t size) {
-        size_t got = 0;
-        while (got < size) {
-          ssize_t n = ::pread(source.fd(), buf + got, size - got, offset);
-          if (n < 0 && errno == EINTR) continue;
-          if (n < 0) throw CommandError(os_error(errno));
-          if (n == 0) break;
-          got += static_cast<size_t>(n);
-          offset += n;
-        }
-        return got;
-      },
-      staged.path);
-  replace_database(app, staged.path);
+  StagedDatabase staged(app, [&](char* buf, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+      ssize_t n = ::pread(source.fd(), buf + got, size - got, offset);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw CommandError(os_error(errno));
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+      offset += n;
+    }
+    return got;
+  });
+  replace_database(app, staged.conn.get(), [] {});
 }
 
+// Every check and every step that can fail runs before the live data is replaced: the database
+// entry is staged and checked, the files are read into a staging folder, the stored paths are
+// rewritten on the staged copy. Only then is the data copied in and the files moved into place.
 void restore_archive(AppDb& app, const InputFile& source) {
   ZipReader archive = open_archive(source);
   zip_t* za = archive.get();
@@ -573,20 +590,19 @@ void restore_archive(AppDb& app, const InputFile& source) {
     }
   }
 
-  // The database is checked and copied in before any file is written: a refused backup leaves
-  // the receipts and documents as they were too.
+  std::optional<StagedDatabase> staged;
   if (db_index) {
-    TempDatabaseFile staged(app.data_dir / kRestoreTemp);
-    {
-      ZipEntry entry = open_entry(za, *db_index);
-      stage_database([&](char* buf, size_t size) { return read_entry(entry.get(), buf, size); },
-                     staged.path);
-    }
-    replace_database(app, staged.path);
+    ZipEntry entry = open_entry(za, *db_index);
+    staged.emplace(app, [&](char* buf, size_t size) { return read_entry(entry.get(), buf, size); });
   }
-  restore_files(za, app.data_dir);
-  if (!db_index) throw CommandError(kNoDatabase);
-  rewrite_stored_paths(app);
+  StagingFolder staging(app.data_dir / kRestoreFiles);
+  std::vector<StagedFile> files = stage_files(za, app.data_dir, staging.path);
+  if (!staged) {
+    place_files(files);
+    throw CommandError(kNoDatabase);
+  }
+  rewrite_stored_paths(Db(staged->conn.get()), app.data_dir, files);
+  replace_database(app, staged->conn.get(), [&] { place_files(files); });
 }
 
 // The backup screen shows when the data were last saved and the dashboard reminds the board
@@ -615,23 +631,35 @@ Json backup_made(AppDb& app, const std::string& path) {
 
 }  // namespace
 
+// Both forms are written under a temporary name beside the target and renamed over it only when
+// complete (SafeFile): a failed or killed backup never leaves a file that looks like a backup.
 Json create_backup(AppDb& app, const Args& args) {
   std::string path = args.str("path");
-  refuse_embedded_nul(path);
   Db db = app.db();
   if (!ends_with(path, ".zip")) {
-    vacuum_into(db, path);
+    constexpr const char* kFailed = "Backup fehlgeschlagen: ";
+    SafeFile file(path, kFailed);
+    // A bare copy never replaces an earlier backup (an empty file holds none).
+    std::error_code ec;
+    if (file.target_existed() && fs::file_size(file.final_path(), ec) != 0) {
+      throw CommandError(std::string(kFailed) + "output file already exists");
+    }
+    // VACUUM INTO makes the file anew; a journal it leaves on failure goes with the temporary.
+    TempDatabaseFile side_files(file.temp_path());
+    vacuum_into(db, file.temp_path().string());
+    file.commit();
     return backup_made(app, path);
   }
+  SafeFile file(path);
   TempDatabaseFile snapshot(app.data_dir / kBackupTemp);
   vacuum_into(db, snapshot.path.string());
-  write_archive(path, snapshot.path, app.data_dir);
+  write_archive(file.temp_path(), snapshot.path, app.data_dir);
+  file.commit();
   return backup_made(app, path);
 }
 
 Json restore_backup(AppDb& app, const Args& args) {
   std::string path = args.str("backupPath");
-  refuse_embedded_nul(path);
   std::error_code ec;
   fs::file_status info = fs::status(path, ec);
   if (ec || !fs::exists(info)) throw CommandError(kNotFound);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/money.hpp"
 #include "core/transaction.hpp"
+#include "core/utf8.hpp"
 #include "services/file_io.hpp"
 
 namespace talmora {
@@ -18,65 +20,6 @@ constexpr std::array<std::string_view, 13> kEntryFields = {
     "id",           "club_id",    "entry_number", "date",         "description",
     "category",     "amount",     "entry_type",   "receipt_path", "fiscal_year",
     "tax_category", "created_at", "updated_at"};
-
-// Money sums must never wrap around silently: a wrong total is worse than an error.
-int64_t checked_add(int64_t a, int64_t b) {
-  int64_t out = 0;
-  if (__builtin_add_overflow(a, b, &out)) throw CommandError("integer overflow");
-  return out;
-}
-
-int64_t checked_sub(int64_t a, int64_t b) {
-  int64_t out = 0;
-  if (__builtin_sub_overflow(a, b, &out)) throw CommandError("integer overflow");
-  return out;
-}
-
-// Replaces every byte sequence that is not valid UTF-8 with U+FFFD.
-std::string lossy_utf8(const std::string& in) {
-  std::string out;
-  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-  size_t n = in.size();
-  for (size_t i = 0; i < n;) {
-    unsigned char c = s[i];
-    size_t len = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) {
-      len = 1;
-      cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    }
-    bool ok = len > 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) {
-        ok = false;
-      } else {
-        cp = (cp << 6) | (s[i + k] & 0x3F);
-      }
-    }
-    // Overlong forms, surrogates and values beyond U+10FFFF are not valid either.
-    if (ok) {
-      static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-      ok = cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    }
-    if (ok) {
-      out.append(in, i, len);
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
 
 bool is_separator(char c) {
   return c == '/' || c == static_cast<char>(std::filesystem::path::preferred_separator);
@@ -222,7 +165,7 @@ Json copy_receipt_file(AppDb& app, const Args& args) {
   std::string name = last_component(source);
   if (name.empty()) throw CommandError("Ungültiger Dateiname");
 
-  fs::path target = folder / (new_uuid() + "_" + lossy_utf8(name));
+  fs::path target = folder / (new_uuid() + "_" + repair_utf8(name));
   copy_regular_file(fs::path(source), target);
   return target.string();
 }
@@ -272,9 +215,9 @@ Json discard_receipt_file(AppDb& app, const Args& args) {
   return nullptr;
 }
 
-Json get_finance_statistics(AppDb& app, const Args& args) {
-  std::string club_id = args.str("clubId");
-  int64_t year = args.i32("year");
+namespace {
+
+Json finance_statistics(AppDb& app, const std::string& club_id, int64_t year) {
   Db db = app.db();
   // A sum that cannot be computed (an overflow) is reported, never shown as 0.
   int64_t income = db.query_int(
@@ -310,6 +253,20 @@ Json get_finance_statistics(AppDb& app, const Args& args) {
   rec["paid_fees"] = paid_fees;
   rec["by_category"] = std::move(by_category);
   return rec;
+}
+
+}  // namespace
+
+Json get_finance_statistics(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  int64_t year = args.i32("year");
+  try {
+    return finance_statistics(app, club_id, year);
+  } catch (const CommandError& e) {
+    // SQLite's SUM stops at an overflow with its own English text; say it as get_cashbook does.
+    if (std::string_view(e.what()) == "integer overflow") throw CommandError(kSumTooLarge);
+    throw;
+  }
 }
 
 std::span<const Command> cashbook_commands() {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/error.hpp"
+#include "core/utf8.hpp"
 #include "services/file_io.hpp"
 
 namespace talmora {
@@ -166,7 +167,8 @@ Json export_member_data_dsgvo(AppDb& app, const Args& args) {
   doc["export_type"] = "DSGVO Datenauskunft";
 
   // Stored texts are not guaranteed to be valid UTF-8; a bad byte must not sink the export.
-  std::string text = doc.dump(2, ' ', false, Doc::error_handler_t::replace);
+  repair_json_text(doc);
+  std::string text = doc.dump(2);
   write_file_bytes(path, text);
   return "DSGVO-Datenexport erstellt: " + path;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/money.hpp"
 #include "core/partial_update.hpp"
 #include "core/transaction.hpp"
 
@@ -170,10 +171,7 @@ Json generate_fee_run(AppDb& app, const Args& args) {
         exists.reset();
         if (billed) continue;
 
-        int64_t next_total = 0;
-        if (__builtin_add_overflow(total, cat.amount, &next_total)) {
-          throw CommandError("integer overflow");
-        }
+        int64_t next_total = checked_add(total, cat.amount);
         std::array<SqlValue, 9> row = {new_uuid(), member,   cat.id, cat.amount, period_start,
                                        period_end, due_date, now,    now};
         insert.bind_all(row);

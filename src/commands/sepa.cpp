@@ -31,6 +31,9 @@
 
 #include "core/error.hpp"
 #include "core/iban.hpp"
+#include "core/money.hpp"
+#include "core/utf8.hpp"
+#include "services/file_io.hpp"
 
 namespace talmora {
 
@@ -38,31 +41,17 @@ namespace sepa {
 
 namespace {
 
-// Length of the UTF-8 sequence starting with `lead`, or 0 for a byte that cannot start one.
-size_t utf8_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0 && lead >= 0xC2) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// Calls `emit(sequence)` for every well-formed UTF-8 character of `text`; other bytes are skipped.
+// Calls `emit(sequence)` for every character of `text`, an ill-formed byte sequence as U+FFFD;
+// stops when `emit` returns false.
 template <typename Emit>
 void for_each_char(std::string_view text, Emit&& emit) {
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t n = utf8_length(static_cast<unsigned char>(text[i]));
-    bool ok = n > 0 && i + n <= text.size();
-    for (size_t k = 1; ok && k < n; ++k) {
-      ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    }
-    if (!ok) {
-      ++i;
-      continue;
-    }
-    if (!emit(text.substr(i, n))) return;
-    i += n;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t start = pos;
+    std::string_view ch = next_utf8_char(text, pos) == kReplacementChar
+                              ? kReplacementUtf8
+                              : text.substr(start, pos - start);
+    if (!emit(ch)) return;
   }
 }
 
@@ -287,33 +276,6 @@ void append_transaction(std::string& doc, const Transaction& t) {
   doc += "      </DrctDbtTxInf>\n";
 }
 
-// Writes `content` to `path`, replacing an existing file only once the new one is complete.
-void write_file(const std::string& path, const std::string& content) {
-  constexpr const char* kFailed = "Datei konnte nicht geschrieben werden: ";
-  std::filesystem::path target(path);
-  std::filesystem::path temp = target;
-  temp += ".tmp-talmora";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) throw CommandError(kFailed + std::generic_category().message(errno));
-  bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  int err = ok ? 0 : errno;
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  std::error_code ec;
-  if (!ok) {
-    std::filesystem::remove(temp, ec);
-    throw CommandError(kFailed + std::generic_category().message(err));
-  }
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    throw CommandError(kFailed + ec.message());
-  }
-}
-
 }  // namespace
 
 Json generate_sepa_xml(AppDb& app, const Args& args) {
@@ -414,7 +376,7 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
   }
 
   int64_t total = 0;
-  for (const auto& t : txs) total += t.amount;
+  for (const auto& t : txs) total = checked_add(total, t.amount);
   std::string count = std::to_string(txs.size());
   std::string sum = amount_text(total);
   std::string created = utc_text(app.now(), "%Y-%m-%dT%H:%M:%S");
@@ -487,7 +449,7 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
   doc += "  </CstmrDrctDbtInitn>\n";
   doc += "</Document>\n";
 
-  write_file(output_path, doc);
+  write_file_bytes(output_path, doc, "Datei konnte nicht geschrieben werden: ");
 
   Json result = Json::object();
   result["file_path"] = output_path;

@@ -42,9 +42,20 @@ using decode::describe;
                      std::string(command) + "`: " + reason);
 }
 
-// Returns a reason text when `v` is not of the wanted kind, else an empty string.
-std::string check_string(const Json& v) {
-  return v.is_string() ? "" : "invalid type: " + describe(v) + ", expected a string";
+// Arguments and fields that name a file: "path", "backupPath", "output_path", ...
+bool names_a_path(std::string_view key) {
+  return key.size() >= 4 && (key.ends_with("path") || key.ends_with("Path"));
+}
+
+// Returns a reason text when `v` is not of the wanted kind, else an empty string. A file name
+// with a NUL character is refused here, for every command: the system would read the name only
+// up to the NUL and write to another file than the one reported.
+std::string check_string(const Json& v, std::string_view key) {
+  if (!v.is_string()) return "invalid type: " + describe(v) + ", expected a string";
+  if (names_a_path(key) && v.get_ref<const std::string&>().find('\0') != std::string::npos) {
+    return "Ungültiger Dateipfad (enthält ein NUL-Zeichen)";
+  }
+  return "";
 }
 
 template <typename T>
@@ -108,14 +119,14 @@ const Json& Args::require(std::string_view key) const {
 
 std::string Args::str(std::string_view key) const {
   const Json& v = require(key);
-  if (auto r = check_string(v); !r.empty()) fail(command_, key, r);
+  if (auto r = check_string(v, key); !r.empty()) fail(command_, key, r);
   return v.get<std::string>();
 }
 
 std::optional<std::string> Args::opt_str(std::string_view key) const {
   const Json* v = find(key);
   if (!v) return std::nullopt;
-  if (auto r = check_string(*v); !r.empty()) fail(command_, key, r);
+  if (auto r = check_string(*v, key); !r.empty()) fail(command_, key, r);
   return v->get<std::string>();
 }
 
@@ -200,14 +211,14 @@ bool Record::has(std::string_view field) const {
 
 std::string Record::str(std::string_view field) const {
   const Json& v = require(field);
-  if (auto r = check_string(v); !r.empty()) fail(command_, arg_key_, r);
+  if (auto r = check_string(v, field); !r.empty()) fail(command_, arg_key_, r);
   return v.get<std::string>();
 }
 
 std::optional<std::string> Record::opt_str(std::string_view field) const {
   const Json* v = find(field);
   if (!v) return std::nullopt;
-  if (auto r = check_string(*v); !r.empty()) fail(command_, arg_key_, r);
+  if (auto r = check_string(*v, field); !r.empty()) fail(command_, arg_key_, r);
   return v->get<std::string>();
 }
 

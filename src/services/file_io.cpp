@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/error.hpp"
+#include "core/ids.hpp"
 
 namespace talmora {
 
@@ -136,16 +137,143 @@ void copy_regular_file(const std::filesystem::path& source, const std::filesyste
   }
 }
 
-void write_file_bytes(const std::filesystem::path& path, std::string_view data) {
-  FILE* raw = std::fopen(path.c_str(), "wb");
-  if (!raw) throw CommandError(std::strerror(errno));
-  std::unique_ptr<FILE, FileCloser> f(raw);
-  if (std::fwrite(data.data(), 1, data.size(), raw) != data.size()) {
-    throw CommandError(std::strerror(errno));
+namespace {
+
+std::string system_text(int err) {
+  return std::generic_category().message(err != 0 ? err : EIO);
+}
+
+// The permission bits a newly created file gets: everything the umask allows of 0666.
+mode_t new_file_mode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+SafeFile::SafeFile(const std::filesystem::path& target, std::string prefix)
+    : prefix_(std::move(prefix)) {
+  namespace fs = std::filesystem;
+  // The system would stop reading the name at a NUL and write to a different file.
+  if (target.native().find('\0') != std::string::npos) {
+    throw CommandError(prefix_ + "Ungültiger Dateipfad (enthält ein NUL-Zeichen)");
   }
-  // Closing flushes; a full disk may only show here.
-  FILE* closing = f.release();
-  if (std::fclose(closing) != 0) throw CommandError(std::strerror(errno));
+  if (target.empty() || !target.has_filename()) fail(EISDIR);
+
+  // Follow links to the file they name; that file is replaced, the links stay.
+  fs::path p = target;
+  struct stat st {};
+  int hops = 0;
+  while (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (++hops > 40) fail(ELOOP);
+    std::error_code ec;
+    fs::path next = fs::read_symlink(p, ec);
+    if (ec) fail(ec.value());
+    p = next.is_absolute() ? next : p.parent_path() / next;
+  }
+  final_ = p;
+  if (::lstat(final_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      throw CommandError(prefix_ + "\"" + target.string() +
+                         "\" ist ein Ordner und kann nicht überschrieben werden");
+    }
+    if (!S_ISREG(st.st_mode)) {
+      throw CommandError(prefix_ + "\"" + target.string() +
+                         "\" ist keine gewöhnliche Datei (Gerät, Pipe oder Socket) und wird "
+                         "nicht überschrieben");
+    }
+    existed_ = true;
+    mode_ = st.st_mode & 07777;
+    uid_ = st.st_uid;
+    gid_ = st.st_gid;
+  } else if (errno != ENOENT) {
+    fail(errno);
+  } else {
+    mode_ = new_file_mode();
+  }
+
+  fs::path folder = final_.parent_path();
+  if (folder.empty()) folder = ".";
+  // Hidden and ending in .tmp: a file left by a killed process never looks like the real one.
+  temp_ = folder / ("." + final_.filename().string() + "." + new_uuid().substr(0, 8) + ".tmp");
+  int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    int err = errno;
+    temp_.clear();
+    fail(err);
+  }
+  ::close(fd);
+}
+
+SafeFile::~SafeFile() {
+  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void SafeFile::fail(int err) const {
+  throw CommandError(prefix_ + system_text(err));
+}
+
+void SafeFile::write(std::string_view data) {
+  int fd = ::open(temp_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) fail(errno);
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      fail(err);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) fail(errno);
+}
+
+void SafeFile::commit() {
+  // A library may have replaced the reserved file with its own; take whatever is there now.
+  int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) fail(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = errno != 0 ? errno : EIO;
+    ::close(fd);
+    fail(err);
+  }
+  if (existed_ && (st.st_uid != uid_ || st.st_gid != gid_)) {
+    // Only root may give a file away; for everyone else the owner is theirs already.
+    [[maybe_unused]] int ignored = ::fchown(fd, uid_, gid_);
+  }
+  if (::fchmod(fd, mode_) != 0 || ::fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    fail(err);
+  }
+  if (::close(fd) != 0) fail(errno);
+
+  // What is at the target now must still be something we may replace.
+  struct stat now {};
+  if (::lstat(final_.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) fail(EEXIST);
+  if (::rename(temp_.c_str(), final_.c_str()) != 0) fail(errno);
+  committed_ = true;
+  // The rename itself is made durable by flushing the folder.
+  std::filesystem::path folder = final_.parent_path();
+  if (folder.empty()) folder = ".";
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+void write_file_bytes(const std::filesystem::path& path, std::string_view data,
+                      const std::string& prefix) {
+  SafeFile file(path, prefix);
+  file.write(data);
+  file.commit();
 }
 
 }  // namespace talmora

@@ -1,9 +1,18 @@
 // Whole-file reading and writing with the operating system's own error text.
 //
+// Every file the program writes at a path the user named goes through SafeFile: the bytes go to
+// a temporary file in the target's own folder, are flushed to the disk and only then renamed
+// over the target. A failure at any point leaves the target as it was and no temporary file
+// behind. Only a regular file (or no file) is ever replaced; a symbolic link is followed and its
+// final target replaced the same way; a folder, device, pipe or socket is refused. An existing
+// file keeps its permission bits (and, where allowed, its owner).
+//
 // Files the user names are read through InputFile: only regular files are opened for reading.
 // A FIFO would block the reader for ever and a device such as /dev/zero never ends, so both are
 // refused with a German text naming the path before a single byte is read.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -57,7 +66,47 @@ std::string read_file_bytes(const std::filesystem::path& path, const std::string
 void copy_regular_file(const std::filesystem::path& source, const std::filesystem::path& target,
                        const std::string& prefix = {});
 
-// Creates or replaces the file with `data`. Throws CommandError(the system's error text).
-void write_file_bytes(const std::filesystem::path& path, std::string_view data);
+// One file being written at a path the user named. `prefix` goes before every error text
+// (for example "Datei konnte nicht geschrieben werden: ").
+class SafeFile {
+ public:
+  // Resolves links, checks what is at the target and reserves the temporary file. Throws
+  // CommandError when the target cannot be written (also for a path with a NUL character).
+  explicit SafeFile(const std::filesystem::path& target, std::string prefix = {});
+  // Removes the temporary file unless commit() succeeded.
+  ~SafeFile();
+  SafeFile(const SafeFile&) = delete;
+  SafeFile& operator=(const SafeFile&) = delete;
+
+  // The file to write; a library that writes its own file (libzip, libxlsxwriter, SQLite's
+  // VACUUM INTO) is handed this name. It exists, empty, in the target's folder.
+  const std::filesystem::path& temp_path() const { return temp_; }
+  // The path that will be replaced: the target with every link resolved.
+  const std::filesystem::path& final_path() const { return final_; }
+  // True when a file was at the target when the writer was made.
+  bool target_existed() const { return existed_; }
+
+  // Writes all of `data` into the temporary file, replacing what it held.
+  void write(std::string_view data);
+  // Flushes the temporary file to the disk and renames it over the target, with the target's
+  // permission bits. Throws CommandError; the target is then unchanged.
+  void commit();
+
+ private:
+  [[noreturn]] void fail(int err) const;
+
+  std::filesystem::path final_;
+  std::filesystem::path temp_;
+  std::string prefix_;
+  bool existed_ = false;
+  mode_t mode_ = 0;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  bool committed_ = false;
+};
+
+// Creates or replaces the file at `path` with `data`, whole or not at all (SafeFile).
+void write_file_bytes(const std::filesystem::path& path, std::string_view data,
+                      const std::string& prefix = {});
 
 }  // namespace talmora

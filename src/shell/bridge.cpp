@@ -8,6 +8,7 @@
 
 #include "command_table.hpp"
 #include "core/error.hpp"
+#include "core/utf8.hpp"
 #include "shell/assets.hpp"
 
 namespace talmora::shell {
@@ -232,9 +233,12 @@ Json invoke(AppDb& app, Desktop& desktop, std::string_view name, const Json& arg
                        "`: ein JSON-Objekt wird erwartet");
   if (name.starts_with("plugin:")) {
     try {
-      return ok_reply(run_plugin(desktop, name, args));
+      Json value = run_plugin(desktop, name, args);
+      // A chosen file's name need not be valid UTF-8.
+      repair_json_text(value);
+      return ok_reply(std::move(value));
     } catch (const CommandError& e) {
-      return error_reply(e.what());
+      return error_reply(repair_utf8(e.what()));
     } catch (const std::exception& e) {
       return error_reply(std::string("Interner Fehler: ") + e.what());
     }

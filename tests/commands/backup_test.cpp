@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/ids.hpp"
+#include "schema.hpp"
 #include "test_app.hpp"
 
 namespace talmora::testing {
@@ -500,6 +501,207 @@ TEST_F(BackupTest, PreviousDataIsKeptSoARestoreCanBeUndone) {
   EXPECT_EQ(club_names(), (std::vector<std::string>{"Alt e.V.", "Neu e.V."}));
   EXPECT_EQ(restore(previous), kRestored);
   EXPECT_EQ(club_names(), std::vector<std::string>{"Alt e.V."});
+}
+
+// A copy of `source` changed by `sql` (run with the schema writable, as a hostile tool could).
+fs::path altered_copy(const fs::path& source, const fs::path& target, const std::string& sql) {
+  fs::copy_file(source, target);
+  sqlite3* c = nullptr;
+  sqlite3_open(target.c_str(), &c);
+  Db(c).exec(sql);
+  sqlite3_close(c);
+  return target;
+}
+
+// A new database file made from `sql` alone.
+fs::path database_from(const fs::path& target, const std::string& sql) {
+  sqlite3* c = nullptr;
+  sqlite3_open(target.c_str(), &c);
+  Db(c).exec(sql);
+  sqlite3_close(c);
+  return target;
+}
+
+TEST_F(BackupTest, OnlyADatabaseWithTheProgramsSchemaIsRestored) {
+  std::string club = make_club("Bestand e.V.");
+  store_receipt_and_document(club);
+  write_bytes(data_dir / "receipts" / "alt.pdf", "alter Beleg");
+
+  OtherInstall source;
+  std::string other = source.call(
+      "create_club", {{"club", {{"name", "Quelle e.V."}, {"club_type", "verein"}}}})["id"];
+  fs::path good = dir.path() / "gut.db";
+  source.call("create_backup", {{"path", good.string()}});
+
+  // The schema script written by someone else: other white space, comments, quoted names.
+  std::string reformatted(kSchemaScript);
+  for (size_t at; (at = reformatted.find("\n    ")) != std::string::npos;) {
+    reformatted.replace(at, 5, " /* Spalte */\t");
+  }
+  for (size_t at = 0;
+       (at = reformatted.find("TABLE IF NOT EXISTS clubs", at)) != std::string::npos;) {
+    reformatted.replace(at, 25, "table if not exists \"CLUBS\"");
+  }
+
+  const fs::path d = dir.path();
+  struct Case {
+    std::string name;
+    fs::path file;
+    bool restores;
+  };
+  const Case cases[] = {
+      {"good", good, true},
+      {"older version: no version recorded, tables missing",
+       database_from(
+           d / "v0.db",
+           std::string(kSchemaScript.substr(0, kSchemaScript.find("CREATE TABLE IF NOT "
+                                                                  "EXISTS club_members"))) +
+               "CREATE TABLE schema_version (version INTEGER PRIMARY KEY, applied_at "
+               "TEXT NOT NULL DEFAULT (datetime('now')));"
+               "INSERT INTO clubs (id, name) VALUES ('c0', 'Alt e.V.');"),
+       true},
+      {"reformatted schema", database_from(d / "anders.db", reformatted), true},
+      {"schema_version without version column",
+       altered_copy(good, d / "version.db",
+                    "DROP TABLE schema_version; CREATE TABLE schema_version (v INTEGER, "
+                    "applied_at TEXT); INSERT INTO schema_version VALUES (1, 'x');"),
+       false},
+      {"cash book table missing",
+       altered_copy(good, d / "ohne-kasse.db", "DROP TABLE cashbook_entries;"), false},
+      {"only clubs and schema_version",
+       database_from(d / "zwei.db",
+                     "CREATE TABLE clubs (id TEXT PRIMARY KEY, name TEXT NOT NULL);"
+                     "CREATE TABLE schema_version (version INTEGER PRIMARY KEY, applied_at TEXT "
+                     "NOT NULL DEFAULT (datetime('now'))); INSERT INTO schema_version (version) "
+                     "VALUES (1);"),
+       false},
+      {"trigger emptying the cash book",
+       altered_copy(good, d / "trigger.db",
+                    "CREATE TRIGGER leeren AFTER INSERT ON club_members BEGIN DELETE FROM "
+                    "cashbook_entries; END;"),
+       false},
+      {"view in place of a table",
+       altered_copy(good, d / "sicht.db",
+                    "DROP TABLE settings; CREATE VIEW settings AS SELECT id, id AS club_id, name "
+                    "AS key, name AS value FROM clubs;"),
+       false},
+      {"extra column", altered_copy(good, d / "spalte.db", "ALTER TABLE clubs ADD COLUMN x TEXT;"),
+       false},
+      {"extra table", altered_copy(good, d / "tabelle.db", "CREATE TABLE fremd (a);"), false},
+      {"index missing", altered_copy(good, d / "index.db", "DROP INDEX idx_members_name;"), false},
+      {"constraint dropped",
+       altered_copy(good, d / "check.db",
+                    "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+                    "'CHECK(entry_type IN (''income'', ''expense''))', '') WHERE name = "
+                    "'cashbook_entries';"),
+       false},
+      {"UTF-16 file",
+       database_from(d / "utf16.db", "PRAGMA encoding = 'UTF-16le';" + std::string(kSchemaScript)),
+       false},
+  };
+  for (const auto& c : cases) {
+    for (bool zipped : {false, true}) {
+      SCOPED_TRACE(c.name + (zipped ? " (zip)" : " (db)"));
+      fs::path file = c.file;
+      if (zipped) {
+        file = d / (c.file.stem().string() + ".zip");
+        make_archive(file, {{"fennick.db", read_bytes(c.file)}, {"receipts/alt.pdf", "neu"}});
+      }
+      std::string before = db().query_opt_text("SELECT group_concat(name) FROM clubs").value();
+      CallResult r = dispatch(*app, "restore_backup", {{"backupPath", file.string()}});
+      if (!c.restores) {
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.value, kNotOurs);
+        EXPECT_EQ(db().query_opt_text("SELECT group_concat(name) FROM clubs"), before);
+        EXPECT_EQ(count("cashbook_entries"), 1);
+        EXPECT_EQ(read_bytes(data_dir / "receipts" / "alt.pdf"), "alter Beleg");
+        EXPECT_FALSE(fs::exists(data_dir / "restore_previous.db"));
+      } else {
+        EXPECT_TRUE(r.ok) << r.value;
+        EXPECT_EQ(schema_version(db()), 1);
+        EXPECT_TRUE(has_program_schema(db()));
+        // Put the original data back for the next case.
+        EXPECT_EQ(restore(data_dir / "restore_previous.db"), kRestored);
+        fs::remove(data_dir / "restore_previous.db");
+        write_bytes(data_dir / "receipts" / "alt.pdf", "alter Beleg");
+        EXPECT_EQ(club_names(), std::vector<std::string>{"Bestand e.V."});
+      }
+      EXPECT_FALSE(fs::exists(data_dir / "restore_temp.db"));
+      EXPECT_FALSE(fs::exists(data_dir / "restore_files.tmp"));
+    }
+  }
+  // The program starts on what is left.
+  app.reset();
+  EXPECT_NO_THROW(app = open_app_db(data_dir));
+}
+
+TEST_F(BackupTest, AFileThatCannotBeReadInTheArchiveChangesNothing) {
+  make_club("Bestand e.V.");
+  OtherInstall source;
+  source.call("create_club", {{"club", {{"name", "Quelle e.V."}, {"club_type", "verein"}}}});
+  fs::path good = dir.path() / "gut.db";
+  source.call("create_backup", {{"path", good.string()}});
+
+  // The receipt is stored uncompressed, so one byte of it can be spoilt: its checksum fails.
+  fs::path archive = dir.path() / "kaputt.zip";
+  const std::string receipt = "BELEG-" + std::string(4000, 'x') + "-ENDE";
+  {
+    int code = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    std::string db_bytes = read_bytes(good);
+    zip_file_add(za, "fennick.db", zip_source_buffer(za, db_bytes.data(), db_bytes.size(), 0), 0);
+    zip_int64_t idx = zip_file_add(za, "receipts/b.pdf",
+                                   zip_source_buffer(za, receipt.data(), receipt.size(), 0), 0);
+    zip_set_file_compression(za, idx, ZIP_CM_STORE, 0);
+    ASSERT_EQ(zip_close(za), 0);
+  }
+  std::string bytes = read_bytes(archive);
+  size_t at = bytes.find("BELEG-");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 100] = 'y';
+  write_bytes(archive, bytes);
+
+  EXPECT_FALSE(call_error("restore_backup", {{"backupPath", archive.string()}}).empty());
+  EXPECT_EQ(club_names(), std::vector<std::string>{"Bestand e.V."});
+  EXPECT_FALSE(fs::exists(data_dir / "receipts" / "b.pdf"));
+  EXPECT_FALSE(fs::exists(data_dir / "restore_previous.db"));
+}
+
+TEST_F(BackupTest, LeftoversOfAnInterruptedRunAreRemovedAtStart) {
+  make_club("Bestand e.V.");
+  const char* leftovers[] = {"backup_temp.db",          "backup_temp.db-journal",
+                             "restore_temp.db",         "restore_temp.db-wal",
+                             "restore_previous.db.tmp", "restore_files.tmp/0"};
+  for (const char* name : leftovers) write_bytes(data_dir / name, "halb");
+  write_bytes(data_dir / "restore_previous.db", "bleibt");
+  app.reset();
+  app = open_app_db(data_dir);
+  for (const char* name : leftovers) EXPECT_FALSE(fs::exists(data_dir / name)) << name;
+  EXPECT_FALSE(fs::exists(data_dir / "restore_files.tmp"));
+  EXPECT_EQ(read_bytes(data_dir / "restore_previous.db"), "bleibt");
+  EXPECT_EQ(club_names(), std::vector<std::string>{"Bestand e.V."});
+}
+
+TEST_F(BackupTest, AStartThatFailsNamesTheDataFromBeforeTheRestore) {
+  TempDir other;
+  fs::path folder = other.path() / "daten";
+  fs::create_directories(folder);
+  database_from(folder / "fennick.db",
+                "CREATE TABLE schema_version (v INTEGER); INSERT INTO schema_version VALUES (1);");
+  std::string without;
+  try {
+    open_app_db(folder);
+    FAIL() << "start succeeded";
+  } catch (const StartupError& e) {
+    without = startup_failure_text(e, folder);
+    EXPECT_EQ(without.rfind("Konnte Migrationen nicht ausführen: ", 0), 0u) << without;
+    EXPECT_EQ(without.find("restore_previous.db"), std::string::npos) << without;
+    write_bytes(folder / "restore_previous.db", "vorher");
+    std::string with = startup_failure_text(e, folder);
+    EXPECT_EQ(with.rfind(without, 0), 0u);
+    EXPECT_NE(with.find((folder / "restore_previous.db").string()), std::string::npos) << with;
+    EXPECT_NE(with.find("in \"fennick.db\" umbenennen"), std::string::npos) << with;
+  }
 }
 
 }  // namespace

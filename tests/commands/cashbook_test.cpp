@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "core/money.hpp"
 #include "test_app.hpp"
 
 namespace talmora {
@@ -456,18 +457,17 @@ TEST_F(FinanceTest, SumsThatOverflowAreReportedNotWrapped) {
     ++year;
     entry(club, year, c.type, kMax);
     entry(club, year, c.type, kMax);
-    EXPECT_EQ(call_error("get_cashbook", {{"clubId", club}, {"year", year}}), "integer overflow")
+    EXPECT_EQ(call_error("get_cashbook", {{"clubId", club}, {"year", year}}), kSumTooLarge)
         << c.type;
     EXPECT_EQ(call_error("get_finance_statistics", {{"clubId", club}, {"year", year}}),
-              "integer overflow")
+              kSumTooLarge)
         << c.type;
   }
   // Each sum fits, the balance does not (amounts are stored unchecked, also negative ones).
   entry(club, 2040, "income", kMax);
   entry(club, 2040, "expense", -1, "Andere");
-  EXPECT_EQ(call_error("get_cashbook", {{"clubId", club}, {"year", 2040}}), "integer overflow");
-  EXPECT_EQ(call_error("get_finance_statistics", {{"clubId", club}, {"year", 2040}}),
-            "integer overflow");
+  EXPECT_EQ(call_error("get_cashbook", {{"clubId", club}, {"year", 2040}}), kSumTooLarge);
+  EXPECT_EQ(call_error("get_finance_statistics", {{"clubId", club}, {"year", 2040}}), kSumTooLarge);
 }
 
 }  // namespace

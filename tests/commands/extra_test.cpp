@@ -224,7 +224,7 @@ TEST_F(PersonalDataExport, Failures) {
                        {{"memberId", member}, {"path", (dir.path() / "fehlt" / "a.json")}}),
             "No such file or directory");
   EXPECT_EQ(call_error("export_member_data_dsgvo", {{"memberId", member}, {"path", dir.path()}}),
-            "Is a directory");
+            "\"" + dir.path().string() + "\" ist ein Ordner und kann nicht überschrieben werden");
   EXPECT_EQ(call_error("export_member_data_dsgvo", {{"memberId", member}}),
             "invalid args `path` for command `export_member_data_dsgvo`: command "
             "export_member_data_dsgvo missing required key path");

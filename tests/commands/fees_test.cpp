@@ -3,6 +3,7 @@
 #include <limits>
 #include <regex>
 
+#include "core/money.hpp"
 #include "test_app.hpp"
 
 namespace talmora {
@@ -257,8 +258,7 @@ TEST_F(FeesTest, FeeRunTotalThatWouldOverflowEndsTheRun) {
   club_ = make_club();
   for (auto n : {"A", "B"}) make_member(club_, n, "Mitglied");
   make_category(club_, "Riesig", std::numeric_limits<int64_t>::max());
-  EXPECT_EQ(call_error("generate_fee_run", {{"clubId", club_}, {"year", 2025}}),
-            "integer overflow");
+  EXPECT_EQ(call_error("generate_fee_run", {{"clubId", club_}, {"year", 2025}}), kSumTooLarge);
   EXPECT_EQ(count("member_fees"), 1);
   // The next run bills the rest, with a total that fits.
   Json rest = run(club_, 2025);

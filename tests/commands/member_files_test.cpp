@@ -553,8 +553,9 @@ TEST_F(MemberExport, RefusedFormatsAndUnwritablePaths) {
        "No such file or directory"},
       {"export_members_csv", (dir.path() / "fehlt" / "out.csv").string(),
        "No such file or directory"},
+      // The safe writer finds the missing folder before libxlsxwriter runs.
       {"export_members_file", (dir.path() / "fehlt" / "out.xlsx").string(),
-       "Error creating output xlsx file. Usually a permissions error."},
+       "No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -317,7 +317,7 @@ TEST(SepaText, Helpers) {
   EXPECT_EQ(sepa::amount_text(100000000), "1000000.00");
   EXPECT_EQ(sepa::xml_escape("a&<>\"'b\x01\xff"
                              "ä"),
-            "a&amp;&lt;&gt;&quot;&apos;bä");
+            "a&amp;&lt;&gt;&quot;&apos;b\xEF\xBF\xBDä");
   EXPECT_EQ(sepa::cut_chars("äöü", 2), "äö");
   EXPECT_TRUE(sepa::valid_iso_date("2024-02-29"));
   EXPECT_FALSE(sepa::valid_iso_date("2023-02-29"));

@@ -210,11 +210,12 @@ TEST_F(PageWriterTest, SavingReplacesOrFailsWithTheSystemMessage) {
   std::filesystem::create_directory(file("folder.pdf"));
   struct Case {
     std::filesystem::path path;
-    const char* message;
+    std::string message;
   } cases[] = {
       {file("fehlt") / "a.pdf", "No such file or directory"},
-      {file("folder.pdf"), "Is a directory"},
-      {file(std::string("a.pdf\0.txt", 11)), "Invalid argument"},
+      {file("folder.pdf"), "\"" + file("folder.pdf").string() +
+                               "\" ist ein Ordner und kann nicht überschrieben werden"},
+      {file(std::string("a.pdf\0.txt", 11)), "Ungültiger Dateipfad (enthält ein NUL-Zeichen)"},
   };
   for (const Case& c : cases) {
     Document failing("x");

@@ -212,5 +212,35 @@ TEST(ExternalAddress, WhatTheWindowHandsToTheDefaultProgram) {
   for (const Case& c : cases) EXPECT_EQ(shell::is_external_address(c.uri), c.external) << c.uri;
 }
 
+TEST_F(BridgeTest, TextThatIsNotUtf8ReachesThePageRepaired) {
+  // A club name restored from a foreign file, a file name chosen in a Latin-1 folder.
+  std::string club = make_club("Verein");
+  db().execute("UPDATE clubs SET name = ?1 WHERE id = ?2",
+               {std::string("Verein \xE4\xED\xA0\x80"), club});
+  desktop.save_answer = std::string("/home/k\xE4mmerer/liste.csv");
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string name;
+    Json args;
+    Json value;
+  };
+  const Case cases[] = {
+      {"get_club", {{"id", club}}, nullptr},
+      {"plugin:dialog|save", Json::object(), "/home/k" + r + "mmerer/liste.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json reply = invoke(c.name, c.args);
+    ASSERT_EQ(reply["ok"], true) << reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text;
+    ASSERT_NO_THROW(text = reply.dump());
+    if (c.value.is_null()) {
+      EXPECT_EQ(reply["value"]["name"], "Verein " + r + r + r + r);
+    } else {
+      EXPECT_EQ(reply["value"], c.value);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace talmora

@@ -1,3 +1,4 @@
+#include "core/money.hpp"
 #include "services/pdf_generator/reports.hpp"
 #include "services/pdf_generator/table.hpp"
 #include "services/pdf_generator/text.hpp"
@@ -8,9 +9,11 @@ Document compose_cash_report(const CashReport& report) {
   int64_t total_income = 0;
   int64_t total_expense = 0;
   for (const CashRow& row : report.rows) {
-    total_income += row.income.value_or(0);
-    total_expense += row.expense.value_or(0);
+    total_income = checked_add(total_income, row.income.value_or(0));
+    total_expense = checked_add(total_expense, row.expense.value_or(0));
   }
+
+  const int64_t balance = checked_sub(total_income, total_expense);
 
   const std::string year = std::to_string(report.year);
   Document doc("Kassenbericht " + report.club_name + " - " + year);
@@ -50,7 +53,7 @@ Document compose_cash_report(const CashReport& report) {
     double x_mm;
   } totals[] = {{"Summe Einnahmen:", total_income, 145},
                 {"Summe Ausgaben:", total_expense, 170},
-                {"Kassenstand:", total_income - total_expense, 145}};
+                {"Kassenstand:", balance, 145}};
   for (const auto& total : totals) {
     cursor.down(14);
     doc.write_text(total.label, 9, 55, cursor.mm(), bold);

@@ -2,9 +2,7 @@
 
 // libharu's document and page records are used directly for the layers (optional content),
 // which its public interface does not offer; the headers expose them when HPDF_SHARED is unset.
-#include <fcntl.h>
 #include <hpdf.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +11,8 @@
 
 #include "core/error.hpp"
 #include "core/ids.hpp"
+#include "core/utf8.hpp"
+#include "services/file_io.hpp"
 #include "services/pdf_generator/text.hpp"
 
 namespace talmora::pdf {
@@ -36,10 +36,6 @@ std::string error_text(PdfError e) {
   std::snprintf(buf, sizeof buf, "PDF konnte nicht erstellt werden (libharu-Fehler 0x%04X/%u)",
                 static_cast<unsigned>(e.code), static_cast<unsigned>(e.detail));
   return buf;
-}
-
-[[noreturn]] void throw_os_error(int err) {
-  throw CommandError(std::system_category().message(err));
 }
 
 bool is_ascii(std::string_view s) {
@@ -90,14 +86,9 @@ struct Document::Impl {
       return require(HPDF_String_New(pdf->mmgr, std::string(utf8).c_str(), nullptr));
     }
     std::vector<HPDF_BYTE> bytes = {0xFE, 0xFF};
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-      auto lead = static_cast<unsigned char>(utf8[i]);
-      std::size_t len = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
-      if (i + len > utf8.size()) break;
-      char32_t cp = len == 1 ? lead : lead & (0x7F >> len);
-      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-      i += len;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+      char32_t cp = next_utf8_char(utf8, pos);
       auto unit = [&](char32_t u) {
         bytes.push_back(static_cast<HPDF_BYTE>(u >> 8));
         bytes.push_back(static_cast<HPDF_BYTE>(u & 0xFF));
@@ -234,48 +225,7 @@ std::string Document::serialise() {
 }
 
 void Document::save(const std::filesystem::path& path) {
-  write_file_replacing(path, serialise());
-}
-
-void write_file_replacing(const std::filesystem::path& path, std::string_view bytes) {
-  // The system would stop reading the name at a NUL and write to a different file.
-  if (path.native().find('\0') != std::string::npos) throw_os_error(EINVAL);
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  std::filesystem::path temp =
-      folder / ("." + path.filename().string() + "." + new_uuid().substr(0, 8) + ".tmp");
-
-  // 0666 lets the umask decide the permissions, as for any newly created file.
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw_os_error(errno);
-  auto fail = [&](int err) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw_os_error(err);
-  };
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  // No fsync: a report is made again from the database in a moment, and the rename already keeps
-  // a failed write from replacing the previous file.
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    throw_os_error(err);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    throw_os_error(err);
-  }
+  write_file_bytes(path, serialise());
 }
 
 }  // namespace talmora::pdf

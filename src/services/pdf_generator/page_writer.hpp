@@ -50,17 +50,13 @@ class Document {
 
   // The complete PDF file. Ends the document: nothing can be drawn afterwards.
   std::string serialise();
-  // Writes the complete file to `path`, replacing an existing file. The bytes go to a temporary
-  // file beside it first, so a failed write never leaves a half-written report in its place.
+  // Writes the complete file to `path`, replacing an existing file whole or not at all
+  // (write_file_bytes).
   void save(const std::filesystem::path& path);
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// Writes `bytes` to `path` through a temporary file in the same folder and a rename.
-// Failures are thrown as CommandError with the operating system's message.
-void write_file_replacing(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace talmora::pdf

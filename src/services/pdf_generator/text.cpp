@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/utf8.hpp"
+
 namespace talmora::pdf {
 
 std::string format_amount_eur(int64_t cents) {
@@ -84,39 +86,11 @@ int cp1252_byte(char32_t cp) {
 std::string utf8_to_cp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    auto lead = static_cast<unsigned char>(utf8[i]);
-    std::size_t len = lead < 0x80             ? 1
-                      : (lead & 0xE0) == 0xC0 ? 2
-                      : (lead & 0xF0) == 0xE0 ? 3
-                      : (lead & 0xF8) == 0xF0 ? 4
-                                              : 0;
-    if (len == 0 || i + len > utf8.size()) {
-      ++i;  // a stray continuation byte or a cut-off sequence
-      continue;
-    }
-    char32_t cp = len == 1 ? lead : lead & (0x7F >> len);
-    bool valid = true;
-    for (std::size_t k = 1; k < len; ++k) {
-      auto cont = static_cast<unsigned char>(utf8[i + k]);
-      if ((cont & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      cp = (cp << 6) | (cont & 0x3F);
-    }
-    if (!valid) {
-      ++i;
-      continue;
-    }
-    // Overlong forms are not characters of their own.
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp >= kMin[len]) {
-      int byte = cp1252_byte(cp);
-      if (byte >= 0) out += static_cast<char>(byte);
-    }
-    i += len;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    // Ill-formed UTF-8 arrives as U+FFFD, which the encoding cannot hold either.
+    int byte = cp1252_byte(next_utf8_char(utf8, pos));
+    if (byte >= 0) out += static_cast<char>(byte);
   }
   return out;
 }

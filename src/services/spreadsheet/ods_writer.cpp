@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/error.hpp"
+#include "services/file_io.hpp"
 #include "services/spreadsheet/text_decode.hpp"
 #include "services/spreadsheet/writers.hpp"
 
@@ -217,8 +218,9 @@ void write_ods(const std::filesystem::path& path, const TextTable& table) {
   std::string content = content_xml(table);
   std::string manifest = manifest_xml();
 
+  SafeFile file(path);
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  zip_t* archive = zip_open(file.temp_path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) {
     zip_error_t ze;
     zip_error_init_with_code(&ze, error);
@@ -240,6 +242,7 @@ void write_ods(const std::filesystem::path& path, const TextTable& table) {
     zip_discard(archive);
     throw CommandError(text);
   }
+  file.commit();
 }
 
 }  // namespace talmora::spreadsheet

@@ -1,13 +1,51 @@
+#include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <cstdio>
+
 #include "core/error.hpp"
+#include "services/file_io.hpp"
 #include "services/spreadsheet/text_decode.hpp"
 #include "services/spreadsheet/writers.hpp"
 
 namespace talmora::spreadsheet {
 
+namespace {
+
+// libxlsxwriter reports its failures as "[ERROR]" lines on standard error as well as in its
+// return value; the return value is what the user gets, so the lines are kept out of the
+// program's own output while the workbook is written.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    sink_ = std::tmpfile();
+    saved_ = sink_ ? ::dup(STDERR_FILENO) : -1;
+    if (saved_ >= 0) ::dup2(::fileno(sink_), STDERR_FILENO);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+    }
+    if (sink_) std::fclose(sink_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  std::FILE* sink_ = nullptr;
+  int saved_ = -1;
+};
+
+}  // namespace
+
 void write_xlsx(const std::filesystem::path& path, const TextTable& table) {
-  lxw_workbook* wb = workbook_new(path.c_str());
+  // libxlsxwriter writes its own file: it is given the temporary name of the safe writer.
+  SafeFile file(path);
+  QuietStderr quiet;
+  lxw_workbook* wb = workbook_new(file.temp_path().c_str());
   if (wb == nullptr) throw CommandError("Die XLSX-Datei konnte nicht angelegt werden");
   // Until workbook_close takes it over, the workbook is freed on every way out.
   auto fail = [&](lxw_error err) {
@@ -38,6 +76,7 @@ void write_xlsx(const std::filesystem::path& path, const TextTable& table) {
   }
   lxw_error err = workbook_close(wb);
   if (err != LXW_NO_ERROR) throw CommandError(lxw_strerror(err));
+  file.commit();
 }
 
 }  // namespace talmora::spreadsheet
