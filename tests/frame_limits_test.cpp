@@ -127,7 +127,9 @@ TEST_F(FrameLimitsTest, CallsWaitForAnotherWriterAndThenSayItInGerman) {
     writer.join();
     EXPECT_EQ(r.ok, c.ok) << c.what << ": " << r.value.dump();
     if (c.ok) ++created;
-    if (!c.ok) EXPECT_EQ(r.value, kBusyText) << c.what;
+    if (!c.ok) {
+      EXPECT_EQ(r.value, kBusyText) << c.what;
+    }
     EXPECT_EQ(count("clubs"), created) << c.what;
   }
 }
