@@ -1,10 +1,83 @@
 #include "app_db.hpp"
 
+#include <unistd.h>
+
 #include <system_error>
 
+#include "core/error.hpp"
 #include "schema.hpp"
 
 namespace talmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kInitFailed = "Konnte Datenbank nicht initialisieren";
+// The folders of stored copies; created with the data folder so they are private from the start.
+constexpr const char* kStoreFolders[] = {"receipts", "documents"};
+// The database and the companion files SQLite keeps beside it in WAL mode.
+constexpr const char* kDatabaseSuffixes[] = {"", "-wal", "-shm"};
+
+// access() rather than the permission bits: it also answers for a read-only mount, where even
+// the administrator cannot write.
+bool can_write(const fs::path& p) {
+  return ::access(p.c_str(), W_OK) == 0;
+}
+
+// Owner only. Failing is not fatal: the data stays usable, only less private (for example on a
+// file system without Unix permissions).
+void make_private(const fs::path& p, fs::perms mode) {
+  std::error_code ec;
+  if (fs::exists(p, ec)) fs::permissions(p, mode, fs::perm_options::replace, ec);
+}
+
+// "file:" URI of `path` for SQLite: the characters that end a path in a URI are escaped.
+std::string file_uri(const fs::path& path, const char* query) {
+  std::string out = "file:";
+  for (char c : path.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[static_cast<unsigned char>(c) >> 4];
+      out += kHex[static_cast<unsigned char>(c) & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "?" + query;
+}
+
+sqlite3* open_connection(const std::string& name, int flags) {
+  sqlite3* conn = nullptr;
+  int rc = sqlite3_open_v2(name.c_str(), &conn, flags | SQLITE_OPEN_URI, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string cause = conn ? sqlite3_errmsg(conn) : sqlite3_errstr(rc);
+    sqlite3_close_v2(conn);
+    throw StartupError{kInitFailed, cause};
+  }
+  return conn;
+}
+
+bool can_read(sqlite3* conn) {
+  return sqlite3_exec(conn, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+         SQLITE_OK;
+}
+
+// A database in WAL mode needs its shared-memory file even for reading; in a folder that cannot
+// be written and without that file, only the immutable mode (no locking, no WAL) can read it.
+sqlite3* open_read_only(const fs::path& path) {
+  sqlite3* conn = open_connection(file_uri(path, "mode=ro"), SQLITE_OPEN_READONLY);
+  if (can_read(conn)) return conn;
+  sqlite3_close_v2(conn);
+  conn = open_connection(file_uri(path, "mode=ro&immutable=1"), SQLITE_OPEN_READONLY);
+  if (can_read(conn)) return conn;
+  std::string cause = sqlite3_errmsg(conn);
+  sqlite3_close_v2(conn);
+  throw StartupError{kInitFailed, cause};
+}
+
+}  // namespace
 
 AppDb::AppDb(sqlite3* c, std::filesystem::path dir)
     : conn(c),
@@ -47,27 +120,52 @@ std::string startup_failure_text(const StartupError& e, const std::filesystem::p
   return text;
 }
 
+std::string AppDb::read_only_text() const {
+  return "Der Datenordner " + data_dir.string() +
+         " ist schreibgeschützt: Talmora kann die Daten anzeigen, aber keine Änderungen "
+         "speichern.";
+}
+
+void AppDb::require_writable() const {
+  if (read_only) throw CommandError(read_only_text());
+}
+
 std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir) {
-  constexpr const char* kInitFailed = "Konnte Datenbank nicht initialisieren";
   std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
+  fs::create_directories(data_dir, ec);
   if (ec) throw StartupError{kInitFailed, ec.message()};
   remove_interrupted_leftovers(data_dir);
 
-  const auto path = (data_dir / kDatabaseFile).string();
-  sqlite3* conn = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &conn,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string cause = conn ? sqlite3_errmsg(conn) : sqlite3_errstr(rc);
-    sqlite3_close_v2(conn);
-    throw StartupError{kInitFailed, cause};
+  const fs::path path = data_dir / kDatabaseFile;
+  const bool exists = fs::exists(path, ec);
+  const bool writable = can_write(data_dir) && (!exists || can_write(path));
+  if (!writable && !exists) {
+    throw StartupError{kInitFailed, "Der Datenordner " + data_dir.string() +
+                                        " ist schreibgeschützt, die Datenbank kann dort nicht "
+                                        "angelegt werden"};
   }
+
+  sqlite3* conn = writable
+                      ? open_connection(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+                      : open_read_only(path);
   auto app = std::make_unique<AppDb>(conn, data_dir);
+  app->read_only = !writable;
   sqlite3_extended_result_codes(conn, 1);
-  sqlite3_busy_timeout(conn, 5000);
+  sqlite3_busy_timeout(conn, kBusyWaitMs);
+
+  if (writable) {
+    // Before SQLite makes its companion files: they take the database file's mode.
+    make_private(data_dir, fs::perms::owner_all);
+    for (const char* suffix : kDatabaseSuffixes)
+      make_private(path.string() + suffix, fs::perms::owner_read | fs::perms::owner_write);
+    for (const char* folder : kStoreFolders) {
+      fs::create_directory(data_dir / folder, ec);
+      make_private(data_dir / folder, fs::perms::owner_all);
+    }
+  }
   try {
-    app->db().exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
+    app->db().exec(writable ? "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;"
+                            : "PRAGMA foreign_keys=ON;");
   } catch (const std::exception& e) {
     throw StartupError{kInitFailed, e.what()};
   }

@@ -21,6 +21,15 @@ namespace talmora {
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
+// A call waits this long for another program's write; SQLite's own 5 s were too short for a
+// large import running in a second window.
+inline constexpr int kBusyWaitMs = 30000;
+
+// What a call answers when the database stayed busy for the whole wait.
+inline constexpr const char* kBusyText =
+    "Eine andere Aktion läuft noch und hält die Daten belegt (zum Beispiel ein großer Import in "
+    "einem anderen Talmora-Fenster). Bitte in einigen Sekunden erneut versuchen.";
+
 struct AppDb {
   AppDb(sqlite3* conn, std::filesystem::path data_dir);
   ~AppDb();
@@ -34,6 +43,18 @@ struct AppDb {
   // The program that parses spreadsheets in a process of its own (see services/spreadsheet);
   // `talmora-sheet-reader` beside the running executable unless a test sets another.
   std::filesystem::path sheet_reader;
+  // How long a call waits for a write that another program holds (a large import in a second
+  // window) before it gives up with kBusyText. Applied by the frame at every call.
+  std::chrono::milliseconds busy_wait{kBusyWaitMs};
+  // The folder or the database file cannot be written: the connection is read-only and every
+  // change is refused with read_only_text().
+  bool read_only = false;
+
+  // "Der Datenordner ... ist schreibgeschützt ...": the refusal of a change in a read-only folder.
+  std::string read_only_text() const;
+  // Throws CommandError(read_only_text()) when the folder is read-only; for commands that write
+  // files into the data folder before they touch the database.
+  void require_writable() const;
 
   Db db() const { return Db(conn); }
   std::chrono::system_clock::time_point now() const { return clock(); }
@@ -69,6 +90,11 @@ struct StartupError {
 
 // Creates `data_dir` with its parents, opens fennick.db there, switches on WAL and foreign keys
 // and applies the schema when the stored version is 0. Throws StartupError.
+//
+// The folder and its receipts/ and documents/ folders are private to the user (0700), the
+// database 0600: they hold birth dates, addresses and bank accounts. When the folder or the file
+// cannot be written (a read-only medium, a locked-down profile), the database is opened for
+// reading only and AppDb::read_only is set.
 std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir);
 
 // The start-up failure as the user reads it: the German message, and when the data from before

@@ -1,17 +1,22 @@
 #include "cli.hpp"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
 #include "command_table.hpp"
 #include "commands/system.hpp"
+#include "core/json_limits.hpp"
 #include "platform/data_dir.hpp"
 
 namespace talmora {
 
 std::unique_ptr<AppDb> start_app(std::ostream& err) {
+  // Everything the program creates (the data folder, the database, restored files, exports) is
+  // the user's own: nobody else on the computer may read birth dates or bank accounts.
+  umask(077);
   auto dir = app_data_dir();
   if (!dir) {
     err << "Konnte App-Datenverzeichnis nicht ermitteln: weder XDG_DATA_HOME noch HOME ist gesetzt"
@@ -26,6 +31,22 @@ std::unique_ptr<AppDb> start_app(std::ostream& err) {
   }
 }
 
+namespace {
+
+// At most one byte more than the argument limit, so a huge file or stream is never held whole;
+// the frame then refuses the text as too large.
+std::string read_bounded(std::istream& in) {
+  std::string text;
+  char buf[65536];
+  while (text.size() <= kMaxArgumentBytes && in.read(buf, sizeof buf).gcount() > 0) {
+    text.append(buf, static_cast<size_t>(in.gcount()));
+  }
+  if (text.size() > kMaxArgumentBytes) text.resize(kMaxArgumentBytes + 1);
+  return text;
+}
+
+}  // namespace
+
 int run_call(AppDb& app, const std::vector<std::string>& args, std::istream& in, std::ostream& out,
              std::ostream& err) {
   if (args.empty() || args.size() > 2) {
@@ -36,14 +57,14 @@ int run_call(AppDb& app, const std::vector<std::string>& args, std::istream& in,
   if (args.size() == 2) {
     const std::string& a = args[1];
     if (a == "-") {
-      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      text = read_bounded(in);
     } else if (!a.empty() && a[0] == '@') {
       std::ifstream f(a.substr(1), std::ios::binary);
       if (!f) {
         err << "Argumentdatei kann nicht gelesen werden: " << a.substr(1) << std::endl;
         return 1;
       }
-      text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+      text = read_bounded(f);
     } else {
       text = a;
     }
@@ -53,7 +74,8 @@ int run_call(AppDb& app, const std::vector<std::string>& args, std::istream& in,
     err << r.value.get<std::string>() << std::endl;
     return 1;
   }
-  out << r.value.dump() << std::endl;
+  // Text stored before it was checked may hold invalid UTF-8; print it replaced, never abort.
+  out << r.value.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
   return 0;
 }
 

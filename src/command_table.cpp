@@ -24,6 +24,7 @@
 #include "commands/settings.hpp"
 #include "commands/system.hpp"
 #include "core/error.hpp"
+#include "core/json_limits.hpp"
 #include "core/utf8.hpp"
 
 namespace talmora {
@@ -78,9 +79,14 @@ const Command* find_command(std::string_view name) {
 }
 
 std::string unknown_command_text(std::string_view name) {
-  std::string text = "Unbekannter Befehl: `" + std::string(name) + "`";
+  std::string text = "Unbekannter Befehl: `" + cut_for_message(name) + "`";
   const Command* best = nullptr;
   size_t best_d = 4;  // suggest only close names
+  // The distance is at least the difference in length, so a name much longer than every command
+  // has no close one; skipping it keeps a huge name from costing seconds of comparisons.
+  size_t longest = 0;
+  for (const auto& c : commands()) longest = std::max(longest, c.name.size());
+  if (name.size() >= longest + best_d) return text;
   for (const auto& c : commands()) {
     size_t d = edit_distance(name, c.name);
     if (d < best_d) {
@@ -96,14 +102,20 @@ CallResult dispatch(AppDb& app, std::string_view name, const Json& args) {
   const Command* cmd = find_command(name);
   if (!cmd) return {false, unknown_command_text(name)};
   if (!args.is_object()) return {false, "Die Argumente müssen ein JSON-Objekt sein"};
+  if (auto too_much = json_value_limit_error(args)) return {false, *too_much};
 
   std::unique_lock lock(app.mutex, std::defer_lock);
   if (cmd->locking == Locking::whole_call) lock.lock();
+  sqlite3_busy_timeout(app.conn, static_cast<int>(app.busy_wait.count()));
   auto fail = [&](std::string text) -> CallResult {
     // Whatever failed, leave no transaction open behind it. A command that locks by itself has
     // released the mutex by now.
     if (!lock.owns_lock()) lock.lock();
     if (sqlite3_get_autocommit(app.conn) == 0) sqlite3_exec(app.conn, "ROLLBACK", 0, 0, 0);
+    // SQLite's words for these two mean nothing to the user; say what happened and what to do.
+    if (text.find(sqlite3_errstr(SQLITE_BUSY)) != std::string::npos) return {false, kBusyText};
+    if (app.read_only && text.find(sqlite3_errstr(SQLITE_READONLY)) != std::string::npos)
+      return {false, app.read_only_text()};
     return {false, repair_utf8(text)};
   };
   try {
@@ -126,6 +138,7 @@ CallResult dispatch_text(AppDb& app, std::string_view name, std::string_view arg
   if (args_json.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     args = Json::object();
   } else {
+    if (auto too_much = json_text_limit_error(args_json)) return {false, *too_much};
     try {
       args = Json::parse(args_json);
     } catch (const std::exception& e) {

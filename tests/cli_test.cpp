@@ -76,6 +76,34 @@ TEST(Cli, ArgumentsInlineFromFileAndFromStdin) {
   EXPECT_EQ(run_talmora(home.path(), "call list_clubs @/nicht/vorhanden.json").status, 1);
 }
 
+TEST(Cli, HostileArgumentsAndNamesEndWithAGermanErrorNotACrash) {
+  testing::TempDir home;
+  const std::string deep = "{\"id\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  std::ofstream(home.path() / "tief.json") << deep;
+  std::ofstream(home.path() / "gross.json") << "{\"id\":\"" << std::string(17 << 20, 'x') << "\"}";
+  const std::string name(1 << 16, 'n');  // as long as a command line allows comfortably
+  struct Case {
+    const char* what;
+    std::string cmd;
+    std::string stdin_text;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"deep, from a file", "call get_club @'" + (home.path() / "tief.json").string() + "'", "",
+       "Die Argumente sind zu tief verschachtelt (höchstens 64 Ebenen)\n"},
+      {"deep, on stdin", "call get_club -", deep,
+       "Die Argumente sind zu tief verschachtelt (höchstens 64 Ebenen)\n"},
+      {"17 MiB, from a file", "call get_club @'" + (home.path() / "gross.json").string() + "'", "",
+       "Die Argumente sind zu groß (höchstens 16 MiB)\n"},
+      {"64 KiB name", "call " + name, "", "Unbekannter Befehl: `" + name.substr(0, 64) + "…`\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessRun r = run_talmora(home.path(), c.cmd, c.stdin_text);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
+}
+
 TEST(Cli, VersionHelpAndStartupFailure) {
   testing::TempDir home;
   EXPECT_EQ(run_talmora(home.path(), "--version").out, "Talmora 1.0.0\n");

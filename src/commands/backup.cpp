@@ -660,6 +660,7 @@ Json create_backup(AppDb& app, const Args& args) {
 
 Json restore_backup(AppDb& app, const Args& args) {
   std::string path = args.str("backupPath");
+  app.require_writable();
   std::error_code ec;
   fs::file_status info = fs::status(path, ec);
   if (ec || !fs::exists(info)) throw CommandError(kNotFound);

@@ -156,6 +156,7 @@ Json delete_cashbook_entry(AppDb& app, const Args& args) {
 Json copy_receipt_file(AppDb& app, const Args& args) {
   namespace fs = std::filesystem;
   std::string source = args.str("sourcePath");
+  app.require_writable();
 
   fs::path folder = app.data_dir / "receipts";
   std::error_code ec;

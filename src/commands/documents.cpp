@@ -57,6 +57,7 @@ Json create_document(AppDb& app, const Args& args) {
   std::string visibility = d.opt_str("visibility").value_or("all");
   auto uploaded_by = d.opt_str("uploaded_by");
   fs::path source = args.str("sourcePath");
+  app.require_writable();
 
   std::string id = new_uuid();
   std::string now = app.timestamp();

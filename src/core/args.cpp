@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/error.hpp"
+#include "core/json_limits.hpp"
 
 namespace talmora {
 
@@ -15,7 +16,9 @@ std::string describe(const Json& v) {
     case Json::value_t::boolean:
       return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
     case Json::value_t::string:
-      return "string " + v.dump();
+      // The caller's text, shortened: a megabyte string would otherwise come back whole.
+      return "string " + Json(cut_for_message(v.get_ref<const std::string&>(), 100))
+                             .dump(-1, ' ', false, Json::error_handler_t::replace);
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
       return "integer `" + v.dump() + "`";

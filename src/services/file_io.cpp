@@ -135,6 +135,10 @@ void copy_regular_file(const std::filesystem::path& source, const std::filesyste
     std::filesystem::remove(target, ignored);
     throw CommandError(prefix + os_text(failure));
   }
+  // The copy is the program's own and may hold personal data: the owner only, whatever the
+  // source's mode was (copy_file takes it over).
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::replace, ec);
 }
 
 namespace {

@@ -61,8 +61,9 @@ class InputFile {
 std::string read_file_bytes(const std::filesystem::path& path, const std::string& prefix = {});
 
 // Copies the regular file `source` to the new file `target` (never replacing one). A folder, device
-// or pipe is refused (a device could copy forever). On failure no partial copy stays behind and
-// CommandError(prefix + the system's error text) is thrown.
+// or pipe is refused (a device could copy forever). The copy is readable by its owner only. On
+// failure no partial copy stays behind and CommandError(prefix + the system's error text) is
+// thrown.
 void copy_regular_file(const std::filesystem::path& source, const std::filesystem::path& target,
                        const std::string& prefix = {});
 

@@ -8,6 +8,7 @@
 
 #include "command_table.hpp"
 #include "core/error.hpp"
+#include "core/json_limits.hpp"
 #include "core/utf8.hpp"
 #include "shell/assets.hpp"
 
@@ -154,7 +155,7 @@ Json run_plugin(Desktop& desktop, std::string_view name, const Json& args) {
     desktop.open_uri(open_target_uri(a.str("path")));
     return nullptr;
   }
-  throw CommandError("Unbekannter Befehl: `" + std::string(name) + "`");
+  throw CommandError("Unbekannter Befehl: `" + cut_for_message(name) + "`");
 }
 
 }  // namespace
@@ -260,6 +261,7 @@ Json invoke_message(AppDb& app, Desktop& desktop, const Json& message) {
 }
 
 Json invoke_message(AppDb& app, Desktop& desktop, std::string_view message) {
+  if (auto too_much = json_text_limit_error(message)) return error_reply(*too_much);
   Json parsed;
   try {
     parsed = Json::parse(message);

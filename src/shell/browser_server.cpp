@@ -1,8 +1,12 @@
 #include "shell/browser_server.hpp"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -12,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/json_limits.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 
@@ -77,6 +82,136 @@ bool accepts_gzip(const httplib::Request& req) {
   return false;
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
+// A refused request's body up to this size is read and dropped, so that the client receives the
+// answer instead of a reset connection; a larger one is never read and the connection is closed.
+constexpr size_t kDrainLimit = 64 * 1024;
+
+// Set by a handler that left body bytes unread: the connection cannot carry another request.
+thread_local bool t_close_after_reply = false;
+
+// Waits until `fd` is ready for `events`, at most `timeout`, looking every 100 ms whether the
+// server is stopping. False on timeout, stop or error.
+bool wait_ready(int fd, short events, SteadyClock::duration timeout,
+                const std::atomic<socket_t>& listening) {
+  auto until = SteadyClock::now() + timeout;
+  for (;;) {
+    if (listening == INVALID_SOCKET) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, events, 0};
+    int n = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
+    if (n > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
+void address_of(int fd, bool peer, std::string& ip, int& port) {
+  sockaddr_storage addr{};
+  socklen_t len = sizeof addr;
+  int rc = peer ? getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len)
+                : getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  if (rc != 0 || addr.ss_family != AF_INET) return;
+  auto* in = reinterpret_cast<sockaddr_in*>(&addr);
+  char buf[INET_ADDRSTRLEN] = {};
+  if (inet_ntop(AF_INET, &in->sin_addr, buf, sizeof buf)) ip = buf;
+  port = ntohs(in->sin_port);
+}
+
+// The connection as the library reads it: every read waits at most the read timeout and never
+// past the deadline of the current request, however slowly the bytes trickle in.
+class DeadlineStream : public httplib::Stream {
+ public:
+  DeadlineStream(int fd, const ServerLimits& limits,
+                 const std::atomic<socket_t>& listening)
+      : fd_(fd), limits_(limits), listening_(listening) {}
+
+  void start_request() { deadline_ = SteadyClock::now() + limits_.request_deadline; }
+
+  bool is_readable() const override {
+    auto left = deadline_ - SteadyClock::now();
+    return wait_ready(fd_, POLLIN, std::min<SteadyClock::duration>(left, limits_.read_timeout),
+                      listening_);
+  }
+  bool is_writable() const override {
+    return wait_ready(fd_, POLLOUT, limits_.read_timeout, listening_);
+  }
+  ssize_t read(char* ptr, size_t size) override {
+    if (!is_readable()) return -1;
+    ssize_t n;
+    do {
+      n = ::recv(fd_, ptr, size, 0);
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    ssize_t n;
+    do {
+      n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    address_of(fd_, true, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    address_of(fd_, false, ip, port);
+  }
+  socket_t socket() const override { return fd_; }
+
+ private:
+  int fd_;
+  const ServerLimits& limits_;
+  const std::atomic<socket_t>& listening_;
+  SteadyClock::time_point deadline_ = SteadyClock::now();
+};
+
+// The library's server with our own connection loop: its loop bounds every single read, not the
+// whole request, so a client sending one header line every few seconds held a worker for ever.
+class GuardedServer : public httplib::Server {
+ public:
+  explicit GuardedServer(const ServerLimits& limits) : limits_(limits) {}
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    DeadlineStream stream(sock, limits_, svr_sock_);
+    bool ok = false;
+    for (size_t left = keep_alive_max_count_; left > 0; --left) {
+      if (!wait_ready(sock, POLLIN, limits_.idle_timeout, svr_sock_)) break;
+      stream.start_request();
+      t_close_after_reply = false;
+      bool closed = false;
+      ok = process_request(stream, left == 1, closed, nullptr);
+      if (!ok || closed || t_close_after_reply) break;
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return ok;
+  }
+
+  const ServerLimits& limits_;
+};
+
+std::optional<size_t> content_length(const httplib::Request& req) {
+  if (!req.has_header("Content-Length")) return std::nullopt;
+  std::string v = req.get_header_value("Content-Length");
+  if (v.empty() || v.size() > 19 || v.find_first_not_of("0123456789") != std::string::npos)
+    return SIZE_MAX;
+  return static_cast<size_t>(std::stoull(v));
+}
+
+// After answering without wanting the body: drop a small one, close on a large or unknown one.
+void skip_body(const httplib::Request& req, httplib::Response& res,
+               const httplib::ContentReader& read) {
+  auto length = content_length(req);
+  if (length && *length == 0) return;
+  if (length && *length <= kDrainLimit && read([](const char*, size_t) { return true; })) return;
+  t_close_after_reply = true;
+  res.set_header("Connection", "close");
+}
+
 }  // namespace
 
 std::string make_key() {
@@ -110,42 +245,110 @@ std::optional<std::string> refusal(const CallHeaders& h, const std::string& key,
 }
 
 struct BrowserServer::Impl {
-  httplib::Server server;
+  explicit Impl(ServerLimits l) : limits(l), server(limits) {}
+  ServerLimits limits;
+  GuardedServer server;
   std::mutex mutex;
   bool stopping = false;  // stop() was called; run() must not start serving any more
   bool serving = false;   // run() is inside the library's loop
 };
 
-BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key)
-    : impl_(std::make_unique<Impl>()), key_(std::move(key)) {
+BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key, ServerLimits limits)
+    : impl_(std::make_unique<Impl>(limits)), key_(std::move(key)) {
   auto& svr = impl_->server;
+  const ServerLimits& lim = impl_->limits;
+  svr.new_task_queue = [workers = lim.workers] { return new httplib::ThreadPool(workers); };
+  svr.set_payload_max_length(lim.max_body);
+  svr.set_keep_alive_max_count(100);
   // The library's default is SO_REUSEPORT, which lets a second program bind the same port and
   // receive part of the requests. SO_REUSEADDR alone still allows a quick restart.
   svr.set_socket_options([](int sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
   });
-  // stop() waits for every idle kept-alive connection to time out, so the library's 5 seconds
-  // made Ctrl+C hang that long while a page was open. On the loopback a new connection is cheap.
-  svr.set_keep_alive_timeout(1);
 
-  svr.Post(
-      "/api/invoke", [this, &app, &desktop](const httplib::Request& req, httplib::Response& res) {
+  // Only GET and POST /api/invoke exist; anything else is answered before a body is read.
+  svr.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    bool known = req.method == "GET" || req.method == "HEAD" ||
+                 (req.method == "POST" && req.path == "/api/invoke");
+    if (known) return httplib::Server::HandlerResponse::Unhandled;
+    res.status = req.method == "POST" ? 404 : 405;
+    res.set_content("Nicht unterstützt", "text/plain; charset=utf-8");
+    res.set_header("Connection", "close");
+    t_close_after_reply = true;
+    return httplib::Server::HandlerResponse::Handled;
+  });
+
+  // A client that asks before sending its body ("Expect: 100-continue") gets the refusal instead
+  // of the invitation.
+  svr.set_expect_100_continue_handler(
+      [this, max_body = lim.max_body](const httplib::Request& req, httplib::Response& res) {
         CallHeaders h{header(req, "X-Talmora-Key"), header(req, "Host"), header(req, "Origin")};
-        if (auto why = refusal(h, key_, port_)) {
-          res.status = 403;
-          res.set_content(*why, "text/plain; charset=utf-8");
-          return;
-        }
-        Json message;
-        try {
-          message = Json::parse(req.body);
-        } catch (const std::exception& e) {
-          send_json(res, 400, error_reply(invalid_json_text(e)));
-          return;
-        }
-        send_json(res, 200, invoke_message(app, desktop, message));
+        auto why = refusal(h, key_, port_);
+        auto length = content_length(req);
+        if (!why && !(length && *length > max_body)) return 100;
+        res.status = why ? 403 : 413;
+        res.set_content(why ? *why : "Die Anfrage ist zu groß", "text/plain; charset=utf-8");
+        res.set_header("Connection", "close");
+        t_close_after_reply = true;
+        return res.status;
       });
+
+  svr.Post("/api/invoke", [this, &app, &desktop, max_body = lim.max_body](
+                              const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader& read) {
+    CallHeaders h{header(req, "X-Talmora-Key"), header(req, "Host"), header(req, "Origin")};
+    if (auto why = refusal(h, key_, port_)) {
+      res.status = 403;
+      res.set_content(*why, "text/plain; charset=utf-8");
+      skip_body(req, res, read);
+      return;
+    }
+    const std::string too_large =
+        "Die Anfrage ist zu groß (höchstens " +
+        (max_body % (1024 * 1024) == 0 ? std::to_string(max_body / (1024 * 1024)) + " MiB)"
+                                       : std::to_string(max_body) + " Bytes)");
+    auto length = content_length(req);
+    if (length && *length > max_body) {
+      send_json(res, 413, error_reply(too_large));
+      t_close_after_reply = true;
+      res.set_header("Connection", "close");
+      return;
+    }
+    std::string body;
+    if (length) body.reserve(*length);
+    bool over = false;
+    bool complete = read([&](const char* data, size_t n) {
+      if (n > max_body - body.size()) {
+        over = true;
+        return false;
+      }
+      body.append(data, n);
+      return true;
+    });
+    if (over || !complete) {
+      // The rest of the body is still on its way: the connection is done.
+      t_close_after_reply = true;
+      res.set_header("Connection", "close");
+      send_json(res, over ? 413 : 400,
+                error_reply(over ? too_large : "Ungültige Anfrage: der Inhalt kam nicht vollständig an"));
+      return;
+    }
+    if (auto too_much = json_text_limit_error(body)) {
+      send_json(res, 400, error_reply(*too_much));
+      return;
+    }
+    Json message;
+    try {
+      message = Json::parse(body);
+    } catch (const std::exception& e) {
+      send_json(res, 400, error_reply(invalid_json_text(e)));
+      return;
+    }
+    // The text is no longer needed while the command runs.
+    std::string().swap(body);
+    send_json(res, 200, invoke_message(app, desktop, message));
+  });
 
   svr.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
     auto asset = find_asset(req.path);

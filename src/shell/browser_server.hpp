@@ -3,8 +3,17 @@
 // Static files need no key (they hold no data). Calls go to POST /api/invoke and must carry the
 // launch's secret key in X-Talmora-Key; the Host and Origin checks keep other web pages open in
 // the same browser (DNS rebinding, cross-site requests) from reaching the data.
+//
+// Other programs on this computer can connect too, so no request may cost more than a bounded
+// amount of memory or hold a worker for long: the key, Host and Origin are checked from the
+// request line and headers before any body byte is read; a call's body may hold at most 16 MiB
+// (the frame's argument limit, far above the largest real call); a request must arrive whole
+// within a deadline, and a connection that says nothing is closed after a second. Workers are many
+// more than the few connections a browser opens, so slow clients cannot take them all.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,9 +36,17 @@ struct CallHeaders {
 // Why a call must be refused (a German text for the 403 body), or nullopt when it may run.
 std::optional<std::string> refusal(const CallHeaders& headers, const std::string& key, int port);
 
+struct ServerLimits {
+  size_t max_body = 16 * 1024 * 1024;  // bytes of one /api/invoke body
+  std::chrono::milliseconds request_deadline{10000};  // request line, headers and body
+  std::chrono::milliseconds idle_timeout{1000};       // silence before a (next) request
+  std::chrono::milliseconds read_timeout{5000};       // silence inside a request
+  size_t workers = 32;                                // connections served at once
+};
+
 class BrowserServer {
  public:
-  BrowserServer(AppDb& app, Desktop& desktop, std::string key);
+  BrowserServer(AppDb& app, Desktop& desktop, std::string key, ServerLimits limits = {});
   ~BrowserServer();
   BrowserServer(const BrowserServer&) = delete;
   BrowserServer& operator=(const BrowserServer&) = delete;

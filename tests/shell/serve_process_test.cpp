@@ -6,7 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstdio>
+#include <fstream>
 #include <regex>
 
 #include "core/json.hpp"
@@ -111,6 +116,62 @@ TEST(ServeProcess, PrintsAddressAnswersCallsAndEndsCleanly) {
     EXPECT_EQ(child.end_with(c.stop_signal), 0);
     EXPECT_TRUE(std::filesystem::exists(home.path() / "de.talmora.app" / "fennick.db"));
   }
+}
+
+// Resident memory of a process in KiB, from /proc.
+long resident_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+TEST(ServeProcess, HugeBodyBehindAForeignHostCostsNoMemory) {
+  testing::TempDir home;
+  Child child;
+  start(child, home.path(), {"serve", "--port", "0"});
+  child.line();
+  auto [port, key] = read_address(child);
+  ASSERT_GT(port, 0);
+  httplib::Client client("127.0.0.1", port);
+  ASSERT_TRUE(client.Get("/"));  // the server has settled
+  long before = resident_kib(child.pid);
+  ASSERT_GT(before, 0);
+
+  // 1 GB announced and sent (at most) with the key but a foreign Host; the server refuses from
+  // the headers and closes, so the sending stops early.
+  const size_t gigabyte = size_t{1} << 30;
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  timeval tv{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  std::string head = "POST /api/invoke HTTP/1.1\r\nHost: evil.example\r\nX-Talmora-Key: " + key +
+                     "\r\nContent-Length: " + std::to_string(gigabyte) + "\r\n\r\n";
+  size_t sent = 0;
+  bool ok = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) == ssize_t(head.size());
+  std::string block(1 << 20, '[');
+  while (ok && sent < gigabyte) {
+    ssize_t n = ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+    ok = n > 0;
+    if (ok) sent += size_t(n);
+  }
+  ::close(fd);
+  long after = resident_kib(child.pid);
+  EXPECT_LT(sent, gigabyte / 4) << "the server read the body";
+  EXPECT_LT(after - before, 32 * 1024) << before << " KiB before, " << after << " KiB after";
+
+  // Still serving.
+  auto res = client.Post("/api/invoke", {{"X-Talmora-Key", key}},
+                         R"({"name":"list_clubs","args":{}})", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, R"({"ok":true,"value":[]})");
+  EXPECT_EQ(child.end_with(SIGTERM), 0);
 }
 
 TEST(ServeProcess, BadPortOptionIsRefused) {

@@ -1,0 +1,179 @@
+// The data folder: private modes, and a folder that cannot be written.
+#include "app_db.hpp"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "command_table.hpp"
+#include "test_app.hpp"
+
+namespace talmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st{};
+  if (::stat(p.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+TEST(DataFolder, FoldersDatabaseAndCopiesArePrivate) {
+  struct Case {
+    const char* what;
+    bool existing_open_folder;  // the folder existed before with 0755 and an open database
+  };
+  for (Case c : {Case{"new folder", false}, Case{"folder of an older version", true}}) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir tmp;
+    const fs::path dir = tmp.path() / "de.talmora.app";
+    if (c.existing_open_folder) {
+      fs::create_directories(dir / "receipts");
+      std::ofstream(dir / kDatabaseFile).flush();
+      fs::permissions(dir, fs::perms(0755));
+      fs::permissions(dir / "receipts", fs::perms(0755));
+      fs::permissions(dir / kDatabaseFile, fs::perms(0644));
+    }
+    auto app = open_app_db(dir);
+    EXPECT_FALSE(app->read_only);
+    std::string club = dispatch(*app, "create_club",
+                                {{"club", {{"name", "V"}, {"club_type", "verein"}}}})
+                           .value["id"];
+
+    // Sources readable by everyone; the copies must not be.
+    const fs::path source = tmp.path() / "beleg.pdf";
+    std::ofstream(source) << "%PDF-1.4";
+    fs::permissions(source, fs::perms(0755));
+    CallResult receipt = dispatch(*app, "copy_receipt_file", {{"sourcePath", source.string()}});
+    ASSERT_TRUE(receipt.ok) << receipt.value;
+    CallResult doc = dispatch(
+        *app, "create_document",
+        {{"doc", {{"club_id", club}, {"title", "T"}, {"file_name", "beleg.pdf"}, {"file_size", 8}}},
+         {"sourcePath", source.string()}});
+    ASSERT_TRUE(doc.ok) << doc.value;
+
+    const std::pair<fs::path, unsigned> expected[] = {
+        {dir, 0700},
+        {dir / "receipts", 0700},
+        {dir / "documents", 0700},
+        {dir / kDatabaseFile, 0600},
+        {dir / (std::string(kDatabaseFile) + "-wal"), 0600},
+        {dir / (std::string(kDatabaseFile) + "-shm"), 0600},
+        {receipt.value.get<std::string>(), 0600},
+        {doc.value["file_path"].get<std::string>(), 0600},
+    };
+    for (const auto& [path, mode] : expected)
+      EXPECT_EQ(mode_of(path), mode) << path << " " << std::oct << mode_of(path);
+  }
+}
+
+// What one process saw in a read-only data folder, one line per check.
+std::string read_only_report(const fs::path& dir) {
+  std::string report;
+  try {
+    auto app = open_app_db(dir);
+    report += std::string("read_only=") + (app->read_only ? "1" : "0") + "\n";
+    CallResult clubs = dispatch(*app, "list_clubs", Json::object());
+    report += "list_clubs=" + clubs.value.dump() + "\n";
+    CallResult create =
+        dispatch(*app, "create_club", {{"club", {{"name", "Neu"}, {"club_type", "verein"}}}});
+    report += "create_club=" + create.value.dump() + "\n";
+    CallResult copy =
+        dispatch(*app, "copy_receipt_file", {{"sourcePath", (dir / kDatabaseFile).string()}});
+    report += "copy_receipt_file=" + copy.value.dump() + "\n";
+  } catch (const StartupError& e) {
+    report += "startup=" + e.text() + "\n";
+  }
+  return report;
+}
+
+// Runs `read_only_report` in a child process whose view of `dir` is a read-only mount, so that
+// even the administrator (CI runs as root) cannot write there. Without the right to mount, a
+// normal user gets a folder without write permission instead. nullopt when neither works.
+std::optional<std::string> report_in_read_only_folder(const fs::path& dir,
+                                                      const fs::path& also_empty) {
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  pid_t pid = fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    close(fds[0]);
+    bool mounted = unshare(CLONE_NEWNS) == 0 &&
+                   mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    for (const fs::path& p : {dir, also_empty}) {
+      mounted = mounted && mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                mount(nullptr, p.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    if (!mounted) {
+      if (geteuid() == 0) _exit(77);
+      chmod(dir.c_str(), 0555);
+      chmod(also_empty.c_str(), 0555);
+    }
+    std::string report = read_only_report(dir) + "empty:" + read_only_report(also_empty);
+    // The command line in the same folder: the calls that used to fail at start-up.
+    std::string cmd = "XDG_DATA_HOME='" + dir.parent_path().string() + "' '" + TALMORA_BINARY +
+                      "' call list_clubs 2>&1";
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      std::array<char, 4096> buf{};
+      size_t n;
+      report += "cli=";
+      while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) report.append(buf.data(), n);
+      report += "exit=" + std::to_string(WEXITSTATUS(pclose(p))) + "\n";
+    }
+    if (write(fds[1], report.data(), report.size()) < 0) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  std::array<char, 4096> buf{};
+  ssize_t n;
+  while ((n = read(fds[0], buf.data(), buf.size())) > 0) out.append(buf.data(), size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return std::nullopt;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  return out;
+}
+
+TEST(DataFolder, ReadOnlyFolderServesReadsAndRefusesChangesNamingTheFolder) {
+  testing::TempDir tmp;
+  const fs::path dir = tmp.path() / "de.talmora.app";
+  const fs::path empty = tmp.path() / "leer" / "de.talmora.app";
+  fs::create_directories(empty);
+  {
+    auto app = open_app_db(dir);
+    ASSERT_TRUE(dispatch(*app, "create_club", {{"club", {{"name", "Alt"}, {"club_type", "v"}}}}).ok);
+  }
+  auto report = report_in_read_only_folder(dir, empty);
+  if (!report) GTEST_SKIP() << "no read-only mount possible here (root without CAP_SYS_ADMIN)";
+
+  const std::string refused = Json("Der Datenordner " + dir.string() +
+                                   " ist schreibgeschützt: Talmora kann die Daten anzeigen, aber "
+                                   "keine Änderungen speichern.")
+                                  .dump();
+  const std::string lines[] = {
+      "read_only=1\n",
+      "create_club=" + refused + "\n",
+      "copy_receipt_file=" + refused + "\n",
+      "empty:startup=Konnte Datenbank nicht initialisieren: Der Datenordner " + empty.string() +
+          " ist schreibgeschützt, die Datenbank kann dort nicht angelegt werden\n",
+      "exit=0\n",
+  };
+  for (const std::string& line : lines)
+    EXPECT_NE(report->find(line), std::string::npos) << line << "\nin:\n" << *report;
+  // Reading works, in-process and on the command line.
+  EXPECT_NE(report->find("list_clubs=[{"), std::string::npos) << *report;
+  EXPECT_NE(report->find("\"name\":\"Alt\""), report->rfind("\"name\":\"Alt\"")) << *report;
+}
+
+}  // namespace
+}  // namespace talmora
