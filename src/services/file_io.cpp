@@ -137,8 +137,10 @@ void copy_regular_file(const std::filesystem::path& source, const std::filesyste
   }
   // The copy is the program's own and may hold personal data: the owner only, whatever the
   // source's mode was (copy_file takes it over).
-  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write,
-                  fs::perm_options::replace, ec);
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                  ec);
 }
 
 namespace {

@@ -463,8 +463,11 @@ TEST_F(BackupTest, ArchiveRestoresOnAFreshInstallationAndPointsPathsAtItsFolders
   call("create_backup", {{"path", archive.string()}});
 
   OtherInstall laptop;
-  ASSERT_FALSE(fs::exists(laptop.data_dir / "receipts"));
-  ASSERT_FALSE(fs::exists(laptop.data_dir / "documents"));
+  // A fresh installation's store folders hold nothing yet.
+  for (const char* folder : {"receipts", "documents"}) {
+    fs::path p = laptop.data_dir / folder;
+    ASSERT_TRUE(!fs::exists(p) || fs::is_empty(p)) << folder;
+  }
   EXPECT_EQ(laptop.call("restore_backup", {{"backupPath", archive.string()}}), kRestored);
   EXPECT_EQ(laptop.club_names(), std::vector<std::string>{"Umzug e.V."});
 

@@ -222,7 +222,7 @@ TEST_F(MemberImport, AReaderThatCrashesHangsOrTalksNonsenseGivesAGermanError) {
       {"abort", "kill -ABRT $$", broken},
       {"exit without result", "exit 3", broken},
       {"garbage", "printf 'TSR1\\000\\377\\377\\377\\377'", broken},
-      {"error text", "printf 'TSR1\\003\\004\\000\\000\\000kaputt'",
+      {"error text", "printf 'TSR1\\003\\006\\000\\000\\000kaputt'",
        "Tabellenblatt konnte nicht gelesen werden: kaputt"},
       {"missing program", "",
        "Datei konnte nicht geöffnet werden: Das Leseprogramm für Tabellen (" +
@@ -243,16 +243,35 @@ TEST_F(MemberImport, AReaderThatCrashesHangsOrTalksNonsenseGivesAGermanError) {
   EXPECT_EQ(count("club_members"), 0);
 }
 
-// A damaged XLS on which libfreexl computes for a minute is stopped at the deadline.
-TEST(SheetReaderProcess, AFileThatKeepsTheReaderBusyIsStoppedAtTheDeadline) {
+// A reader that never answers is stopped at the deadline.
+TEST(SheetReaderProcess, AReaderThatNeverAnswersIsStoppedAtTheDeadline) {
+  TempDir dir;
+  fs::path program = dir.path() / "schlaeft";
+  write_bytes(program, "#!/bin/sh\nexec sleep 30\n");
+  fs::permissions(program, fs::perms::owner_all);
+  InputFile file = InputFile::open(own_fixture("members/rechenzeit.xls"), kMaxListBytes);
+  try {
+    spreadsheet::read_first_sheet_isolated(file, spreadsheet::WorkbookKind::xls, program, 1);
+    ADD_FAILURE() << "the reader was not stopped";
+  } catch (const spreadsheet::OpenError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Das Lesen der Datei dauerte länger als 1 Sekunden und wurde abgebrochen");
+  }
+}
+
+// A damaged XLS on which libfreexl computes for a minute or grows without end ends in the
+// reader's limits (time or memory), never in the program: a German error either way.
+TEST(SheetReaderProcess, AFileThatKeepsTheReaderBusyEndsInItsLimits) {
   InputFile file = InputFile::open(own_fixture("members/rechenzeit.xls"), kMaxListBytes);
   try {
     spreadsheet::read_first_sheet_isolated(file, spreadsheet::WorkbookKind::xls,
                                            default_sheet_reader(), 1);
     ADD_FAILURE() << "the reader was not stopped";
   } catch (const spreadsheet::OpenError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Das Lesen der Datei dauerte länger als 1 Sekunden und wurde abgebrochen");
+    std::string text = e.what();
+    EXPECT_TRUE(text == "Das Lesen der Datei dauerte länger als 1 Sekunden und wurde abgebrochen" ||
+                text == "nicht genug Arbeitsspeicher")
+        << text;
   }
 }
 
