@@ -165,6 +165,8 @@ test.describe("with an existing club", () => {
       .toEqual([
         { name: "get_dashboard_stats", args: { clubId: club.id } },
         { name: "get_recent_messages", args: { clubId: club.id, limit: 5 } },
+        // The backup reminder's question for the time of the last backup.
+        { name: "get_setting", args: { clubId: club.id, key: "last_backup_at" } },
         { name: "get_upcoming_birthdays", args: { clubId: club.id, days: 30 } },
         { name: "get_upcoming_events", args: { clubId: club.id, limit: 5 } },
       ]);
