@@ -405,7 +405,7 @@ TEST_F(EventsTest, AttendanceStatisticsTakeTheTwentyLatestEvents) {
   // Events 1..25 on consecutive days; only the five earliest have their member present, so
   // any of them entering the figures would lift the average above 0.
   for (int day = 1; day <= 25; ++day) {
-    char date[16];
+    char date[32];
     std::snprintf(date, sizeof date, "2024-01-%02d", day);
     std::string ev = make_event("Termin", date)["id"];
     call("record_attendance",
