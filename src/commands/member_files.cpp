@@ -269,7 +269,10 @@ Json store_members(AppDb& app, const std::string& club_id, const ReadOutcome& re
       for (const ImportedMember& m : read.members) {
         SqlValue number = opt(m[kMemberNumber]);
         if (!m[kMemberNumber] && assign_numbers) {
-          number = std::to_string(next_number++);
+          number = std::to_string(next_number);
+          // The check above leaves room for every number handed out; the last one may be the
+          // largest there is, and counting past it would overflow.
+          if (next_number < INT64_MAX) ++next_number;
         }
         const SqlValue values[] = {new_uuid(),
                                    club_id,
