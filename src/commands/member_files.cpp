@@ -254,7 +254,8 @@ Json store_members(AppDb& app, const std::string& club_id, const ReadOutcome& re
           "liegt an der Grenze von 9223372036854775807. Bitte tragen Sie die Mitgliedsnummern in "
           "der Datei selbst ein oder ändern Sie die zu große Nummer.");
     }
-    next_number = std::max<int64_t>(highest, 0) + 1;
+    // Only needed when some row lacks a number; the check above leaves room for those.
+    next_number = highest < INT64_MAX ? std::max<int64_t>(highest, 0) + 1 : INT64_MAX;
   }
 
   int64_t imported = 0;
