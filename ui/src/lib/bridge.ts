@@ -2,6 +2,9 @@
 // In the program window the web view offers a message handler; in browser mode the
 // page talks to the local server, proving itself with the key from the start address.
 
+import { notify } from "../store/notices";
+import { explainError } from "./errors";
+
 type Reply = { ok: true; value: unknown } | { ok: false; error: string };
 
 interface TalmoraHandler {
@@ -58,7 +61,10 @@ const externalSchemes = new Set(["http:", "https:", "mailto:", "tel:"]);
 /** Replaces the page's own boxes and new-window links by the program's native ones. */
 export function installBridgeOverrides(): void {
   window.alert = (message?: unknown) => {
-    invoke("plugin:dialog|message", { message: String(message) }).catch((e) => console.error(e));
+    invoke("plugin:dialog|message", { message: String(message) }).catch((e: unknown) => {
+      console.error(e);
+      notify(String(message), explainError(e, "load"));
+    });
   };
   document.addEventListener(
     "click",
@@ -74,7 +80,10 @@ export function installBridgeOverrides(): void {
       }
       if (!externalSchemes.has(scheme)) return;
       event.preventDefault();
-      invoke("plugin:shell|open", { path: link.href }).catch((e) => console.error(e));
+      invoke("plugin:shell|open", { path: link.href }).catch((e: unknown) => {
+        console.error(e);
+        notify(`${link.href} konnte nicht geöffnet werden.`, explainError(e, "openFile"));
+      });
     },
     true,
   );

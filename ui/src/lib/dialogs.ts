@@ -1,4 +1,6 @@
+import { notify } from "../store/notices";
 import { invoke } from "./bridge";
+import { explainError } from "./errors";
 
 export interface FileFilter {
   name: string;
@@ -43,6 +45,8 @@ export async function messageBox(message: string): Promise<void> {
   try {
     await invoke<null>("plugin:dialog|message", { message });
   } catch (e) {
+    // Without the native box (browser mode without a screen) the text still reaches the user.
     console.error(e);
+    notify(message, explainError(e, "load"));
   }
 }

@@ -59,7 +59,13 @@ async function book(
   } catch (e) {
     if (stored) {
       // No receipt without its entry; the booking's own failure is the one to show.
-      await discardReceiptFile(stored).catch((err: unknown) => console.error("discard_receipt_file:", err));
+      await discardReceiptFile(stored).catch((err: unknown) => {
+        console.error("discard_receipt_file:", err);
+        notify(
+          `Die Belegkopie ${fileNameOf(stored)} konnte nicht wieder entfernt werden und liegt noch im Belegordner.`,
+          explainError(err, "delete"),
+        );
+      });
     }
     throw e;
   }
