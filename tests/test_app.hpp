@@ -60,4 +60,9 @@ std::filesystem::path fixture(const std::string& relative);
 // Path of a file under tests/fixtures in this repository (made by tests/fixtures/*/make_*.py).
 std::filesystem::path own_fixture(const std::string& relative);
 
+// A whole file's bytes ("" when it cannot be read).
+std::string read_bytes(const std::filesystem::path& path);
+// Writes `bytes` as the whole file, making its folder first.
+void write_bytes(const std::filesystem::path& path, std::string_view bytes);
+
 }  // namespace talmora::testing

@@ -19,16 +19,6 @@ constexpr const char* kNotSqlite = "Ungültige Backup-Datei (kein SQLite-Format)
 constexpr const char* kNotOurs = "Ungültige Backup-Datei (keine Talmora-Datenbank)";
 constexpr const char* kRestored = "Backup erfolgreich wiederhergestellt.";
 
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
 bool has_sqlite_header(const std::string& bytes) {
   return bytes.size() >= 16 && bytes.compare(0, 16, std::string("SQLite format 3\0", 16)) == 0;
 }

@@ -8,11 +8,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Keys of an object in the order the file lists them.
 std::vector<std::string> keys_in_file_order(const Json& object) {
   std::vector<std::string> keys;
@@ -38,7 +33,7 @@ class PersonalDataExport : public AppTest {
   Json exported() {
     fs::path p = dir.path() / "auskunft.json";
     EXPECT_EQ(export_to(p), "DSGVO-Datenexport erstellt: " + p.string());
-    return Json::parse(read_text(p));
+    return Json::parse(read_bytes(p));
   }
   void sql(const std::string& statement, std::initializer_list<SqlValue> params = {}) {
     db().execute(statement, params);
@@ -83,7 +78,7 @@ TEST_F(PersonalDataExport, MemberWithoutLinkedRows) {
 TEST_F(PersonalDataExport, PrettyPrintedWithTwoSpaces) {
   fs::path path = dir.path() / "a.json";
   export_to(path);
-  std::string text = read_text(path);
+  std::string text = read_bytes(path);
   EXPECT_TRUE(
       text.starts_with("{\n  \"attendance\": [],\n  \"comments_written\": [],\n"
                        "  \"event_responses\": [],\n"
@@ -206,10 +201,10 @@ TEST_F(PersonalDataExport, MissingCategoryAndUnreadableRows) {
 TEST_F(PersonalDataExport, SecondExportReplacesTheFileAndDiffersOnlyInTheDate) {
   fs::path path = dir.path() / "a.json";
   export_to(path);
-  Json first = Json::parse(read_text(path));
+  Json first = Json::parse(read_bytes(path));
   set_now("2026-03-02T11:30:00Z");
   export_to(path);
-  Json second = Json::parse(read_text(path));
+  Json second = Json::parse(read_bytes(path));
   EXPECT_EQ(second["export_date"], "2026-03-02T11:30:00+00:00");
   second["export_date"] = first["export_date"];
   EXPECT_EQ(second, first);

@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write_bytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 const std::string kNoMemberList =
     "Keine erkennbare Mitgliederliste: In der ersten Zeile fehlen die Überschriften „Vorname“ und "
     "„Nachname“ (erkannt werden für den Vornamen: vorname, first_name, firstname, first name; für "

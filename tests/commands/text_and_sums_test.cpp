@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class TextAndSumsTest : public AppTest {
  protected:
   TextAndSumsTest() {

@@ -17,12 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const fs::path& p, const std::string& bytes, mode_t mode = 0644) {
+void write_with_mode(const fs::path& p, const std::string& bytes, mode_t mode = 0644) {
   std::ofstream(p, std::ios::binary) << bytes;
   fs::permissions(p, static_cast<fs::perms>(mode));
 }
@@ -141,7 +136,7 @@ TEST_F(WrittenFilesTest, ARegularFileIsReplacedInPlaceKeepingItsPermissions) {
     SCOPED_TRACE(w.name + w.ext);
     fs::path target = dir.path() / ("ziel" + w.ext);
     // The bare backup only fills an empty file; every other writer replaces content.
-    write_bytes(target, w.replaces_files ? "alter Inhalt" : "", 0600);
+    write_with_mode(target, w.replaces_files ? "alter Inhalt" : "", 0600);
     CallResult r = run(w, target);
     ASSERT_TRUE(r.ok) << r.value;
     EXPECT_EQ(read_bytes(target).rfind(w.magic, 0), 0u);
@@ -157,7 +152,7 @@ TEST_F(WrittenFilesTest, ALinkIsFollowedAndItsTargetReplaced) {
       SCOPED_TRACE(w.name + w.ext + (dangling ? " dangling link" : " link"));
       fs::path real = dir.path() / ("echt" + w.ext);
       fs::path link = dir.path() / ("verweis" + w.ext);
-      if (!dangling) write_bytes(real, w.replaces_files ? "alter Inhalt" : "", 0640);
+      if (!dangling) write_with_mode(real, w.replaces_files ? "alter Inhalt" : "", 0640);
       fs::create_symlink(real.filename(), link);  // relative to the link's folder
       CallResult r = run(w, link);
       ASSERT_TRUE(r.ok) << r.value;
@@ -233,7 +228,7 @@ TEST_F(WrittenFilesTest, AWriteThatFailsLeavesTheOldFileAndNothingElse) {
       if (existing && !w.replaces_files) continue;
       SCOPED_TRACE(w.name + w.ext + (existing ? " over a file" : " new"));
       fs::path target = dir.path() / ("voll" + w.ext);
-      if (existing) write_bytes(target, "alter Inhalt");
+      if (existing) write_with_mode(target, "alter Inhalt");
       ::testing::internal::CaptureStderr();
       CallResult r;
       {
@@ -265,7 +260,7 @@ TEST_F(WrittenFilesTest, AWriteThatFailsLeavesTheOldFileAndNothingElse) {
 TEST_F(WrittenFilesTest, EveryPathWithANulIsRefusedBeforeAnythingIsDone) {
   // The part before the NUL names a real file; that file must not be used.
   fs::path real = dir.path() / "beleg.pdf";
-  write_bytes(real, "%PDF-1.4 Beleg");
+  write_with_mode(real, "%PDF-1.4 Beleg");
   const std::string cut = real.string() + std::string("\0.txt", 5);
   struct Case {
     std::string name;
