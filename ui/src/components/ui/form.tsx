@@ -122,6 +122,24 @@ export function NumberField({ value, onChange, ...props }: TextInputProps) {
   return <Input type="number" inputMode="decimal" value={value} onChange={(e) => onChange(e.target.value)} {...props} />;
 }
 
+/** A checkbox with its label to the right, for a yes/no choice in a form. */
+export function CheckboxField({
+  checked,
+  onChange,
+  children,
+}: {
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+  children: ReactNode;
+}) {
+  return (
+    <label className="flex items-center gap-2 text-sm">
+      <input type="checkbox" className="h-4 w-4" checked={checked} onChange={(e) => onChange(e.target.checked)} />
+      {children}
+    </label>
+  );
+}
+
 /**
  * A euro amount as typed: "120,50" and "120.50" both work. Read it with `eurosToCents`. Below
  * the field the amount as understood is shown, or a hint when it is no amount.

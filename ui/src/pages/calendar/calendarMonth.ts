@@ -8,22 +8,9 @@
 // start or end of the month (in Berlin from 22:00 on the last day in summer, in Tokyo from
 // 15:00), and a date alone on the 1st would sort before any time of that day.
 
-const pad2 = (n: number) => String(n).padStart(2, "0");
+import { MONTH_NAMES } from "../../lib/format";
 
-export const MONTH_NAMES: readonly string[] = [
-  "Januar",
-  "Februar",
-  "März",
-  "April",
-  "Mai",
-  "Juni",
-  "Juli",
-  "August",
-  "September",
-  "Oktober",
-  "November",
-  "Dezember",
-];
+const pad2 = (n: number) => String(n).padStart(2, "0");
 
 export const WEEKDAY_HEADINGS: readonly string[] = ["Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"];
 

@@ -4,7 +4,7 @@ import { listMembers } from "../../api/members";
 import { exportDonationReceiptPdf } from "../../api/reports";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
-import { AmountField, DateField, Field } from "../../components/ui/form";
+import { AmountField, CheckboxField, DateField, Field } from "../../components/ui/form";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
 import { Select } from "../../components/ui/select";
@@ -89,15 +89,9 @@ export default function DonationReceiptsPage() {
                 <DateField value={donationDate} onChange={setDonationDate} />
               </Field>
             </div>
-            <label className="flex items-center gap-2 text-sm">
-              <input
-                type="checkbox"
-                className="h-4 w-4"
-                checked={isMembershipFee}
-                onChange={(e) => setIsMembershipFee(e.target.checked)}
-              />
+            <CheckboxField checked={isMembershipFee} onChange={setIsMembershipFee}>
               Es handelt sich um einen Mitgliedsbeitrag
-            </label>
+            </CheckboxField>
             <Button
               className="w-full"
               onClick={() => void create()}

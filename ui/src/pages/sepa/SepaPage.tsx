@@ -7,7 +7,7 @@ import { getSetting, setSetting } from "../../api/settings";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
 import { DataTable, type Column } from "../../components/ui/data-table";
-import { DateField, Field } from "../../components/ui/form";
+import { CheckboxField, DateField, Field } from "../../components/ui/form";
 import { IbanField } from "../../components/ui/iban-field";
 import { Input } from "../../components/ui/input";
 import { ErrorDetail, InlineNotice } from "../../components/ui/notice";
@@ -162,15 +162,9 @@ export default function SepaPage() {
                 <DateField value={collectionDate} onChange={setCollectionDate} />
               </Field>
             </div>
-            <label className="flex items-center gap-2 text-sm">
-              <input
-                type="checkbox"
-                className="h-4 w-4"
-                checked={rememberChecked}
-                onChange={(e) => setRemember(e.target.checked)}
-              />
+            <CheckboxField checked={rememberChecked} onChange={setRemember}>
               Für den nächsten Export merken
-            </label>
+            </CheckboxField>
           </CardContent>
         </Card>
 

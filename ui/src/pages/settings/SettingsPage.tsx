@@ -14,6 +14,7 @@ import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { messageBox } from "../../lib/dialogs";
 import { errorBoxText } from "../../lib/errors";
+import { MONTH_NAMES } from "../../lib/format";
 import { useRouteTitle } from "../../lib/routeContext";
 import type { Theme } from "../../lib/theme";
 import { setTheme, useAppState } from "../../store/appState";
@@ -21,7 +22,6 @@ import { updateClub, useClubStore } from "../../store/clubStore";
 import {
   DEFAULT_TAX_CATEGORIES,
   FIELD_TYPES,
-  MONTHS,
   fieldNameFromLabel,
   fiscalYearStart,
   labelledFields,
@@ -152,7 +152,7 @@ function FiscalYearCard({ clubId }: { clubId: string }) {
         <Select
           value={month}
           onChange={(e) => void choose(e.target.value)}
-          options={MONTHS.map((m, i) => ({ value: String(i + 1), label: m }))}
+          options={MONTH_NAMES.map((m, i) => ({ value: String(i + 1), label: m }))}
         />
       </Field>
       <ErrorLine error={save.error} />

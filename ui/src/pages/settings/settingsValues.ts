@@ -25,21 +25,6 @@ export const DEFAULT_TAX_CATEGORIES: readonly string[] = [
   "Wirtschaftlicher Geschäftsbetrieb",
 ];
 
-export const MONTHS: readonly string[] = [
-  "Januar",
-  "Februar",
-  "März",
-  "April",
-  "Mai",
-  "Juni",
-  "Juli",
-  "August",
-  "September",
-  "Oktober",
-  "November",
-  "Dezember",
-];
-
 /** The stored start month "1" to "12"; anything else (missing, failed, foreign) is "1". */
 export function fiscalYearStart(value: string | null | undefined): string {
   return typeof value === "string" && /^(?:[1-9]|1[0-2])$/.test(value) ? value : "1";
