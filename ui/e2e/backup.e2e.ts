@@ -1,7 +1,7 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { answerDialogs } from "./support/answerDialogs";
+import { answerDialogs } from "./support/dialogs";
 import { expect, test } from "./support/fixtures";
 import { clubId, setSetting } from "./support/seed";
 import { TALMORA_BIN, type RunningServer } from "./support/server";

@@ -1,6 +1,6 @@
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { answerDialogs } from "./support/answerDialogs";
+import { answerDialogs } from "./support/dialogs";
 import { expect, test } from "./support/fixtures";
 import { clubId } from "./support/seed";
 import type { RunningServer } from "./support/server";
@@ -40,7 +40,7 @@ const cards = (page: import("@playwright/test").Page) => page.getByTestId("docum
 
 test("an upload stores the chosen file under its name and shows its measured size", async ({ page, server }) => {
   const club = clubId(server);
-  const log = await answerDialogs(page, { open: sourceFile(server, "Protokoll März.pdf", 1536) });
+  const log = await answerDialogs(page, { open: sourceFile(server, "Protokoll März.pdf", 1536), confirm: false });
   await page.goto(`${server.url}#/documents`);
   await expect(page.getByRole("heading", { name: "Keine Dokumente" })).toBeVisible();
 
@@ -71,7 +71,7 @@ test("an upload stores the chosen file under its name and shows its measured siz
 
 test("a file that cannot be copied is reported and nothing is stored", async ({ page, server }) => {
   const club = clubId(server);
-  const log = await answerDialogs(page, { open: path.join(server.dataHome, "gibt es nicht.pdf") });
+  const log = await answerDialogs(page, { open: path.join(server.dataHome, "gibt es nicht.pdf"), confirm: false });
   await page.goto(`${server.url}#/documents`);
   await page.getByRole("button", { name: "Dokument hochladen" }).click();
   await expect.poll(() => log.messages).toHaveLength(1);
@@ -86,7 +86,7 @@ test("documents are found by title or file name and by category, and deleted aft
   storeDocument(server, club, "Mietvertrag Halle", "Verträge", 2048);
   storeDocument(server, club, "Satzung 2026", "Satzung", 1048576);
   storeDocument(server, club, "Protokoll Januar", "Protokolle", 10);
-  const log = await answerDialogs(page, {});
+  const log = await answerDialogs(page, { confirm: false });
   await page.goto(`${server.url}#/documents`);
   await expect(cards(page)).toHaveCount(3);
   await expect(cards(page).filter({ hasText: "Satzung 2026" }).getByTestId("document-size")).toHaveText(" · 1.0 MB");
@@ -164,7 +164,7 @@ test("a document deleted meanwhile reports why it cannot be opened", async ({ pa
   const club = clubId(server);
   storeDocument(server, club, "Kassenprüfung", "Protokolle", 5);
   const [doc] = server.call<StoredDocument[]>("list_documents", { clubId: club });
-  const log = await answerDialogs(page, {});
+  const log = await answerDialogs(page, { confirm: false });
   await page.goto(`${server.url}#/documents`);
   const card = cards(page).filter({ hasText: "Kassenprüfung" });
   await expect(card).toBeVisible();

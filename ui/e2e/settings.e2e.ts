@@ -1,5 +1,5 @@
 import type { Page } from "@playwright/test";
-import { answerDialogs } from "./support/answerDialogs";
+import { answerDialogs } from "./support/dialogs";
 import { expect, test } from "./support/fixtures";
 import { clubId, setSetting } from "./support/seed";
 import type { RunningServer } from "./support/server";
@@ -31,7 +31,7 @@ test("the club profile is saved, an emptied field is left as stored, and a failu
   test.setTimeout(120_000);
   const club = clubId(server);
   server.call("update_club", { id: club, data: { email: "alt@zeta.example", phone: "0123" } });
-  const log = await answerDialogs(page);
+  const log = await answerDialogs(page, { confirm: false });
   await openSettings(page, server);
   const profile = card(page, "profile");
   await expect(profile.getByLabel("Vereinsname *")).toHaveValue("Zeta e.V.");
@@ -87,7 +87,7 @@ test("the fiscal year start is stored on choosing, and a failed write is shown a
   test.setTimeout(120_000);
   const club = clubId(server);
   setSetting(server, club, "fiscal_year_start", "abc");
-  const log = await answerDialogs(page);
+  const log = await answerDialogs(page, { confirm: false });
   await openSettings(page, server);
   const month = card(page, "fiscal-year").getByLabel("Geschäftsjahr beginnt im");
   // An unreadable stored value shows January.
@@ -193,7 +193,7 @@ test("own member fields are stored with names from their labels; a blank label i
 test("sample data are created once and the interface starts anew; the second time is refused", async ({ page, server }) => {
   // Several page loads on a machine that may be busy.
   test.setTimeout(120_000);
-  const log = await answerDialogs(page);
+  const log = await answerDialogs(page, { confirm: false });
   await openSettings(page, server);
   await expect(page.getByRole("complementary")).toContainText("Zeta e.V.");
   const reloaded = page.waitForEvent("load");

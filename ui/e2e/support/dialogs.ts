@@ -22,6 +22,14 @@ export interface DialogAnswers {
   suggested: string[];
   /** Paths handed to the desktop's default program. */
   opened: string[];
+  /** Every dialog or shell call, in order: name without "plugin:" and its arguments. */
+  calls: Array<{ name: string; args: Record<string, unknown> }>;
+  /** Names of the program's own commands called through the bridge, in order. */
+  commands: string[];
+  /** Commands that fail with the given text instead of reaching the program. */
+  fail: Record<string, string>;
+  /** The object itself, for tests that read it as a log and change its answers. */
+  answers: DialogAnswers;
 }
 
 /** Answers the page's dialogs from `answers` (filled with defaults: cancel, confirm "yes"); the
@@ -35,9 +43,20 @@ export async function answerDialogs(page: Page, initial: Partial<DialogAnswers> 
   answers.asked ??= [];
   answers.suggested ??= [];
   answers.opened ??= [];
+  answers.calls ??= [];
+  answers.commands ??= [];
+  answers.fail ??= {};
+  answers.answers = answers;
   await page.route("**/api/invoke", async (route) => {
     const call = route.request().postDataJSON() as { name: string; args: Record<string, unknown> };
     const reply = (value: unknown) => route.fulfill({ json: { ok: true, value } });
+    if (call.name.startsWith("plugin:")) {
+      answers.calls.push({ name: call.name.slice("plugin:".length), args: call.args });
+    } else {
+      answers.commands.push(call.name);
+      const error = answers.fail[call.name];
+      if (error !== undefined) return route.fulfill({ json: { ok: false, error } });
+    }
     switch (call.name) {
       case "plugin:dialog|message":
         answers.messages.push(String(call.args.message));
