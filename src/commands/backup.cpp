@@ -47,10 +47,6 @@ bool is_sqlite_header(const char* bytes, size_t size) {
   return size >= kHeaderSize && std::memcmp(bytes, "SQLite format 3", kHeaderSize) == 0;
 }
 
-std::string os_error(int err) {
-  return std::generic_category().message(err != 0 ? err : EIO);
-}
-
 bool ends_with(const std::string& text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -191,7 +187,7 @@ ZipReader open_archive(const InputFile& source) {
   int code = 0;
   // libzip closes the descriptor it is given; the InputFile keeps its own.
   int fd = ::dup(source.fd());
-  if (fd < 0) throw CommandError(os_error(errno));
+  if (fd < 0) throw CommandError(os_error_text(errno));
   zip_t* za = zip_fdopen(fd, 0, &code);  // always read-only
   if (za == nullptr) {
     ::close(fd);
@@ -224,13 +220,13 @@ size_t read_entry(zip_file_t* f, char* buf, size_t size) {
 
 void write_all(std::FILE* f, const char* buf, size_t size) {
   errno = 0;
-  if (size > 0 && std::fwrite(buf, 1, size, f) != size) throw CommandError(os_error(errno));
+  if (size > 0 && std::fwrite(buf, 1, size, f) != size) throw CommandError(os_error_text(errno));
 }
 
 void finish_write(File& f) {
   errno = 0;
   int rc = std::fclose(f.release());
-  if (rc != 0) throw CommandError(os_error(errno));
+  if (rc != 0) throw CommandError(os_error_text(errno));
 }
 
 // Copies a database from `read` (a function filling a buffer, returning the bytes read) to
@@ -241,7 +237,7 @@ void stage_database(Read&& read, const fs::path& target) {
   size_t n = read(buf.data(), kHeaderSize);
   if (!is_sqlite_header(buf.data(), n)) throw CommandError(kNotSqlite);
   File out = open_file(target, "wb");
-  if (!out) throw CommandError(os_error(errno));
+  if (!out) throw CommandError(os_error_text(errno));
   write_all(out.get(), buf.data(), n);
   while ((n = read(buf.data(), buf.size())) > 0) write_all(out.get(), buf.data(), n);
   finish_write(out);
@@ -564,7 +560,7 @@ void restore_bare(AppDb& app, const InputFile& source) {
     while (got < size) {
       ssize_t n = ::pread(source.fd(), buf + got, size - got, offset);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw CommandError(os_error(errno));
+      if (n < 0) throw CommandError(os_error_text(errno));
       if (n == 0) break;
       got += static_cast<size_t>(n);
       offset += n;

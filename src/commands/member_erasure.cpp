@@ -1,6 +1,7 @@
 #include "commands/member_erasure.hpp"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 
 #include "commands/members.hpp"
@@ -32,12 +33,12 @@ int erasure_after_years(const Db& db, const std::string& club_id) {
 
 // The date `years` before `today` as YYYY-MM-DD; 29 February falls back to the 28th.
 std::string years_before(LocalDate today, int years) {
-  int year = today.year - years;
-  unsigned day = today.day;
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (today.month == 2 && day == 29 && !leap) day = 28;
+  using namespace std::chrono;
+  year_month_day date = year{today.year - years} / month{today.month} / day{today.day};
+  if (!date.ok()) date = date.year() / date.month() / last;
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", year, today.month, day);
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
   return buf;
 }
 

@@ -8,20 +8,21 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
 
 #include "core/error.hpp"
 #include "core/ids.hpp"
 
 namespace talmora {
 
+std::string os_error_text(int err) {
+  return std::generic_category().message(err != 0 ? err : EIO);
+}
+
 namespace {
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
-
-std::string os_text(int err) {
-  return std::strerror(err != 0 ? err : EIO);
-}
 
 // Writes all of `data` to `fd`; false with errno set on failure.
 bool write_all(int fd, const char* data, size_t size) {
@@ -42,11 +43,11 @@ InputFile InputFile::open(const std::filesystem::path& path, uint64_t max_bytes,
                           const std::string& prefix) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw CommandError(prefix + os_text(errno));
+  if (fd < 0) throw CommandError(prefix + os_error_text(errno));
   InputFile file(fd, 0, path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) throw CommandError(prefix + os_text(errno));
-  if (S_ISDIR(st.st_mode)) throw CommandError(prefix + os_text(EISDIR));
+  if (::fstat(fd, &st) != 0) throw CommandError(prefix + os_error_text(errno));
+  if (S_ISDIR(st.st_mode)) throw CommandError(prefix + os_error_text(EISDIR));
   if (!S_ISREG(st.st_mode)) {
     throw CommandError(prefix + path.string() +
                        " ist keine gewöhnliche Datei (sondern ein Gerät, eine Pipe oder ein "
@@ -96,7 +97,7 @@ std::string InputFile::read_all(const std::string& prefix) const {
     ssize_t n = ::pread(fd_, buf, sizeof buf, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw CommandError(prefix + os_text(errno));
+      throw CommandError(prefix + os_error_text(errno));
     }
     if (n == 0) break;
     data.append(buf, static_cast<size_t>(n));
@@ -115,7 +116,7 @@ void copy_regular_file(const std::filesystem::path& source, const std::filesyste
                        const std::string& prefix) {
   InputFile in = InputFile::open(source, kNoSizeLimit, prefix);
   int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (out < 0) throw CommandError(prefix + os_text(errno));
+  if (out < 0) throw CommandError(prefix + os_error_text(errno));
   int failure = 0;
   char buf[65536];
   for (off_t offset = 0;;) {
@@ -133,7 +134,7 @@ void copy_regular_file(const std::filesystem::path& source, const std::filesyste
     // The target was created here, so it is ours to remove.
     std::error_code ignored;
     std::filesystem::remove(target, ignored);
-    throw CommandError(prefix + os_text(failure));
+    throw CommandError(prefix + os_error_text(failure));
   }
   // The copy is the program's own and may hold personal data: the owner only, whatever the
   // source's mode was (copy_file takes it over).
@@ -144,10 +145,6 @@ void copy_regular_file(const std::filesystem::path& source, const std::filesyste
 }
 
 namespace {
-
-std::string system_text(int err) {
-  return std::generic_category().message(err != 0 ? err : EIO);
-}
 
 // The permission bits a newly created file gets: everything the umask allows of 0666.
 mode_t new_file_mode() {
@@ -217,7 +214,7 @@ SafeFile::~SafeFile() {
 }
 
 void SafeFile::fail(int err) const {
-  throw CommandError(prefix_ + system_text(err));
+  throw CommandError(prefix_ + os_error_text(err));
 }
 
 void SafeFile::write(std::string_view data) {

@@ -22,6 +22,9 @@
 
 namespace talmora {
 
+// The operating system's text for the error number `err` (that of EIO when it is 0).
+std::string os_error_text(int err);
+
 // The most a member list (CSV or spreadsheet, also unpacked) may hold.
 inline constexpr uint64_t kMaxListBytes = 256ull * 1024 * 1024;
 inline constexpr uint64_t kNoSizeLimit = std::numeric_limits<uint64_t>::max();
