@@ -65,7 +65,14 @@ win=$(windows)
 [ "$(echo "$win" | grep -c .)" -eq 1 ] || fail "expected one window titled Talmora: $(xwininfo -root -tree)"
 geometry=$(xwininfo -id "$win" | grep -E 'Width|Height' | tr -s ' ' | cut -d' ' -f3 | paste -sd x)
 [ "$geometry" = "1280x800" ] || fail "window is $geometry, not 1280x800"
-xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "window has no 64x64 icon"
+# The icon property may follow the first paint by a moment on a busy machine.
+icons=
+for _ in $(seq 1 50); do
+  icons=$(xprop -id "$win" _NET_WM_ICON 2>&1 | grep -o 'Icon ([0-9]* x [0-9]*)')
+  echo "$icons" | grep -q 'Icon (64 x 64)' && break
+  sleep 0.2
+done
+echo "$icons" | grep -q 'Icon (64 x 64)' || fail "window has no 64x64 icon: ${icons:-none}"
 
 # A blank window has one or two colours; rendered text and boxes bring many (anti-aliasing).
 # Painting may lag the call a little, so look again until it shows or 30 s have passed.
