@@ -1,5 +1,6 @@
 // Member list import and export with 10,000 members, through the command table.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include "command_table.hpp"
 #include "data_gen.hpp"
@@ -10,6 +11,14 @@ namespace talmora::bench {
 namespace {
 
 constexpr int kMembers = 10000;
+
+// Processor time (user + system) of this process's finished children, in seconds.
+double children_cpu_seconds() {
+  struct rusage u {};
+  ::getrusage(RUSAGE_CHILDREN, &u);
+  auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return sec(u.ru_utime) + sec(u.ru_stime);
+}
 
 Json run(AppDb& app, const char* command, const Json& args, benchmark::State& state) {
   auto r = dispatch(app, command, args);
@@ -33,6 +42,7 @@ void import_members(benchmark::State& state, const char* ext) {
                      {{"club", {{"name", "Ziel"}, {"club_type", "verein"}}}}, state);
   std::string target = created.is_object() ? created["id"].get<std::string>() : "";
   Json args = {{"clubId", target}, {"path", path}};
+  double children_before = children_cpu_seconds();
   for (auto _ : state) {
     Json r = run(*club->app, "import_members_file", args, state);
     if (r.is_object() && r["imported"] != kMembers) state.SkipWithError("not all rows imported");
@@ -41,6 +51,8 @@ void import_members(benchmark::State& state, const char* ext) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kMembers);
+  state.counters["reader_cpu_ms"] = benchmark::Counter(
+      (children_cpu_seconds() - children_before) * 1000 / static_cast<double>(state.iterations()));
 }
 
 // The first sheet of the same 10,000-row file, read in this process and through the sheet-reader
@@ -49,6 +61,7 @@ void read_sheet(benchmark::State& state, bool isolated) {
   auto club = make_bench_club({.members = kMembers});
   std::string path = (club->dir / "in.xlsx").string();
   run(*club->app, "export_members_file", {{"clubId", club->club_id}, {"path", path}}, state);
+  double children_before = children_cpu_seconds();
   for (auto _ : state) {
     spreadsheet::Sheet sheet;
     if (isolated) {
@@ -61,6 +74,9 @@ void read_sheet(benchmark::State& state, bool isolated) {
     if (sheet.rows.size() != kMembers + 1) state.SkipWithError("rows missing");
   }
   state.SetItemsProcessed(state.iterations() * kMembers);
+  // The reader's processor time does not show in the benchmark's own CPU column.
+  state.counters["reader_cpu_ms"] = benchmark::Counter(
+      (children_cpu_seconds() - children_before) * 1000 / static_cast<double>(state.iterations()));
 }
 
 void BM_SheetRead_Xlsx_InProcess(benchmark::State& s) {
