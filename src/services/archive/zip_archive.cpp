@@ -4,7 +4,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fstream>
 
 #include "core/error.hpp"
 #include "services/file_io.hpp"
@@ -25,7 +27,39 @@ std::string zip_error_text(zip_t* za) {
   return zip_error_strerror(zip_get_error(za));
 }
 
+// The first bytes of a file, as many as there are up to `n`; none when it cannot be read.
+std::string first_bytes(const std::filesystem::path& file, size_t n) {
+  std::string head(n, '\0');
+  std::ifstream in(file, std::ios::binary);
+  in.read(head.data(), static_cast<std::streamsize>(n));
+  head.resize(in ? n : static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return head;
+}
+
 }  // namespace
+
+bool is_compressed_format(std::string_view name, std::string_view head) {
+  static constexpr std::string_view kExtensions[] = {"jpg",  "jpeg", "png", "gif", "webp", "pdf",
+                                                     "zip",  "odt",  "ods", "odp", "odg",  "docx",
+                                                     "xlsx", "pptx", "gz",  "bz2", "xz",   "7z"};
+  size_t dot = name.rfind('.');
+  size_t slash = name.rfind('/');
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
+    std::string_view ext = name.substr(dot + 1);
+    auto same = [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; };
+    for (std::string_view known : kExtensions) {
+      if (std::equal(ext.begin(), ext.end(), known.begin(), known.end(), same)) return true;
+    }
+  }
+  auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
+  using namespace std::string_view_literals;
+  return starts("\xFF\xD8\xFF"sv) ||                                                  // JPEG
+         starts("\x89PNG\r\n\x1A\n"sv) ||                                             // PNG
+         starts("GIF87a"sv) || starts("GIF89a"sv) ||                                  // GIF
+         (starts("RIFF"sv) && head.size() >= 12 && head.substr(8, 4) == "WEBP"sv) ||  // WebP
+         starts("%PDF-"sv) ||                                                         // PDF
+         starts("PK\x03\x04"sv);  // ZIP, ODF, OOXML
+}
 
 // ---------------------------------------------------------------------------------------------
 // Writing
@@ -55,7 +89,11 @@ bool ZipWriter::add_file(const std::string& name, const std::filesystem::path& f
   auto index = static_cast<zip_uint64_t>(idx);
   constexpr zip_uint16_t kDosDate1980 = (0 << 9) | (1 << 5) | 1;  // years since 1980, month, day
   constexpr zip_uint32_t kRegularFile0644 = (S_IFREG | 0644) << 16;
-  if (zip_set_file_compression(za_, index, ZIP_CM_DEFLATE, 0) == 0 &&
+  constexpr size_t kSignatureBytes = 12;
+  zip_int32_t method = is_compressed_format(name, first_bytes(file, kSignatureBytes))
+                           ? ZIP_CM_STORE
+                           : ZIP_CM_DEFLATE;
+  if (zip_set_file_compression(za_, index, method, 0) == 0 &&
       zip_file_set_dostime(za_, index, 0, kDosDate1980, 0) == 0 &&
       zip_file_set_external_attributes(za_, index, 0, ZIP_OPSYS_UNIX, kRegularFile0644) == 0) {
     return true;

@@ -2,6 +2,9 @@
 //
 // Entries written here carry the time 1980-01-01 00:00:00 and the mode 0644 (a regular file made
 // on Unix), so the same data give the same archive. Names are UTF-8 (the caller repairs them).
+// Files that are compressed already (photos, PDFs, office documents, archives: see
+// is_compressed_format) are stored as they are: deflating them again costs most of a backup's
+// time and gains almost nothing. Everything else is deflated at the default level.
 // Reading goes through libzip's checks (CRC, sizes); libzip reads stored and deflated entries
 // alike. Failures throw CommandError with libzip's text.
 #pragma once
@@ -28,8 +31,8 @@ class ZipWriter {
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
 
-  // Adds the content of `file` as entry `name`, compressed with Deflate at the default level.
-  // The file is read at close(). False (and nothing added) when libzip refuses the entry.
+  // Adds the content of `file` as entry `name`, stored or deflated (see above). The file is read
+  // at close(). False (and nothing added) when libzip refuses the entry.
   bool add_file(const std::string& name, const std::filesystem::path& file);
   // Writes the archive.
   void close();
@@ -39,6 +42,12 @@ class ZipWriter {
  private:
   ::zip* za_;
 };
+
+// True for content that is compressed already, known by the extension of `name` (any letter
+// case) or by the first bytes `head` of the content (12 are enough): JPEG, PNG, GIF, WebP, PDF,
+// ZIP and the formats built on it (OpenDocument, Office Open XML); gzip, bzip2, xz and 7z by
+// their extension only.
+bool is_compressed_format(std::string_view name, std::string_view head);
 
 // One entry opened for reading; its bytes come decompressed and checked.
 class ZipEntryReader {
