@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "command_table.hpp"
-#include "commands/members.hpp"
+#include "commands/member_record.hpp"
 #include "data_gen.hpp"
 
 namespace talmora::bench {

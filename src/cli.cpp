@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "command_table.hpp"
-#include "commands/system.hpp"
 #include "core/json_limits.hpp"
 #include "platform/data_dir.hpp"
+#include "version.hpp"
 
 namespace talmora {
 

@@ -10,7 +10,6 @@
 #include "commands/dashboard.hpp"
 #include "commands/documents.hpp"
 #include "commands/events.hpp"
-#include "commands/extra.hpp"
 #include "commands/fees.hpp"
 #include "commands/groups.hpp"
 #include "commands/member_erasure.hpp"
@@ -18,6 +17,7 @@
 #include "commands/member_queries.hpp"
 #include "commands/members.hpp"
 #include "commands/messages.hpp"
+#include "commands/personal_data_export.hpp"
 #include "commands/reports.hpp"
 #include "commands/seed.hpp"
 #include "commands/sepa.hpp"
@@ -37,7 +37,7 @@ std::vector<Command> build_table() {
   const std::span<const Command> areas[] = {
       dashboard_commands(),      club_commands(),
       member_commands(),         member_query_commands(),
-      member_file_commands(),    extra_commands(),
+      member_file_commands(),    personal_data_export_commands(),
       member_erasure_commands(), group_commands(),
       event_commands(),          fee_commands(),
       cashbook_commands(),       message_commands(),

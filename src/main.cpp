@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "cli.hpp"
-#include "commands/system.hpp"
 #include "shell/serve.hpp"
 #include "shell/shell.hpp"
+#include "version.hpp"
 
 namespace {
 

@@ -1,8 +1,12 @@
+// Backup of all data and restore from it.
+//
+// A backup is either a bare copy of the database (any name not ending in ".zip", made with
+// VACUUM INTO) or a ZIP archive (services/archive) holding the database as "fennick.db" and the
+// stored files under "receipts/" and "documents/", one entry per file, named as in the data
+// folder. Restore reads both forms and lets in only a sound database with the program's schema.
 #include "commands/backup.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <array>
 #include <cerrno>
@@ -20,6 +24,7 @@
 #include "core/transaction.hpp"
 #include "core/utf8.hpp"
 #include "schema.hpp"
+#include "services/archive/zip_archive.hpp"
 #include "services/file_io.hpp"
 
 namespace talmora {
@@ -102,32 +107,7 @@ void vacuum_into(const Db& db, const std::string& target) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Writing the archive
-
-std::string zip_error_text(zip_t* za) {
-  return zip_error_strerror(zip_get_error(za));
-}
-
-// Adds `file` as entry `name`: Deflate at the default level, 1980-01-01 00:00:00, mode 0644.
-// libzip reads the file when the archive is closed.
-bool add_entry(zip_t* za, const std::string& name, const fs::path& file) {
-  zip_source_t* src = zip_source_file(za, file.string().c_str(), 0, -1);
-  if (src == nullptr) return false;
-  zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8);
-  if (idx < 0) {
-    zip_source_free(src);
-    return false;
-  }
-  auto index = static_cast<zip_uint64_t>(idx);
-  constexpr zip_uint16_t kDosDate1980 = (0 << 9) | (1 << 5) | 1;  // years since 1980, month, day
-  constexpr zip_uint32_t kRegularFile0644 = (S_IFREG | 0644) << 16;
-  return zip_set_file_compression(za, index, ZIP_CM_DEFLATE, 0) == 0 &&
-         zip_file_set_dostime(za, index, 0, kDosDate1980, 0) == 0 &&
-         zip_file_set_external_attributes(za, index, 0, ZIP_OPSYS_UNIX, kRegularFile0644) == 0;
-}
-
-void add_folder(zip_t* za, const fs::path& folder, const std::string& prefix) {
+void add_folder(archive::ZipWriter& zip, const fs::path& folder, const std::string& prefix) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return;  // a missing or unreadable folder adds nothing
@@ -139,84 +119,20 @@ void add_folder(zip_t* za, const fs::path& folder, const std::string& prefix) {
     if (!fs::is_regular_file(fs::symlink_status(p, sec))) continue;
     if (!open_file(p, "rb")) continue;  // unreadable files are left out, the backup goes on
     std::string name = prefix + repair_utf8(p.filename().string());
-    if (!add_entry(za, name, p)) {
-      zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
-      if (idx >= 0) zip_delete(za, static_cast<zip_uint64_t>(idx));
-    }
+    zip.add_file(name, p);  // an entry libzip refuses is left out like an unreadable file
   }
 }
 
 // Writes the archive to `target`, which the caller then renames over the real name.
 void write_archive(const fs::path& target, const fs::path& snapshot, const fs::path& data_dir) {
-  int code = 0;
-  zip_t* za = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (za == nullptr) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    throw CommandError(text);
-  }
-  if (!add_entry(za, kArchiveDbEntry, snapshot)) {
-    std::string text = zip_error_text(za);
-    zip_discard(za);
-    throw CommandError(text);
-  }
-  for (const char* folder : kFolders) add_folder(za, data_dir / folder, std::string(folder) + "/");
-  if (zip_close(za) != 0) {
-    std::string text = zip_error_text(za);
-    zip_discard(za);
-    throw CommandError(text);
-  }
+  archive::ZipWriter zip(target);
+  if (!zip.add_file(kArchiveDbEntry, snapshot)) throw CommandError(zip.error_text());
+  for (const char* folder : kFolders) add_folder(zip, data_dir / folder, std::string(folder) + "/");
+  zip.close();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reading a backup
-
-struct ZipCloser {
-  void operator()(zip_t* za) const { zip_discard(za); }
-};
-using ZipReader = std::unique_ptr<zip_t, ZipCloser>;
-
-struct ZipFileCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-using ZipEntry = std::unique_ptr<zip_file_t, ZipFileCloser>;
-
-ZipReader open_archive(const InputFile& source) {
-  int code = 0;
-  // libzip closes the descriptor it is given; the InputFile keeps its own.
-  int fd = ::dup(source.fd());
-  if (fd < 0) throw CommandError(os_error_text(errno));
-  zip_t* za = zip_fdopen(fd, 0, &code);  // always read-only
-  if (za == nullptr) {
-    ::close(fd);
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    throw CommandError(text);
-  }
-  return ZipReader(za);
-}
-
-ZipEntry open_entry(zip_t* za, zip_uint64_t index) {
-  zip_file_t* f = zip_fopen_index(za, index, 0);
-  if (f == nullptr) throw CommandError(zip_error_text(za));
-  return ZipEntry(f);
-}
-
-// Reads up to `size` bytes; fewer only at the end of the data.
-size_t read_entry(zip_file_t* f, char* buf, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    zip_int64_t n = zip_fread(f, buf + got, size - got);
-    if (n < 0) throw CommandError(zip_file_strerror(f));
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return got;
-}
 
 void write_all(std::FILE* f, const char* buf, size_t size) {
   errno = 0;
@@ -399,15 +315,6 @@ bool is_safe_relative(const std::string& rel) {
   return true;
 }
 
-bool is_link_or_folder_entry(zip_t* za, zip_uint64_t index) {
-  zip_uint8_t opsys = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return false;
-  if (opsys != ZIP_OPSYS_UNIX) return false;
-  mode_t type = (attributes >> 16) & S_IFMT;
-  return type == S_IFLNK || type == S_IFDIR;
-}
-
 bool is_inside(const fs::path& p, const fs::path& root) {
   auto [r, _] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
   return r == root.end();
@@ -438,13 +345,13 @@ struct StagingFolder {
 
 // Reads one entry completely into `staged`. A read failure is thrown; a write failure only
 // skips the file (false).
-bool stage_entry(zip_t* za, zip_uint64_t index, const fs::path& staged) {
-  ZipEntry entry = open_entry(za, index);
+bool stage_entry(const archive::ZipReader& zip, size_t index, const fs::path& staged) {
+  archive::ZipEntryReader entry = zip.open_entry(index);
   File out = open_file(staged, "wb");
   std::vector<char> buf(1 << 16);
   bool writing = static_cast<bool>(out);
   size_t n;
-  while ((n = read_entry(entry.get(), buf.data(), buf.size())) > 0) {
+  while ((n = entry.read(buf.data(), buf.size())) > 0) {
     if (writing && std::fwrite(buf.data(), 1, n, out.get()) != n) writing = false;
   }
   if (out && std::fclose(out.release()) != 0) writing = false;
@@ -454,19 +361,19 @@ bool stage_entry(zip_t* za, zip_uint64_t index, const fs::path& staged) {
 
 // Reads every receipt and document entry of the archive into the staging folder. Nothing in the
 // store changes yet: an entry that cannot be read ends the restore with its error.
-std::vector<StagedFile> stage_files(zip_t* za, const fs::path& data_dir, const fs::path& staging) {
+std::vector<StagedFile> stage_files(const archive::ZipReader& zip, const fs::path& data_dir,
+                                    const fs::path& staging) {
   std::vector<StagedFile> out;
-  zip_int64_t count = zip_get_num_entries(za, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    auto index = static_cast<zip_uint64_t>(i);
-    const char* raw = zip_get_name(za, index, 0);
-    if (raw == nullptr) continue;
-    std::string name = raw;
+  size_t count = zip.entry_count();
+  for (size_t index = 0; index < count; ++index) {
+    std::optional<std::string> entry_name = zip.name(index);
+    if (!entry_name) continue;
+    const std::string& name = *entry_name;
     for (const char* folder : kFolders) {
       std::string prefix = std::string(folder) + "/";
       if (name.compare(0, prefix.size(), prefix) != 0) continue;
       std::string rel = name.substr(prefix.size());
-      if (!is_safe_relative(rel) || is_link_or_folder_entry(za, index)) break;
+      if (!is_safe_relative(rel) || zip.is_link_or_folder(index)) break;
       fs::path root = data_dir / folder;
       fs::path target = root;
       size_t start = 0;
@@ -477,7 +384,7 @@ std::vector<StagedFile> stage_files(zip_t* za, const fs::path& data_dir, const f
         start = end + 1;
       }
       fs::path staged = staging / std::to_string(out.size());
-      if (stage_entry(za, index, staged)) out.push_back({staged, target, root});
+      if (stage_entry(zip, index, staged)) out.push_back({staged, target, root});
       break;
     }
   }
@@ -574,25 +481,16 @@ void restore_bare(AppDb& app, const InputFile& source) {
 // entry is staged and checked, the files are read into a staging folder, the stored paths are
 // rewritten on the staged copy. Only then is the data copied in and the files moved into place.
 void restore_archive(AppDb& app, const InputFile& source) {
-  ZipReader archive = open_archive(source);
-  zip_t* za = archive.get();
-
-  zip_int64_t count = zip_get_num_entries(za, 0);
-  std::optional<zip_uint64_t> db_index;
-  for (zip_int64_t i = 0; i < count && !db_index; ++i) {
-    const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
-    if (name != nullptr && std::strcmp(name, kArchiveDbEntry) == 0) {
-      db_index = static_cast<zip_uint64_t>(i);
-    }
-  }
+  archive::ZipReader zip = archive::ZipReader::open_fd(source.fd());
+  std::optional<size_t> db_index = zip.find(kArchiveDbEntry);
 
   std::optional<StagedDatabase> staged;
   if (db_index) {
-    ZipEntry entry = open_entry(za, *db_index);
-    staged.emplace(app, [&](char* buf, size_t size) { return read_entry(entry.get(), buf, size); });
+    archive::ZipEntryReader entry = zip.open_entry(*db_index);
+    staged.emplace(app, [&](char* buf, size_t size) { return entry.read(buf, size); });
   }
   StagingFolder staging(app.data_dir / kRestoreFiles);
-  std::vector<StagedFile> files = stage_files(za, app.data_dir, staging.path);
+  std::vector<StagedFile> files = stage_files(zip, app.data_dir, staging.path);
   if (!staged) {
     place_files(files);
     throw CommandError(kNoDatabase);
@@ -624,8 +522,6 @@ Json backup_made(AppDb& app, const std::string& path) {
   }
   return "Backup erstellt: " + path;
 }
-
-}  // namespace
 
 // Both forms are written under a temporary name beside the target and renamed over it only when
 // complete (SafeFile): a failed or killed backup never leaves a file that looks like a backup.
@@ -671,6 +567,8 @@ Json restore_backup(AppDb& app, const Args& args) {
   }
   return kRestored;
 }
+
+}  // namespace
 
 std::span<const Command> backup_commands() {
   static const Command table[] = {

@@ -3,13 +3,10 @@
 
 #include <span>
 
-#include "command_table.hpp"
+#include "command.hpp"
 
 namespace talmora {
 
 std::span<const Command> backup_commands();
-
-Json create_backup(AppDb& app, const Args& args);
-Json restore_backup(AppDb& app, const Args& args);
 
 }  // namespace talmora

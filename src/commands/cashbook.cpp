@@ -43,8 +43,6 @@ std::string last_component(std::string path) {
   return name;
 }
 
-}  // namespace
-
 Json create_cashbook_entry(AppDb& app, const Args& args) {
   Record e = args.record("entry");
   std::string club_id = e.str("club_id");
@@ -171,8 +169,6 @@ Json copy_receipt_file(AppDb& app, const Args& args) {
   return target.string();
 }
 
-namespace {
-
 // True for the names copy_receipt_file gives: a lower-case UUID, "_", the original name.
 bool is_receipt_copy_name(const std::string& name) {
   if (name.size() < 38 || name[36] != '_') return false;
@@ -183,8 +179,6 @@ bool is_receipt_copy_name(const std::string& name) {
   }
   return true;
 }
-
-}  // namespace
 
 // Removes a receipt copy that no entry records, e.g. after the entry it was copied for could not
 // be booked. Only a copy made by copy_receipt_file, directly inside the receipts folder, is ever
@@ -215,8 +209,6 @@ Json discard_receipt_file(AppDb& app, const Args& args) {
   if (ec) throw CommandError(ec.message());
   return nullptr;
 }
-
-namespace {
 
 Json finance_statistics(AppDb& app, const std::string& club_id, int64_t year) {
   Db db = app.db();
@@ -256,8 +248,6 @@ Json finance_statistics(AppDb& app, const std::string& club_id, int64_t year) {
   return rec;
 }
 
-}  // namespace
-
 Json get_finance_statistics(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   int64_t year = args.i32("year");
@@ -269,6 +259,8 @@ Json get_finance_statistics(AppDb& app, const Args& args) {
     throw;
   }
 }
+
+}  // namespace
 
 std::span<const Command> cashbook_commands() {
   static const Command table[] = {

@@ -21,8 +21,6 @@ Json read_club(const Db& db, const std::string& id) {
   return db.query_record(std::string(kSelectClub) + " WHERE id = ?1", kClubFields, {id});
 }
 
-}  // namespace
-
 Json create_club(AppDb& app, const Args& args) {
   Record club = args.record("club");
   std::string name = club.str("name");
@@ -81,6 +79,8 @@ Json update_club(AppDb& app, const Args& args) {
 Json list_clubs(AppDb& app, const Args&) {
   return app.db().query_records(std::string(kSelectClub) + " ORDER BY name", kClubFields);
 }
+
+}  // namespace
 
 std::span<const Command> club_commands() {
   static const Command table[] = {

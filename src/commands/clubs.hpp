@@ -3,15 +3,10 @@
 
 #include <span>
 
-#include "command_table.hpp"
+#include "command.hpp"
 
 namespace talmora {
 
 std::span<const Command> club_commands();
-
-Json create_club(AppDb& app, const Args& args);
-Json get_club(AppDb& app, const Args& args);
-Json update_club(AppDb& app, const Args& args);
-Json list_clubs(AppDb& app, const Args& args);
 
 }  // namespace talmora

@@ -4,6 +4,8 @@
 
 namespace talmora {
 
+namespace {
+
 Json get_dashboard_stats(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   Db db = app.db();
@@ -31,6 +33,8 @@ Json get_dashboard_stats(AppDb& app, const Args& args) {
       "cashbook_entries WHERE club_id = ?1");
   return rec;
 }
+
+}  // namespace
 
 std::span<const Command> dashboard_commands() {
   static const Command table[] = {

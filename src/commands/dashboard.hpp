@@ -3,12 +3,10 @@
 
 #include <span>
 
-#include "command_table.hpp"
+#include "command.hpp"
 
 namespace talmora {
 
 std::span<const Command> dashboard_commands();
-
-Json get_dashboard_stats(AppDb& app, const Args& args);
 
 }  // namespace talmora

@@ -42,8 +42,6 @@ int64_t measured_size(const fs::path& stored) {
   return ec ? 0 : static_cast<int64_t>(size);
 }
 
-}  // namespace
-
 Json create_document(AppDb& app, const Args& args) {
   Record d = args.record("doc");
   std::string club_id = d.str("club_id");
@@ -142,6 +140,8 @@ Json get_document_path(AppDb& app, const Args& args) {
     throw CommandError(std::string("Dokument nicht gefunden: ") + e.what());
   }
 }
+
+}  // namespace
 
 std::span<const Command> document_commands() {
   static const Command table[] = {

@@ -41,8 +41,6 @@ Json read_event(const Db& db, const std::string& id) {
                          {id});
 }
 
-}  // namespace
-
 Json create_event(AppDb& app, const Args& args) {
   Record e = args.record("event");
   std::string club_id = e.str("club_id");
@@ -250,6 +248,8 @@ Json get_upcoming_events(AppDb& app, const Args& args) {
       "ORDER BY start_date ASC LIMIT ?2",
       kUpcomingFields, {club_id, limit});
 }
+
+}  // namespace
 
 std::span<const Command> event_commands() {
   static const Command table[] = {

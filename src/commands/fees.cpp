@@ -49,8 +49,6 @@ constexpr std::array<std::string_view, 14> kFeeDetailFields = {"id",
                                                                "reminder_count",
                                                                "last_reminder_date"};
 
-}  // namespace
-
 // ---- Fee categories ----
 
 Json create_fee_category(AppDb& app, const Args& args) {
@@ -289,6 +287,8 @@ Json send_fee_reminder(AppDb& app, const Args& args) {
   });
   return reminded;
 }
+
+}  // namespace
 
 std::span<const Command> fee_commands() {
   static const Command table[] = {

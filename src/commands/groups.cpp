@@ -21,8 +21,6 @@ constexpr std::array<std::string_view, 3> kGroupSummaryFields = {"id", "name", "
 constexpr std::array<std::string_view, 6> kGroupMemberFields = {"id",    "first_name", "last_name",
                                                                 "email", "status",     "role"};
 
-}  // namespace
-
 Json create_group(AppDb& app, const Args& args) {
   Record g = args.record("group");
   std::string club_id = g.str("club_id");
@@ -113,6 +111,8 @@ Json get_group_members(AppDb& app, const Args& args) {
       "ORDER BY cm.last_name, cm.first_name",
       kGroupMemberFields, {args.str("groupId")});
 }
+
+}  // namespace
 
 std::span<const Command> group_commands() {
   static const Command table[] = {

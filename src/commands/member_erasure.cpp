@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "commands/members.hpp"
+#include "commands/member_record.hpp"
 #include "core/error.hpp"
 #include "core/transaction.hpp"
 

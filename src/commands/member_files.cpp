@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "commands/members.hpp"
+#include "commands/member_record.hpp"
 #include "core/error.hpp"
 #include "core/transaction.hpp"
 #include "services/file_io.hpp"
@@ -398,8 +398,6 @@ Json export_file(AppDb& app, const Args& args, bool csv_only) {
   return nullptr;
 }
 
-}  // namespace
-
 Json import_members_file(AppDb& app, const Args& args) {
   return import_file(app, args, false);
 }
@@ -412,6 +410,8 @@ Json import_members_csv(AppDb& app, const Args& args) {
 Json export_members_csv(AppDb& app, const Args& args) {
   return export_file(app, args, true);
 }
+
+}  // namespace
 
 std::span<const Command> member_file_commands() {
   static const Command table[] = {

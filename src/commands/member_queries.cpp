@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "commands/members.hpp"
+#include "commands/member_record.hpp"
 #include "core/error.hpp"
 #include "core/transaction.hpp"
 
@@ -66,8 +66,6 @@ std::chrono::year_month_day birthday_in(std::chrono::year_month_day birth, std::
   if (!d.ok()) d = std::chrono::year_month_day{year, std::chrono::February, std::chrono::day{28}};
   return d;
 }
-
-}  // namespace
 
 Json list_members(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
@@ -205,6 +203,8 @@ Json get_upcoming_birthdays(AppDb& app, const Args& args) {
   for (auto& e : kept) out.push_back(std::move(e.record));
   return out;
 }
+
+}  // namespace
 
 std::span<const Command> member_query_commands() {
   static const Command table[] = {

@@ -1,8 +1,11 @@
 #include "commands/members.hpp"
 
+#include "commands/member_record.hpp"
 #include "core/partial_update.hpp"
 
 namespace talmora {
+
+namespace {
 
 Json read_member(const Db& db, const std::string& id) {
   return db.query_record(
@@ -63,6 +66,8 @@ Json delete_member(AppDb& app, const Args& args) {
   app.db().execute("DELETE FROM club_members WHERE id = ?1", {args.str("id")});
   return nullptr;
 }
+
+}  // namespace
 
 std::span<const Command> member_commands() {
   static const Command table[] = {

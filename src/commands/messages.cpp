@@ -38,8 +38,6 @@ Json poll_options(const Db& db, const std::string& poll_id) {
       kOptionFields, {poll_id});
 }
 
-}  // namespace
-
 Json create_message(AppDb& app, const Args& args) {
   Record m = args.record("message");
   std::string club_id = m.str("club_id");
@@ -261,6 +259,8 @@ Json vote_on_poll(AppDb& app, const Args& args) {
       {new_uuid(), option_id, member_id});
   return nullptr;
 }
+
+}  // namespace
 
 std::span<const Command> message_commands() {
   static const Command table[] = {

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "command_table.hpp"
+#include "command.hpp"
 
 namespace talmora {
 

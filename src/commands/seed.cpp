@@ -154,8 +154,6 @@ const char* status_of(int position) {
   return "active";
 }
 
-}  // namespace
-
 Json seed_test_data(AppDb& app, const Args&) {
   Db db = app.db();
   int64_t existing = 0;
@@ -274,6 +272,8 @@ Json seed_test_data(AppDb& app, const Args&) {
   return "Testdaten erstellt: 30 Mitglieder, 4 Gruppen, 5 Termine, 10 Buchungen, " +
          std::to_string(fee_count) + " Beiträge, 3 Nachrichten für '" + kClubName + "'";
 }
+
+}  // namespace
 
 std::span<const Command> seed_commands() {
   static const Command table[] = {

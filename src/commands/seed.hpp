@@ -3,12 +3,10 @@
 
 #include <span>
 
-#include "command_table.hpp"
+#include "command.hpp"
 
 namespace talmora {
 
 std::span<const Command> seed_commands();
-
-Json seed_test_data(AppDb& app, const Args& args);
 
 }  // namespace talmora

@@ -2,6 +2,8 @@
 
 namespace talmora {
 
+namespace {
+
 // Keys and values mean something to the interface only; they are stored as given.
 Json get_setting(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
@@ -23,6 +25,8 @@ Json set_setting(AppDb& app, const Args& args) {
       {new_uuid(), club_id, key, value});
   return nullptr;
 }
+
+}  // namespace
 
 std::span<const Command> setting_commands() {
   static const Command table[] = {

@@ -1,6 +1,10 @@
 #include "commands/system.hpp"
 
+#include "version.hpp"
+
 namespace talmora {
+
+namespace {
 
 Json get_app_info(AppDb&, const Args&) {
   // Free-form object: keys in ascending byte order.
@@ -9,6 +13,8 @@ Json get_app_info(AppDb&, const Args&) {
   info["version"] = kVersion;
   return info;
 }
+
+}  // namespace
 
 std::span<const Command> system_commands() {
   static const Command table[] = {

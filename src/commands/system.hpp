@@ -3,15 +3,10 @@
 
 #include <span>
 
-#include "command_table.hpp"
+#include "command.hpp"
 
 namespace talmora {
 
-inline constexpr const char* kProductName = "Talmora";
-inline constexpr const char* kVersion = "1.0.0";
-
 std::span<const Command> system_commands();
-
-Json get_app_info(AppDb& app, const Args& args);
 
 }  // namespace talmora

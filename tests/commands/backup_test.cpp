@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "core/ids.hpp"
 #include "schema.hpp"
@@ -147,9 +148,12 @@ TEST_F(BackupTest, ArchiveHoldsDatabaseThenReceiptsThenDocuments) {
   EXPECT_TRUE(has_sqlite_header(entries[0].content));
   EXPECT_EQ(entries[1].content, "%PDF-1.4 Beleg");
   EXPECT_EQ(entries[2].content, "%PDF-1.4 Protokoll");
+  // The database is deflated; the PDFs are compressed already and stored as they are.
+  EXPECT_EQ(entries[0].method, ZIP_CM_DEFLATE);
+  EXPECT_EQ(entries[1].method, ZIP_CM_STORE);
+  EXPECT_EQ(entries[2].method, ZIP_CM_STORE);
   for (const auto& e : entries) {
     SCOPED_TRACE(e.name);
-    EXPECT_EQ(e.method, ZIP_CM_DEFLATE);
     EXPECT_EQ(e.modified.tm_year, 80);
     EXPECT_EQ(e.modified.tm_mon, 0);
     EXPECT_EQ(e.modified.tm_mday, 1);
@@ -163,6 +167,58 @@ TEST_F(BackupTest, ArchiveHoldsDatabaseThenReceiptsThenDocuments) {
   OtherInstall other;
   EXPECT_EQ(other.call("restore_backup", {{"backupPath", target.string()}}), kRestored);
   EXPECT_EQ(other.club_names(), std::vector<std::string>{"Archivverein e.V."});
+}
+
+TEST_F(BackupTest, CompressedFilesAreStoredAndArchivesOfBothKindsRestoreThem) {
+  std::string club = make_club("Fotoverein e.V.");
+  // Photos and scans do not compress: random bytes behind each format's signature.
+  std::mt19937 gen(18);
+  auto noise = [&](size_t n) {
+    std::string bytes(n, '\0');
+    for (auto& b : bytes) b = static_cast<char>(gen());
+    return bytes;
+  };
+  struct StoredFile {
+    std::string rel;  // below the data folder
+    std::string content;
+    uint16_t method;  // in a new backup
+  } files[] = {
+      {"receipts/" + new_uuid() + "_Quittung.JPG", "\xFF\xD8\xFF\xE0" + noise(40000), ZIP_CM_STORE},
+      {"receipts/" + new_uuid() + "_scan", "\xFF\xD8\xFF\xE1" + noise(30000), ZIP_CM_STORE},
+      {"documents/" + new_uuid() + ".pdf", "%PDF-1.5\n" + noise(20000), ZIP_CM_STORE},
+      {"documents/" + new_uuid() + ".txt", std::string(20000, 'a'), ZIP_CM_DEFLATE},
+  };
+  for (const auto& f : files) write_bytes(data_dir / f.rel, f.content);
+
+  fs::path target = dir.path() / "fotos.zip";
+  EXPECT_EQ(call("create_backup", {{"path", target.string()}}),
+            "Backup erstellt: " + target.string());
+  auto entries = read_archive(target);
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[0].method, ZIP_CM_DEFLATE);  // fennick.db
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.rel);
+    auto e = std::find_if(entries.begin(), entries.end(),
+                          [&](const EntryInfo& e) { return e.name == f.rel; });
+    ASSERT_NE(e, entries.end());
+    EXPECT_EQ(e->method, f.method);
+    EXPECT_EQ(e->content, f.content);
+  }
+
+  // The same archive as backups made before files were stored: every entry deflated.
+  fs::path older = dir.path() / "alt.zip";
+  std::vector<NewEntry> all;
+  for (const auto& e : entries) all.push_back({e.name, e.content});
+  make_archive(older, all);
+  for (const auto& e : read_archive(older)) EXPECT_EQ(e.method, ZIP_CM_DEFLATE) << e.name;
+
+  for (const fs::path& archive : {target, older}) {
+    SCOPED_TRACE(archive.filename().string());
+    OtherInstall other;
+    EXPECT_EQ(other.call("restore_backup", {{"backupPath", archive.string()}}), kRestored);
+    EXPECT_EQ(other.club_names(), std::vector<std::string>{"Fotoverein e.V."});
+    for (const auto& f : files) EXPECT_EQ(read_bytes(other.data_dir / f.rel), f.content) << f.rel;
+  }
 }
 
 TEST_F(BackupTest, ArchiveWithoutStoreFoldersHoldsOnlyTheDatabase) {

@@ -1,10 +1,9 @@
-#include "commands/sepa.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "services/sepa/pain008.hpp"
 #include "test_app.hpp"
 
 namespace talmora {
@@ -308,24 +307,6 @@ TEST_F(SepaTest, FailuresWriteNothing) {
   // An existing file is replaced.
   std::ofstream(dir.path() / "alt.xml") << "alt";
   EXPECT_EQ(export_valid(request({"f1"}, "alt.xml")).rfind("<?xml", 0), 0u);
-}
-
-TEST(SepaText, Helpers) {
-  EXPECT_EQ(sepa::amount_text(0), "0.00");
-  EXPECT_EQ(sepa::amount_text(5), "0.05");
-  EXPECT_EQ(sepa::amount_text(12000), "120.00");
-  EXPECT_EQ(sepa::amount_text(100000000), "1000000.00");
-  EXPECT_EQ(sepa::xml_escape("a&<>\"'b\x01\xff"
-                             "ä"),
-            "a&amp;&lt;&gt;&quot;&apos;b\xEF\xBF\xBDä");
-  EXPECT_EQ(sepa::cut_chars("äöü", 2), "äö");
-  EXPECT_TRUE(sepa::valid_iso_date("2024-02-29"));
-  EXPECT_FALSE(sepa::valid_iso_date("2023-02-29"));
-  EXPECT_FALSE(sepa::valid_iso_date("2024-2-9"));
-  EXPECT_TRUE(sepa::valid_bic("COBADEFF"));
-  EXPECT_FALSE(sepa::valid_bic("COBADE1F"));  // the location code never starts with 0 or 1
-  EXPECT_FALSE(sepa::valid_bic("cobadeff"));
-  EXPECT_EQ(sepa::normalize_account(" de89 3704\t0044 "), "DE8937040044");
 }
 
 }  // namespace

@@ -3,12 +3,10 @@
 
 #include <span>
 
-#include "command_table.hpp"
+#include "command.hpp"
 
 namespace talmora {
 
-std::span<const Command> extra_commands();
-
-Json export_member_data_dsgvo(AppDb& app, const Args& args);
+std::span<const Command> personal_data_export_commands();
 
 }  // namespace talmora

@@ -1,4 +1,4 @@
-#include "commands/extra.hpp"
+#include "commands/personal_data_export.hpp"
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -77,8 +77,6 @@ Doc personal_data(const Db& db, const std::string& member_id) {
     throw CommandError(std::string("Mitglied nicht gefunden: ") + e.what());
   }
 }
-
-}  // namespace
 
 Json export_member_data_dsgvo(AppDb& app, const Args& args) {
   std::string member_id = args.str("memberId");
@@ -173,7 +171,9 @@ Json export_member_data_dsgvo(AppDb& app, const Args& args) {
   return "DSGVO-Datenexport erstellt: " + path;
 }
 
-std::span<const Command> extra_commands() {
+}  // namespace
+
+std::span<const Command> personal_data_export_commands() {
   static const Command table[] = {
       {"export_member_data_dsgvo", "Schreibt alle Daten eines Mitglieds als JSON-Datei",
        export_member_data_dsgvo},
