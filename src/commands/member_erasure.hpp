@@ -14,6 +14,9 @@
 
 namespace talmora {
 
+// The first name an erased member carries; the last name is the member number (or a short id).
+inline constexpr std::string_view kErasedFirstName = "Ehemaliges Mitglied";
+
 std::span<const Command> member_erasure_commands();
 
 }  // namespace talmora
