@@ -12,7 +12,6 @@ namespace talmora {
 
 namespace {
 
-constexpr std::string_view kErasedFirstName = "Ehemaliges Mitglied";
 constexpr int kDefaultErasureYears = 2;
 
 // Years after the exit date at which a member's data is due for erasure: the club setting

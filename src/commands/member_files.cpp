@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <mutex>
 #include <optional>
 
 #include "commands/member_record.hpp"
 #include "core/error.hpp"
 #include "core/transaction.hpp"
+#include "core/utf8.hpp"
 #include "services/file_io.hpp"
 #include "services/spreadsheet/cell_text.hpp"
 #include "services/spreadsheet/csv.hpp"
@@ -113,9 +115,20 @@ ColumnMap resolve_header(const std::vector<std::string>& header) {
 
 using ImportedMember = std::array<std::optional<std::string>, kFieldCount>;
 
+struct ReadRow {
+  int number;  // as the user sees it: the header is row 1
+  ImportedMember values;
+  bool join_date_given;  // false: the join date is today's, filled in for a new member
+};
+
+struct RowError {
+  int number;
+  std::string text;  // "Zeile <number>: ..."
+};
+
 struct ReadOutcome {
-  std::vector<ImportedMember> members;
-  std::vector<std::string> errors;  // one per skipped row, in row order
+  std::vector<ReadRow> members;
+  std::vector<RowError> errors;  // one per skipped row, in row order
 };
 
 bool is_date_field(size_t f) {
@@ -138,15 +151,16 @@ void take_row(ReadOutcome& out, const ColumnMap& map, const std::vector<std::str
   }
   std::string prefix = "Zeile " + std::to_string(row_number) + ": ";
   if (!m[kFirstName]) {
-    out.errors.push_back(prefix + "Vorname fehlt");
+    out.errors.push_back({row_number, prefix + "Vorname fehlt"});
     return;
   }
   if (!m[kLastName]) {
-    out.errors.push_back(prefix + "Nachname fehlt");
+    out.errors.push_back({row_number, prefix + "Nachname fehlt"});
     return;
   }
-  if (!m[kJoinDate]) m[kJoinDate] = today;
-  out.members.push_back(std::move(m));
+  bool join_date_given = m[kJoinDate].has_value();
+  if (!join_date_given) m[kJoinDate] = today;
+  out.members.push_back({row_number, std::move(m), join_date_given});
 }
 
 // Without a first-name and a last-name column no row can become a member: the file is another
@@ -188,7 +202,7 @@ ReadOutcome read_csv_members(const std::string& path, const std::string& today) 
     int number = static_cast<int>(i) + 2;
     ss::CsvRow& row = table.rows[i];
     if (row.error) {
-      out.errors.push_back("Zeile " + std::to_string(number) + ": " + *row.error);
+      out.errors.push_back({number, "Zeile " + std::to_string(number) + ": " + *row.error});
       continue;
     }
     for (std::string& f : row.fields) ss::unguard_csv_formula(f);
@@ -225,98 +239,436 @@ SqlValue opt(const std::optional<std::string>& v) {
   return sql_opt(v);
 }
 
+// The first number for rows without one: one past the highest number of the club, where a
+// number that starts with digits counts as those digits and any other as the part after its
+// first "-". Refuses before anything is stored when counting `unnumbered` rows on would pass the
+// largest integer (it would wrap to negative or repeat numbers).
+int64_t next_free_number(const Db& db, const std::string& club_id, int64_t unnumbered) {
+  int64_t highest = 0;
+  try {
+    // SQLite's cast reads numbers beyond 64 bits as the largest integer.
+    highest = db.query_int(
+        "SELECT COALESCE(MAX(CAST(CASE WHEN member_number GLOB '[0-9]*' THEN "
+        "member_number ELSE SUBSTR(member_number, INSTR(member_number, '-') + 1) "
+        "END AS INTEGER)), 0) FROM club_members WHERE club_id = ?1 AND "
+        "member_number IS NOT NULL",
+        {club_id});
+  } catch (const CommandError&) {
+    highest = 0;
+  }
+  if (unnumbered > 0 && highest > INT64_MAX - unnumbered) {
+    throw CommandError(
+        "Mitgliedsnummern können nicht weitergezählt werden: Die höchste vorhandene Nummer "
+        "liegt an der Grenze von 9223372036854775807. Bitte tragen Sie die Mitgliedsnummern in "
+        "der Datei selbst ein oder ändern Sie die zu große Nummer.");
+  }
+  // Only needed when some row lacks a number; the check above leaves room for those.
+  return highest < INT64_MAX ? std::max<int64_t>(highest, 0) + 1 : INT64_MAX;
+}
+
+// Inserts new members one statement each, inside the caller's transaction. A failed row undoes
+// only itself and is reported; should SQLite have given up the whole transaction (disk full, I/O
+// error), the rows before it are gone too, and the import must fail rather than report them as
+// stored.
+class MemberInserter {
+ public:
+  MemberInserter(const Db& db, std::string club_id, std::string now, std::optional<int64_t> next)
+      : db_(db),
+        club_id_(std::move(club_id)),
+        now_(std::move(now)),
+        next_number_(next),
+        insert_(db.prepare(
+            "INSERT INTO club_members (id, club_id, member_number, first_name, last_name, email, "
+            "phone, date_of_birth, gender, address_street, address_zip, address_city, join_date, "
+            "status, role, iban, bic, notes, created_at, updated_at, exit_date) VALUES (?1, ?2, "
+            "?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
+            "?21)")) {}
+
+  // True when stored; false when the row failed (its message is in `errors`).
+  bool insert(const ImportedMember& m, std::vector<std::string>& errors) {
+    SqlValue number = opt(m[kMemberNumber]);
+    if (!m[kMemberNumber] && next_number_) {
+      number = std::to_string(*next_number_);
+      // next_free_number leaves room for every number handed out; the last one may be the
+      // largest there is, and counting past it would overflow.
+      if (*next_number_ < INT64_MAX) ++*next_number_;
+    }
+    const SqlValue values[] = {new_uuid(),
+                               club_id_,
+                               number,
+                               *m[kFirstName],
+                               *m[kLastName],
+                               opt(m[kEmail]),
+                               opt(m[kPhone]),
+                               opt(m[kDateOfBirth]),
+                               opt(m[kGender]),
+                               opt(m[kStreet]),
+                               opt(m[kZip]),
+                               opt(m[kCity]),
+                               *m[kJoinDate],
+                               m[kStatus].value_or("active"),
+                               m[kRole].value_or("member"),
+                               opt(m[kIban]),
+                               opt(m[kBic]),
+                               opt(m[kNotes]),
+                               now_,
+                               now_,
+                               opt(m[kExitDate])};
+    try {
+      insert_.reset();
+      insert_.bind_all(values);
+      insert_.run();
+      return true;
+    } catch (const CommandError& e) {
+      if (!db_.in_transaction()) throw;
+      errors.push_back(*m[kFirstName] + " " + *m[kLastName] + ": " + e.what());
+      return false;
+    }
+  }
+
+ private:
+  const Db& db_;
+  std::string club_id_;
+  std::string now_;
+  std::optional<int64_t> next_number_;  // nullopt: rows without a number keep none
+  Stmt insert_;
+};
+
+int64_t count_unnumbered(const std::vector<const ImportedMember*>& rows) {
+  return static_cast<int64_t>(std::count_if(
+      rows.begin(), rows.end(), [](const ImportedMember* m) { return !(*m)[kMemberNumber]; }));
+}
+
+// Every row is inserted, also one that names a member already stored.
 Json store_members(AppDb& app, const std::string& club_id, const ReadOutcome& read,
                    bool assign_numbers) {
   Db db = app.db();
   std::string now = app.timestamp();
-  int64_t next_number = 1;
-  if (assign_numbers) {
-    int64_t highest = 0;
-    try {
-      // SQLite's cast reads numbers beyond 64 bits as the largest integer.
-      highest = db.query_int(
-          "SELECT COALESCE(MAX(CAST(CASE WHEN member_number GLOB '[0-9]*' THEN "
-          "member_number ELSE SUBSTR(member_number, INSTR(member_number, '-') + 1) "
-          "END AS INTEGER)), 0) FROM club_members WHERE club_id = ?1 AND "
-          "member_number IS NOT NULL",
-          {club_id});
-    } catch (const CommandError&) {
-      highest = 0;
-    }
-    auto unnumbered = static_cast<int64_t>(
-        std::count_if(read.members.begin(), read.members.end(),
-                      [](const ImportedMember& m) { return !m[kMemberNumber]; }));
-    // Counting on past the largest number would wrap to negative or repeat numbers; refuse
-    // before anything is stored, naming the way out.
-    if (unnumbered > 0 && highest > INT64_MAX - unnumbered) {
-      throw CommandError(
-          "Mitgliedsnummern können nicht weitergezählt werden: Die höchste vorhandene Nummer "
-          "liegt an der Grenze von 9223372036854775807. Bitte tragen Sie die Mitgliedsnummern in "
-          "der Datei selbst ein oder ändern Sie die zu große Nummer.");
-    }
-    // Only needed when some row lacks a number; the check above leaves room for those.
-    next_number = highest < INT64_MAX ? std::max<int64_t>(highest, 0) + 1 : INT64_MAX;
-  }
+  std::vector<const ImportedMember*> rows;
+  for (const ReadRow& r : read.members) rows.push_back(&r.values);
+  std::optional<int64_t> next_number;
+  if (assign_numbers) next_number = next_free_number(db, club_id, count_unnumbered(rows));
 
   int64_t imported = 0;
   std::vector<std::string> insert_errors;
-  if (!read.members.empty()) {
+  if (!rows.empty()) {
     bulk_write(db, [&] {
-      Stmt insert = db.prepare(
-          "INSERT INTO club_members (id, club_id, member_number, first_name, last_name, email, "
-          "phone, date_of_birth, gender, address_street, address_zip, address_city, join_date, "
-          "status, role, iban, bic, notes, created_at, updated_at, exit_date) VALUES (?1, ?2, ?3, "
-          "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)");
-      for (const ImportedMember& m : read.members) {
-        SqlValue number = opt(m[kMemberNumber]);
-        if (!m[kMemberNumber] && assign_numbers) {
-          number = std::to_string(next_number);
-          // The check above leaves room for every number handed out; the last one may be the
-          // largest there is, and counting past it would overflow.
-          if (next_number < INT64_MAX) ++next_number;
-        }
-        const SqlValue values[] = {new_uuid(),
-                                   club_id,
-                                   number,
-                                   *m[kFirstName],
-                                   *m[kLastName],
-                                   opt(m[kEmail]),
-                                   opt(m[kPhone]),
-                                   opt(m[kDateOfBirth]),
-                                   opt(m[kGender]),
-                                   opt(m[kStreet]),
-                                   opt(m[kZip]),
-                                   opt(m[kCity]),
-                                   *m[kJoinDate],
-                                   m[kStatus].value_or("active"),
-                                   m[kRole].value_or("member"),
-                                   opt(m[kIban]),
-                                   opt(m[kBic]),
-                                   opt(m[kNotes]),
-                                   now,
-                                   now,
-                                   opt(m[kExitDate])};
-        try {
-          insert.reset();
-          insert.bind_all(values);
-          insert.run();
-          ++imported;
-        } catch (const CommandError& e) {
-          // A failed row undoes only itself; the import goes on. Should SQLite have given up
-          // the whole transaction (disk full, I/O error), the rows before it are gone too, and
-          // the import must fail rather than report them as stored.
-          if (!db.in_transaction()) throw;
-          insert_errors.push_back(*m[kFirstName] + " " + *m[kLastName] + ": " + e.what());
-        }
+      MemberInserter inserter(db, club_id, now, next_number);
+      for (const ImportedMember* m : rows) {
+        if (inserter.insert(*m, insert_errors)) ++imported;
       }
     });
   }
 
   Json errors = Json::array();
-  for (const auto& e : read.errors) errors.push_back(e);
+  for (const auto& e : read.errors) errors.push_back(e.text);
   for (const auto& e : insert_errors) errors.push_back(e);
   return Json{{"imported", imported},
               {"skipped", static_cast<int64_t>(read.errors.size() + insert_errors.size())},
+              {"errors", std::move(errors)}};
+}
+
+// ---- Recognising members already stored -------------------------------------------------------
+//
+// A file row names a stored member when its member number is the member's; a row without a
+// number, or with one no member of the club holds, names the member with the same first name,
+// last name and birth date, compared without case and surrounding blanks (a missing birth date
+// equals a missing one). A row that names a member whose personal data was erased fails: writing
+// the file's data back into that row would undo the erasure. A row that names two or more members,
+// and every later row that names a member an earlier row already named (or the same new person as
+// an earlier row), is reported as failing: which of them the user meant cannot be told, and
+// applying both would let the last row win and change the member again on every import.
+
+// Column names in Field order.
+constexpr std::array<std::string_view, kFieldCount> kColumns = {
+    "first_name",     "last_name",     "email",        "phone",     "date_of_birth", "gender",
+    "address_street", "address_zip",   "address_city", "join_date", "exit_date",     "status",
+    "role",           "member_number", "iban",         "bic",       "notes"};
+
+// Captions in Field order, as the export writes them.
+constexpr std::array<std::string_view, kFieldCount> kCaptions = {
+    "Vorname",      "Nachname",       "E-Mail",         "Telefon",
+    "Geburtsdatum", "Geschlecht",     "Straße",         "PLZ",
+    "Ort",          "Eintrittsdatum", "Austrittsdatum", "Status",
+    "Rolle",        "Mitgliedsnr.",   "IBAN",           "BIC",
+    "Notizen"};
+
+struct StoredMember {
+  std::string id;
+  ImportedMember values;  // stored columns; NULL as nullopt
+};
+
+std::vector<StoredMember> stored_members(const Db& db, const std::string& club_id) {
+  std::string sql = "SELECT id";
+  for (std::string_view c : kColumns) sql += ", " + std::string(c);
+  Stmt st = db.prepare(sql + " FROM club_members WHERE club_id = ?1 ORDER BY rowid");
+  st.bind(1, club_id);
+  std::vector<StoredMember> out;
+  while (st.step()) {
+    StoredMember m{st.text(0), {}};
+    for (size_t f = 0; f < kFieldCount; ++f) {
+      int col = static_cast<int>(f) + 1;
+      if (!st.is_null(col)) m.values[f] = st.text(col);
+    }
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+std::string folded(const std::optional<std::string>& v) {
+  return v ? fold_case(ss::trim(*v)) : std::string();
+}
+
+std::string number_key(const ImportedMember& m) {
+  return folded(m[kMemberNumber]);
+}
+
+// First name, last name and birth date; a stored birth date typed as 12.04.1961 counts as the
+// ISO date the import makes of the same text.
+std::string person_key(const ImportedMember& m) {
+  std::string birth = folded(m[kDateOfBirth]);
+  if (auto iso = ss::german_date_to_iso(birth)) birth = *iso;
+  return folded(m[kFirstName]) + '\x1f' + folded(m[kLastName]) + '\x1f' + birth;
+}
+
+std::string member_label(const StoredMember& m) {
+  std::string label = m.values[kFirstName].value_or("") + " " + m.values[kLastName].value_or("");
+  if (m.values[kMemberNumber] && !m.values[kMemberNumber]->empty()) {
+    label += " (Nr. " + *m.values[kMemberNumber] + ")";
+  }
+  return label;
+}
+
+struct RowPlan {
+  enum Kind { fresh, match, failing } kind = fresh;
+  int number = 0;
+  const ReadRow* row = nullptr;          // null for a row the reader already refused
+  const StoredMember* member = nullptr;  // for a match
+  std::vector<Field> changes;            // for a match: fields the row gives differently
+  std::string error;                     // for a failing row
+};
+
+// The fields a row would change: those it gives (not empty) with another value than stored,
+// compared as the matching compares, without case and surrounding blanks. Lists from other
+// programs write names in capitals or e-mail addresses in lower case; taking that over would
+// change every member on every import. A join date the file does not give is today's only for a
+// new member, never a change.
+std::vector<Field> changed_fields(const ReadRow& row, const StoredMember& member) {
+  std::vector<Field> out;
+  for (size_t f = 0; f < kFieldCount; ++f) {
+    if (!row.values[f] || (f == kJoinDate && !row.join_date_given)) continue;
+    if (!member.values[f] || folded(row.values[f]) != folded(member.values[f])) {
+      out.push_back(static_cast<Field>(f));
+    }
+  }
+  return out;
+}
+
+// One plan per file row, in row order.
+std::vector<RowPlan> plan_rows(const ReadOutcome& read, const std::vector<StoredMember>& stored) {
+  std::map<std::string, std::vector<const StoredMember*>> by_number, by_person;
+  for (const StoredMember& m : stored) {
+    if (std::string n = number_key(m.values); !n.empty()) by_number[n].push_back(&m);
+    by_person[person_key(m.values)].push_back(&m);
+  }
+  std::map<const StoredMember*, int> named_in_row;  // member → first row naming it
+  std::map<std::string, int> new_in_row;            // new person → first row naming them
+
+  std::vector<RowPlan> plans;
+  for (const RowError& e : read.errors) {
+    plans.push_back({RowPlan::failing, e.number, nullptr, nullptr, {}, e.text});
+  }
+  for (const ReadRow& row : read.members) {
+    RowPlan plan{RowPlan::fresh, row.number, &row, nullptr, {}, {}};
+    std::string prefix = "Zeile " + std::to_string(row.number) + ": ";
+    std::string number = number_key(row.values);
+    std::string person = person_key(row.values);
+    const std::vector<const StoredMember*>* found = nullptr;
+    if (!number.empty()) {
+      auto it = by_number.find(number);
+      if (it != by_number.end()) found = &it->second;
+    }
+    if (!found) {
+      auto it = by_person.find(person);
+      if (it != by_person.end()) found = &it->second;
+    }
+    if (found && found->size() > 1) {
+      std::string names;
+      for (const StoredMember* m : *found) names += (names.empty() ? "" : ", ") + member_label(*m);
+      plan.kind = RowPlan::failing;
+      plan.error = prefix + "passt zu mehreren Mitgliedern (" + names +
+                   "); bitte die Mitgliedsnummer in der Datei eintragen";
+    } else if (found) {
+      const StoredMember* m = found->front();
+      auto [it, first] = named_in_row.emplace(m, row.number);
+      if (m->values[kFirstName] == kErasedFirstName) {
+        plan.kind = RowPlan::failing;
+        plan.error = prefix + "gehört zu " + member_label(*m) +
+                     ", dessen personenbezogene Daten gelöscht wurden";
+      } else if (first) {
+        plan.kind = RowPlan::match;
+        plan.member = m;
+        plan.changes = changed_fields(row, *m);
+      } else {
+        plan.kind = RowPlan::failing;
+        plan.error = prefix + "dasselbe Mitglied wie Zeile " + std::to_string(it->second) + " (" +
+                     member_label(*m) + ")";
+      }
+    } else {
+      std::string key = number.empty() ? "p" + person : "n" + number;
+      auto [it, first] = new_in_row.emplace(key, row.number);
+      if (!first) {
+        plan.kind = RowPlan::failing;
+        plan.error = prefix + "dieselbe Person wie Zeile " + std::to_string(it->second);
+      }
+    }
+    plans.push_back(std::move(plan));
+  }
+  std::stable_sort(plans.begin(), plans.end(),
+                   [](const RowPlan& a, const RowPlan& b) { return a.number < b.number; });
+  return plans;
+}
+
+Json opt_json(const std::optional<std::string>& v) {
+  return v ? Json(*v) : Json();
+}
+
+Json preview_json(const std::vector<RowPlan>& plans) {
+  int64_t fresh = 0, matching = 0, changed = 0, failing = 0;
+  Json rows = Json::array();
+  for (const RowPlan& p : plans) {
+    Json changes = Json::array();
+    std::string kind, text;
+    switch (p.kind) {
+      case RowPlan::fresh:
+        ++fresh;
+        kind = "new";
+        text = "neu";
+        break;
+      case RowPlan::match:
+        ++matching;
+        if (!p.changes.empty()) ++changed;
+        kind = "match";
+        text = "passt zu Mitglied " + member_label(*p.member);
+        for (Field f : p.changes) {
+          changes.push_back(Json{{"field", kColumns[f]},
+                                 {"label", kCaptions[f]},
+                                 {"old", opt_json(p.member->values[f])},
+                                 {"new", *p.row->values[f]}});
+        }
+        break;
+      case RowPlan::failing:
+        ++failing;
+        kind = "error";
+        text = p.error;
+        break;
+    }
+    auto value = [&](Field f) { return p.row ? opt_json(p.row->values[f]) : Json(); };
+    rows.push_back(Json{{"row", p.number},
+                        {"kind", kind},
+                        {"text", text},
+                        {"first_name", value(kFirstName)},
+                        {"last_name", value(kLastName)},
+                        {"member_number", value(kMemberNumber)},
+                        {"member_id", p.member ? Json(p.member->id) : Json()},
+                        {"changes", std::move(changes)}});
+  }
+  return Json{{"new", fresh},
+              {"matching", matching},
+              {"changed", changed},
+              {"failing", failing},
+              {"rows", std::move(rows)}};
+}
+
+// The choices of import_members_file: every row as a new member (the import as it always was),
+// only the rows that name no stored member, or those plus the changes to the members named.
+enum class ImportMode { insert, only_new, update };
+
+ImportMode import_mode(const Args& args) {
+  std::optional<std::string> mode = args.opt_str("mode");
+  if (!mode || *mode == "insert") return ImportMode::insert;
+  if (*mode == "new") return ImportMode::only_new;
+  if (*mode == "update") return ImportMode::update;
+  throw CommandError("Unbekannte Importart „" + *mode +
+                     "“: erlaubt sind „insert“ (alle Zeilen neu anlegen), „new“ (nur neue "
+                     "Mitglieder anlegen) und „update“ (neue anlegen, vorhandene aktualisieren).");
+}
+
+// Applies one row's changes to its member; false when SQLite refused (message in `errors`).
+bool update_member_fields(const Db& db, const RowPlan& plan, const std::string& now,
+                          std::vector<std::string>& errors) {
+  std::string sql = "UPDATE club_members SET ";
+  std::vector<SqlValue> values;
+  for (Field f : plan.changes) {
+    sql += std::string(kColumns[f]) + " = ?, ";
+    values.emplace_back(*plan.row->values[f]);
+  }
+  sql += "updated_at = ? WHERE id = ?";
+  values.emplace_back(now);
+  values.emplace_back(plan.member->id);
+  try {
+    db.execute(sql, values);
+    return true;
+  } catch (const CommandError& e) {
+    if (!db.in_transaction()) throw;
+    errors.push_back(*plan.row->values[kFirstName] + " " + *plan.row->values[kLastName] + ": " +
+                     e.what());
+    return false;
+  }
+}
+
+// Stores the rows that name no member and, in update mode, the changes of the rows that name
+// one, all in one transaction. A member whose row changes nothing is not written, so importing
+// the same file again leaves every row (and its updated_at) as it is.
+Json store_with_matching(AppDb& app, const std::string& club_id, const ReadOutcome& read,
+                         ImportMode mode) {
+  Db db = app.db();
+  std::string now = app.timestamp();
+  std::vector<StoredMember> stored = stored_members(db, club_id);
+  std::vector<RowPlan> plans = plan_rows(read, stored);
+
+  int64_t imported = 0, updated = 0, unchanged = 0, skipped = 0;
+  std::vector<std::string> row_errors, write_errors;
+  std::vector<const ImportedMember*> fresh;
+  for (const RowPlan& p : plans) {
+    if (p.kind == RowPlan::failing) {
+      ++skipped;
+      row_errors.push_back(p.error);
+    } else if (p.kind == RowPlan::fresh) {
+      fresh.push_back(&p.row->values);
+    }
+  }
+  atomic(db, [&] {
+    // Changes first: a number the file gives a member counts when numbering the new rows.
+    for (const RowPlan& p : plans) {
+      if (p.kind != RowPlan::match) continue;
+      if (mode != ImportMode::update || p.changes.empty()) {
+        ++unchanged;
+      } else if (update_member_fields(db, p, now, write_errors)) {
+        ++updated;
+      } else {
+        ++skipped;
+      }
+    }
+    if (fresh.empty()) return;
+    MemberInserter inserter(db, club_id, now,
+                            next_free_number(db, club_id, count_unnumbered(fresh)));
+    for (const ImportedMember* m : fresh) {
+      if (inserter.insert(*m, write_errors)) {
+        ++imported;
+      } else {
+        ++skipped;
+      }
+    }
+  });
+
+  Json errors = Json::array();
+  for (const auto& e : row_errors) errors.push_back(e);
+  for (const auto& e : write_errors) errors.push_back(e);
+  return Json{{"imported", imported},
+              {"updated", updated},
+              {"unchanged", unchanged},
+              {"skipped", skipped},
               {"errors", std::move(errors)}};
 }
 
@@ -357,27 +709,28 @@ ss::TextTable member_table(AppDb& app, const std::string& club_id) {
   return table;
 }
 
+// Reads a member list by the extension of `path` (any extension as CSV when `csv_only`).
+ReadOutcome read_members_file(AppDb& app, const std::string& path, bool csv_only) {
+  std::string today = today_utc(app);
+  std::string ext = extension_of(path);
+  if (csv_only || ext == "csv") return read_csv_members(path, today);
+  if (ext == "xlsx")
+    return read_sheet_members(path, ss::WorkbookKind::xlsx, app.sheet_reader, today);
+  if (ext == "xls") return read_sheet_members(path, ss::WorkbookKind::xls, app.sheet_reader, today);
+  if (ext == "ods") return read_sheet_members(path, ss::WorkbookKind::ods, app.sheet_reader, today);
+  throw CommandError("Nicht unterstütztes Dateiformat: ." + ext);
+}
+
 // Runs without AppDb's mutex (Locking::by_command): the file is read and parsed first, and only
 // storing the rows holds the database.
 Json import_file(AppDb& app, const Args& args, bool csv_only) {
   std::string club_id = args.str("clubId");
   std::string path = args.str("path");
-  std::string today = today_utc(app);
-  ReadOutcome read;
-  std::string ext = extension_of(path);
-  if (csv_only || ext == "csv") {
-    read = read_csv_members(path, today);
-  } else if (ext == "xlsx") {
-    read = read_sheet_members(path, ss::WorkbookKind::xlsx, app.sheet_reader, today);
-  } else if (ext == "xls") {
-    read = read_sheet_members(path, ss::WorkbookKind::xls, app.sheet_reader, today);
-  } else if (ext == "ods") {
-    read = read_sheet_members(path, ss::WorkbookKind::ods, app.sheet_reader, today);
-  } else {
-    throw CommandError("Nicht unterstütztes Dateiformat: ." + ext);
-  }
+  ImportMode mode = csv_only ? ImportMode::insert : import_mode(args);
+  ReadOutcome read = read_members_file(app, path, csv_only);
   std::lock_guard lock(app.mutex);
-  return store_members(app, club_id, read, !csv_only);
+  if (mode == ImportMode::insert) return store_members(app, club_id, read, !csv_only);
+  return store_with_matching(app, club_id, read, mode);
 }
 
 Json export_file(AppDb& app, const Args& args, bool csv_only) {
@@ -396,6 +749,16 @@ Json export_file(AppDb& app, const Args& args, bool csv_only) {
     ss::write_ods(path, table);
   }
   return nullptr;
+}
+
+// Reads the file exactly as import_members_file does and tells for each row what an import
+// would do with it; writes nothing.
+Json preview_members_import(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  std::string path = args.str("path");
+  ReadOutcome read = read_members_file(app, path, false);
+  std::lock_guard lock(app.mutex);
+  return preview_json(plan_rows(read, stored_members(app.db(), club_id)));
 }
 
 Json import_members_file(AppDb& app, const Args& args) {
@@ -417,6 +780,10 @@ std::span<const Command> member_file_commands() {
   static const Command table[] = {
       {"import_members_file", "Importiert Mitglieder aus CSV, XLSX, XLS oder ODS",
        import_members_file, Locking::by_command},
+      {"preview_members_import",
+       "Zeigt, welche Zeilen einer Mitgliederliste neu sind, vorhandene Mitglieder ändern oder "
+       "fehlerhaft sind",
+       preview_members_import, Locking::by_command},
       {"export_members_file", "Exportiert die Mitglieder als CSV, XLSX oder ODS",
        export_members_file},
       {"import_members_csv", "Importiert Mitglieder aus einer CSV-Datei", import_members_csv,

@@ -94,4 +94,33 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+namespace {
+
+char32_t lower_char(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 0x20;
+  if (c < 0xC0) return c;
+  if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;  // À..Þ without ×
+  // Latin Extended-A pairs capitals and small letters side by side; the run flips parity at
+  // U+0138 (ĸ, which has no capital) and again at U+0149 (ŉ).
+  if (c == 0x130) return c;  // İ: its small form is i plus a dot, not ı
+  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c % 2 == 0 ? c + 1 : c;
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 1 ? c + 1 : c;
+  if (c == 0x178) return 0xFF;                                  // Ÿ
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;  // Greek
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;                // Cyrillic А..Я
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;                // Cyrillic Ѐ..Џ
+  if (c == 0x1E9E) return 0xDF;                                 // ẞ
+  return c;
+}
+
+}  // namespace
+
+std::string fold_case(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();)
+    append_utf8(out, lower_char(next_utf8_char(text, pos)));
+  return out;
+}
+
 }  // namespace talmora

@@ -30,6 +30,11 @@ std::string repair_utf8(std::string_view text);
 // Appends the UTF-8 form of a code point (which must be a Unicode scalar value).
 void append_utf8(std::string& out, char32_t cp);
 
+// The text in lower case, for comparing names as people type them ("MÜLLER" and "müller"):
+// ASCII, the Latin-1 and Latin Extended-A letters, basic Greek and Cyrillic, and the capital
+// sharp s. Other characters stay as they are; ill-formed bytes become U+FFFD.
+std::string fold_case(std::string_view text);
+
 // Repairs every string and object key inside a JSON value, in place.
 template <typename J>
 void repair_json_text(J& value) {

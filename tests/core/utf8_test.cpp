@@ -64,6 +64,28 @@ TEST(Utf8, CodePointsAreDecodedAndEncodedAlike) {
   }
 }
 
+TEST(Utf8, FoldCaseLowersTheLettersOfNamesAndKeepsEverythingElse) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"ascii, both ends of the range", "AZaz@[`{", "azaz@[`{"},
+      {"German", "MÜLLER ÄÖÜ ẞ", "müller äöü ß"},
+      {"Latin-1, × is no letter", "ÀÞ×", "àþ×"},
+      {"Latin Extended-A on both sides of ĸ and ŉ", "ĀĶĸĹŇŉŊŶŸŹŽ", "āķĸĺňŉŋŷÿźž"},
+      {"Turkish dotless and dotted i stay apart", "Yılmaz İ", "yılmaz İ"},
+      {"Greek and Cyrillic", "ΑΩ ЖЁ", "αω жё"},
+      {"digits, blanks and small letters unchanged", " 12 ab ", " 12 ab "},
+      {"ill-formed bytes", "A\xFF", "a" + R},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fold_case(c.in), c.out);
+  }
+}
+
 TEST(Utf8, JsonStringsAndKeysAreRepairedInPlace) {
   Json value = {{"name", "Verein \xE4"}, {"list", {"ok", "\xC3"}}, {"n", 5}};
   value["k\xFF"] = "v";

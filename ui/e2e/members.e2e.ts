@@ -179,6 +179,7 @@ test("import reports two skipped rows with both errors on a second line", async 
   const dialogs = await answerDialogs(page, { open: file });
   await openMembers(page, server);
   await page.getByRole("button", { name: "Importieren" }).click();
+  await page.getByRole("dialog", { name: "Import prüfen" }).getByRole("button", { name: "Nur neue anlegen" }).click();
   await expect.poll(() => dialogs.messages.length).toBe(1);
   const [first, second, ...rest] = dialogs.messages[0].split("\n");
   expect(first).toBe("Import abgeschlossen: 1 importiert, 2 übersprungen.");

@@ -81,6 +81,43 @@ export interface ImportResult {
   imported: number;
   skipped: number;
   errors: string[];
+  /** Only in the modes "new" and "update": members changed, and matched members left as they were. */
+  updated?: number;
+  unchanged?: number;
+}
+
+/** "insert": every row becomes a new member (also without a mode); "new": only rows that name no
+ * stored member; "update": those, and the other rows' non-empty fields written into their members. */
+export type ImportMode = "insert" | "new" | "update";
+
+export interface ImportChange {
+  field: string;
+  /** German caption of the field, as in the export ("E-Mail", "Ort"). */
+  label: string;
+  old: string | null;
+  new: string;
+}
+
+export interface ImportPreviewRow {
+  /** The row's number in the file; the header is row 1. */
+  row: number;
+  kind: "new" | "match" | "error";
+  /** "neu", "passt zu Mitglied …" or the row's error. */
+  text: string;
+  first_name: string | null;
+  last_name: string | null;
+  member_number: string | null;
+  member_id: string | null;
+  changes: ImportChange[];
+}
+
+export interface ImportPreview {
+  new: number;
+  /** Rows naming a stored member; `changed` of them would change it. */
+  matching: number;
+  changed: number;
+  failing: number;
+  rows: ImportPreviewRow[];
 }
 
 export const createMember = (member: CreateMemberDto) => call<Member>("create_member", { member });
@@ -98,8 +135,11 @@ export const getUpcomingBirthdays = (clubId: string, days: number | null = 30) =
   callList<UpcomingBirthday>("get_upcoming_birthdays", { clubId, days });
 
 /** CSV, XLSX, XLS or ODS; the program picks the reader from the file's extension. */
-export const importMembersFile = (clubId: string, path: string) =>
-  call<ImportResult>("import_members_file", { clubId, path });
+export const importMembersFile = (clubId: string, path: string, mode?: ImportMode) =>
+  call<ImportResult>("import_members_file", mode ? { clubId, path, mode } : { clubId, path });
+/** Reads the file as the import does and tells per row what the import would do; writes nothing. */
+export const previewMembersImport = (clubId: string, path: string) =>
+  call<ImportPreview>("preview_members_import", { clubId, path });
 /** CSV, XLSX or ODS by the extension of `path`. */
 export const exportMembersFile = (clubId: string, path: string) =>
   call<null>("export_members_file", { clubId, path });
@@ -109,3 +149,11 @@ export const exportMembersCsv = (clubId: string, path: string) => call<null>("ex
 /** Writes one member's personal data as JSON; returns the confirmation text. */
 export const exportMemberDataDsgvo = (memberId: string, path: string) =>
   call<string>("export_member_data_dsgvo", { memberId, path });
+
+/** Erases an exited member's personal data and keeps the books; returns the confirmation text. */
+export const anonymizeMember = (id: string) => call<string>("anonymize_member", { id });
+/** The same for several exited members, all or none. */
+export const anonymizeMembers = (ids: string[]) => call<string>("anonymize_members", { ids });
+/** Exited members whose exit lies longer back than the club's erasure period. */
+export const listMembersDueForErasure = (clubId: string) =>
+  callList<Member>("list_members_due_for_erasure", { clubId });

@@ -1,4 +1,4 @@
-import { ArrowLeft, Download, Euro, Users } from "lucide-react";
+import { ArrowLeft, Download, Euro, UserX, Users } from "lucide-react";
 import { useState } from "react";
 import { useNavigate, useParams } from "react-router-dom";
 import { getMemberFeeCategories, listMemberFeesDetailed } from "../../api/fees";
@@ -16,9 +16,10 @@ import { saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText, explainError } from "../../lib/errors";
 import { formatDate, formatEuro } from "../../lib/format";
 import { notify } from "../../store/notices";
+import { ErasureDialog } from "./ErasureDialog";
 import { GroupBadges, MemberDetail } from "./MemberDetail";
 import { MemberForm } from "./MemberForm";
-import { feeStatusBadge, fullName } from "./memberLogic";
+import { canErase, feeStatusBadge, fullName } from "./memberLogic";
 
 export default function MemberPage() {
   const { id = "" } = useParams();
@@ -36,6 +37,7 @@ export default function MemberPage() {
   const categories = useLoad(m ? m.club_id : null, () => getMemberFeeCategories(m!.club_id), "get_member_fee_categories");
   const [formOpen, setFormOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
+  const [erasing, setErasing] = useState(false);
 
   const back = () => navigate("/members");
 
@@ -82,12 +84,28 @@ export default function MemberPage() {
     }
   };
 
+  const erase = async () => {
+    try {
+      window.alert(await api.anonymizeMember(m.id));
+    } catch (e) {
+      window.alert(errorBoxText("Fehler: ", explainError(e, "save")));
+    }
+    await member.reload();
+    await groups.reload();
+  };
+
   return (
     <>
       <PageHeader
         title={fullName(m)}
         actions={
           <>
+            {canErase(m) && (
+              <Button variant="outline" size="sm" className="text-destructive hover:text-destructive" onClick={() => setErasing(true)}>
+                <UserX aria-hidden="true" />
+                Personenbezogene Daten löschen
+              </Button>
+            )}
             <Button variant="outline" size="sm" onClick={() => void exportData()}>
               <Download aria-hidden="true" />
               DSGVO-Export
@@ -176,6 +194,13 @@ export default function MemberPage() {
         confirmLabel="Löschen"
         variant="destructive"
         onConfirm={() => void remove()}
+      />
+      <ErasureDialog
+        open={erasing}
+        onOpenChange={setErasing}
+        title="Personenbezogene Daten löschen?"
+        description={`Die personenbezogenen Daten von ${fullName(m)} werden gelöscht.`}
+        onConfirm={() => void erase()}
       />
     </>
   );

@@ -1,8 +1,20 @@
-import { Download, FileDown, Mail, Phone, Plus, Search, Trash2, Upload, Users } from "lucide-react";
+import { Download, FileDown, Mail, Phone, Plus, Search, Trash2, Upload, UserX, Users } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { getMemberGroups, listGroups } from "../../api/groups";
 import { getMemberFeeCategories } from "../../api/fees";
-import { bulkAddToGroup, bulkUpdateMemberStatus, exportMembersFile, getMember, importMembersFile, type Member } from "../../api/members";
+import {
+  anonymizeMembers,
+  bulkAddToGroup,
+  bulkUpdateMemberStatus,
+  exportMembersFile,
+  getMember,
+  importMembersFile,
+  listMembersDueForErasure,
+  previewMembersImport,
+  type ImportMode,
+  type ImportPreview,
+  type Member,
+} from "../../api/members";
 import { exportMemberListPdf } from "../../api/reports";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
@@ -22,9 +34,21 @@ import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
 import { createMember, deleteMember, fetchMembers, updateMember, useMemberStore } from "../../store/memberStore";
 import { notify } from "../../store/notices";
+import { ErasureDialog } from "./ErasureDialog";
+import { ImportPreviewDialog } from "./ImportPreviewDialog";
 import { MemberDetail } from "./MemberDetail";
 import { MemberForm } from "./MemberForm";
-import { BULK_STATUSES, STATUS_FILTERS, deleteQuestion, fullName, importReport, memberFilter, memberStatusVariant } from "./memberLogic";
+import {
+  BULK_STATUSES,
+  STATUS_FILTERS,
+  bulkErasureQuestion,
+  deleteQuestion,
+  erasureDueText,
+  fullName,
+  importReport,
+  memberFilter,
+  memberStatusVariant,
+} from "./memberLogic";
 
 export const IMPORT_FILTERS = [
   { name: "Tabellen", extensions: ["csv", "xlsx", "xls", "ods"] },
@@ -66,11 +90,14 @@ function MemberList({ clubId }: { clubId: string }) {
   const loading = storeLoading || storeClub !== clubId;
   const groups = useLoad(clubId, () => listGroups(clubId), "list_groups");
   const feeCategories = useLoad(clubId, () => getMemberFeeCategories(clubId), "get_member_fee_categories");
+  const dueForErasure = useLoad(clubId, () => listMembersDueForErasure(clubId), "list_members_due_for_erasure");
+  const [erasingDue, setErasingDue] = useState(false);
 
   const [search, setSearch] = useState("");
   const [status, setStatus] = useState("all");
   const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
   const [importing, setImporting] = useState(false);
+  const [pendingImport, setPendingImport] = useState<{ path: string; preview: ImportPreview } | null>(null);
   const [formOpen, setFormOpen] = useState(false);
   const [editing, setEditing] = useState<Member | null>(null);
   const [toDelete, setToDelete] = useState<Member | null>(null);
@@ -91,12 +118,29 @@ function MemberList({ clubId }: { clubId: string }) {
     setFormOpen(true);
   };
 
+  // The file is read twice, once for the preview and once for the import the user then chooses;
+  // nothing is stored before that choice.
   const runImport = async () => {
     const path = await chooseFile(() => openFileDialog({ filters: IMPORT_FILTERS }));
     if (!path) return;
     setImporting(true);
     try {
-      const result = await importMembersFile(clubId, path);
+      setPendingImport({ path, preview: await previewMembersImport(clubId, path) });
+    } catch (e) {
+      showMessage(errorBoxText("Import fehlgeschlagen: ", explainError(e, "import")));
+      setImporting(false);
+    }
+  };
+
+  const finishImport = async (mode: ImportMode | null) => {
+    const pending = pendingImport;
+    setPendingImport(null);
+    if (!pending || !mode) {
+      setImporting(false);
+      return;
+    }
+    try {
+      const result = await importMembersFile(clubId, pending.path, mode);
       await fetchMembers(clubId);
       showMessage(importReport(result));
     } catch (e) {
@@ -104,6 +148,16 @@ function MemberList({ clubId }: { clubId: string }) {
     } finally {
       setImporting(false);
     }
+  };
+
+  const eraseDue = async () => {
+    const ids = (dueForErasure.data ?? []).map((m) => m.id);
+    try {
+      showMessage(await anonymizeMembers(ids));
+    } catch (e) {
+      showMessage(errorBoxText("Fehler: ", explainError(e, "save")));
+    }
+    await Promise.all([fetchMembers(clubId), dueForErasure.reload()]);
   };
 
   const runExport = async (format: (typeof EXPORT_FORMATS)[number]) => {
@@ -337,6 +391,21 @@ function MemberList({ clubId }: { clubId: string }) {
         {feeCategories.error && (
           <InlineNotice title="Die Beitragsarten der Mitglieder konnten nicht geladen werden." error={feeCategories.error} />
         )}
+        {dueForErasure.error && (
+          <InlineNotice title="Die zur Löschung fälligen Mitglieder konnten nicht geladen werden." error={dueForErasure.error} />
+        )}
+        {(dueForErasure.data ?? []).length > 0 && (
+          <div
+            className="flex flex-wrap items-center gap-x-3 gap-y-2 rounded-md border border-amber-500/40 bg-amber-500/5 px-3 py-2 text-sm"
+            data-testid="erasure-due"
+          >
+            <UserX className="h-4 w-4 shrink-0 text-amber-700 dark:text-amber-400" aria-hidden="true" />
+            <span className="min-w-0 flex-1">{erasureDueText(dueForErasure.data!.length)}</span>
+            <Button variant="outline" size="sm" onClick={() => setErasingDue(true)}>
+              Daten löschen…
+            </Button>
+          </div>
+        )}
         {!loading && !loadError && members.length === 0 ? (
           <EmptyState
             icon={Users}
@@ -425,9 +494,24 @@ function MemberList({ clubId }: { clubId: string }) {
       </div>
       {form}
       {deleteDialog}
+      <ImportPreviewDialog
+        preview={pendingImport?.preview ?? null}
+        fileName={pendingImport ? fileNameOf(pendingImport.path) : ""}
+        onChoose={(mode) => void finishImport(mode)}
+        onCancel={() => void finishImport(null)}
+      />
+      <ErasureDialog
+        open={erasingDue}
+        onOpenChange={setErasingDue}
+        title="Personenbezogene Daten ausgetretener Mitglieder löschen?"
+        description={bulkErasureQuestion(dueForErasure.data ?? [])}
+        onConfirm={() => void eraseDue()}
+      />
     </div>
   );
 }
+
+const fileNameOf = (path: string) => path.split(/[\\/]/).pop() ?? path;
 
 const memberId = (m: Member) => m.id;
 const NO_MEMBERS: Member[] = [];

@@ -1,7 +1,12 @@
 import { describe, expect, it } from "vitest";
-import type { Member } from "../../api/members";
+import type { ImportPreviewRow, Member } from "../../api/members";
 import {
+  PREVIEW_ROWS,
   buildMemberRecord,
+  bulkErasureQuestion,
+  canErase,
+  erasureDueText,
+  previewSections,
   deleteQuestion,
   feeStatusBadge,
   filterMembers,
@@ -129,6 +134,73 @@ describe("importReport", () => {
   });
   it("has no error line without errors", () => {
     expect(importReport({ imported: 1, skipped: 0, errors: [] })).toBe("Import abgeschlossen: 1 importiert, 0 übersprungen.");
+  });
+  it("names updated and unchanged members only when the import matched some", () => {
+    const cases: Array<[number, number, string]> = [
+      [1, 2, "Import abgeschlossen: 2 importiert, 1 aktualisiert, 2 unverändert, 1 übersprungen."],
+      [1, 0, "Import abgeschlossen: 2 importiert, 1 aktualisiert, 1 übersprungen."],
+      [0, 3, "Import abgeschlossen: 2 importiert, 3 unverändert, 1 übersprungen."],
+      [0, 0, "Import abgeschlossen: 2 importiert, 1 übersprungen."],
+    ];
+    for (const [updated, unchanged, text] of cases) {
+      expect(importReport({ imported: 2, updated, unchanged, skipped: 1, errors: [] })).toBe(text);
+    }
+  });
+});
+
+describe("import preview sections", () => {
+  const row = (n: number, kind: ImportPreviewRow["kind"], changes = 0): ImportPreviewRow => ({
+    row: n,
+    kind,
+    text: kind,
+    first_name: "A",
+    last_name: "B",
+    member_number: null,
+    member_id: kind === "match" ? "m" : null,
+    changes: Array.from({ length: changes }, (_, i) => ({ field: `f${i}`, label: "L", old: null, new: "x" })),
+  });
+  it("groups rows by what the import does and leaves out empty groups", () => {
+    const rows = [row(2, "match", 1), row(3, "error"), row(4, "new"), row(5, "match")];
+    const sections = previewSections({ new: 1, matching: 2, changed: 1, failing: 1, rows });
+    expect(sections.map((s) => [s.id, s.rows.map((r) => r.row)])).toEqual([
+      ["new", [4]],
+      ["changed", [2]],
+      ["unchanged", [5]],
+      ["error", [3]],
+    ]);
+    expect(previewSections({ new: 1, matching: 0, changed: 0, failing: 0, rows: [row(2, "new")] }).map((s) => s.id)).toEqual(["new"]);
+  });
+  it("shows the first rows of a section and counts all of them", () => {
+    for (const count of [PREVIEW_ROWS, PREVIEW_ROWS + 1]) {
+      const rows = Array.from({ length: count }, (_, i) => row(i + 2, "new"));
+      const [section] = previewSections({ new: count, matching: 0, changed: 0, failing: 0, rows });
+      expect(section.total).toBe(count);
+      expect(section.rows.map((r) => r.row)).toEqual(rows.slice(0, PREVIEW_ROWS).map((r) => r.row));
+    }
+  });
+});
+
+describe("erasure", () => {
+  it("is offered for exited members whose data are still there", () => {
+    const cases: Array<[string, string, boolean]> = [
+      ["exited", "Anna", true],
+      ["active", "Anna", false],
+      ["inactive", "Anna", false],
+      ["exited", "Ehemaliges Mitglied", false],
+    ];
+    for (const [status, first_name, expected] of cases) expect(canErase({ status, first_name })).toBe(expected);
+  });
+  it("names up to five members and counts the rest", () => {
+    const people = (n: number) => Array.from({ length: n }, (_, i) => ({ first_name: "P", last_name: String(i + 1) }));
+    expect(bulkErasureQuestion(people(1))).toBe("Die personenbezogenen Daten des ausgetretenen Mitglieds werden gelöscht: P 1.");
+    expect(bulkErasureQuestion(people(5))).toBe(
+      "Die personenbezogenen Daten der 5 ausgetretenen Mitglieder werden gelöscht: P 1, P 2, P 3, P 4, P 5.",
+    );
+    expect(bulkErasureQuestion(people(6))).toBe(
+      "Die personenbezogenen Daten der 6 ausgetretenen Mitglieder werden gelöscht: P 1, P 2, P 3, P 4, P 5 und 1 weitere.",
+    );
+    expect(erasureDueText(1)).toMatch(/^1 ausgetretenes Mitglied ist/);
+    expect(erasureDueText(2)).toMatch(/^2 ausgetretene Mitglieder sind/);
   });
 });
 

@@ -1,7 +1,7 @@
 // What the member screens compute, apart from showing it: which rows a search shows, the record
 // a form sends, the club's own fields, the group changes of a save, the import report.
 import type { BadgeVariant } from "../../components/ui/badge";
-import type { CreateMemberDto, ImportResult, Member } from "../../api/members";
+import type { CreateMemberDto, ImportPreview, ImportPreviewRow, ImportResult, Member } from "../../api/members";
 import type { CustomFieldDefinition } from "../../api/settings";
 
 export const STATUS_FILTERS: ReadonlyArray<{ value: string; label: string }> = [
@@ -105,8 +105,33 @@ export function deleteQuestion(m: { first_name: string; last_name: string }): st
 }
 
 export function importReport(r: ImportResult): string {
-  const head = `Import abgeschlossen: ${r.imported} importiert, ${r.skipped} übersprungen.`;
+  // Stored members the file named are mentioned only when there were some.
+  const matched = (r.updated ? `${r.updated} aktualisiert, ` : "") + (r.unchanged ? `${r.unchanged} unverändert, ` : "");
+  const head = `Import abgeschlossen: ${r.imported} importiert, ${matched}${r.skipped} übersprungen.`;
   return r.errors.length > 0 ? `${head}\nFehler: ${r.errors.join(", ")}` : head;
+}
+
+/** The first name an erased member carries (the back end writes it). */
+export const ERASED_FIRST_NAME = "Ehemaliges Mitglied";
+
+/** Personal data can be erased for an exited member whose data are still there. */
+export function canErase(m: Pick<Member, "status" | "first_name">): boolean {
+  return m.status === "exited" && m.first_name !== ERASED_FIRST_NAME;
+}
+
+/** The question before erasing the data of several former members; names the first five. */
+export function bulkErasureQuestion(members: ReadonlyArray<Pick<Member, "first_name" | "last_name">>): string {
+  const names = members.slice(0, 5).map(fullName).join(", ");
+  const more = members.length > 5 ? ` und ${members.length - 5} weitere` : "";
+  const whom = members.length === 1 ? "des ausgetretenen Mitglieds" : `der ${members.length} ausgetretenen Mitglieder`;
+  return `Die personenbezogenen Daten ${whom} werden gelöscht: ${names}${more}.`;
+}
+
+/** The notice above the member list when exited members are due for erasure. */
+export function erasureDueText(count: number): string {
+  return count === 1
+    ? "1 ausgetretenes Mitglied ist länger als die Löschfrist ausgetreten. Seine personenbezogenen Daten sollten gelöscht werden."
+    : `${count} ausgetretene Mitglieder sind länger als die Löschfrist ausgetreten. Ihre personenbezogenen Daten sollten gelöscht werden.`;
 }
 
 /** The club's own member fields; anything that is not a JSON list counts as none. */
@@ -237,4 +262,30 @@ export const FEE_STATUS: Readonly<Record<string, { label: string; variant: Badge
 
 export function feeStatusBadge(status: string): { label: string; variant: BadgeVariant } {
   return Object.prototype.hasOwnProperty.call(FEE_STATUS, status) ? FEE_STATUS[status] : { label: status, variant: "outline" };
+}
+
+export interface PreviewSection {
+  id: "new" | "changed" | "unchanged" | "error";
+  title: string;
+  total: number;
+  /** The first rows of the section, at most PREVIEW_ROWS. */
+  rows: ImportPreviewRow[];
+}
+
+export const PREVIEW_ROWS = 5;
+
+/** The preview's rows by what the import would do with them; empty sections are left out. */
+export function previewSections(p: ImportPreview): PreviewSection[] {
+  const sections: Array<Omit<PreviewSection, "total" | "rows"> & { test: (r: ImportPreviewRow) => boolean }> = [
+    { id: "new", title: "Neue Mitglieder", test: (r) => r.kind === "new" },
+    { id: "changed", title: "Vorhandene Mitglieder mit Änderungen", test: (r) => r.kind === "match" && r.changes.length > 0 },
+    { id: "unchanged", title: "Vorhandene Mitglieder ohne Änderungen", test: (r) => r.kind === "match" && r.changes.length === 0 },
+    { id: "error", title: "Fehlerhafte Zeilen (werden übersprungen)", test: (r) => r.kind === "error" },
+  ];
+  return sections
+    .map(({ test, ...s }) => {
+      const all = p.rows.filter(test);
+      return { ...s, total: all.length, rows: all.slice(0, PREVIEW_ROWS) };
+    })
+    .filter((s) => s.total > 0);
 }
