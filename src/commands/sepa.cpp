@@ -171,6 +171,10 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
       "             FROM member_fees mf\n"
       "             JOIN club_members cm ON mf.member_id = cm.id\n"
       "             WHERE mf.id = ?1");
+  // One read transaction for the whole selection: SQLite takes its lock and looks at the file
+  // once instead of once per item (most of the command's time on a large file). dispatch() ends
+  // it should anything below throw.
+  db.exec("BEGIN");
   for (const auto& fee_id : fee_ids) {
     std::string member_name;
     try {
@@ -192,6 +196,7 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
     }
   }
   query.reset();
+  if (db.in_transaction()) db.exec("COMMIT");
   if (txs.empty()) {
     std::string text = "Keine gültigen Transaktionen gefunden. Mitglieder benötigen eine IBAN.";
     std::string sep = " Übergangen: ";
