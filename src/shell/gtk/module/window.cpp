@@ -348,10 +348,10 @@ int run_gtk_window(AppOpener open_app) {
   g_set_application_name("Talmora");
   if (!gtk_init_check(nullptr, nullptr)) return kNoScreen;
   trace_start("GTK initialised");
-  // Classic scrollbars in the web view. Its overlay scrollbars fade in whenever a page can scroll
-  // (and again whenever the pointer moves over it) and fade out after a pause; every frame of that
-  // recomposites the whole window, and without a graphics card (software GL) that kept the web
-  // process busy for about a second of CPU after each start of a scrolling dashboard.
+  // Classic scrollbars in the web view. Its overlay scrollbars appear when a page can scroll and
+  // fade out after a pause; each frame of that recomposites the whole window, and with software
+  // GL (no graphics card, a virtual screen) it kept the web process busy for seconds after the
+  // page was painted (README, Performance).
   g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
   use_bundled_icons();
   gtk_window_set_default_icon_name(kIconName);
