@@ -7,6 +7,7 @@
 #include "cli.hpp"
 #include "shell/serve.hpp"
 #include "shell/shell.hpp"
+#include "shell/start_trace.hpp"
 #include "version.hpp"
 
 namespace {
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   }
   // The window opens the database itself, once it knows it is the data folder's only window.
   if (shell::screen_named()) {
+    shell::trace_start("main");
     int status = shell::run_window(start_app);
     if (status != shell::kNoScreen) return status;
   }

@@ -87,30 +87,33 @@ std::optional<Asset> find_asset(std::string_view request_path) {
   return std::nullopt;
 }
 
-std::string gunzip(std::string_view data) {
+std::string gunzip(std::string_view data, std::size_t size_hint) {
   z_stream zs{};
   // 15 + 32: accept a gzip or zlib header.
   if (inflateInit2(&zs, 15 + 32) != Z_OK) throw std::runtime_error("inflateInit2 failed");
-  std::string out;
-  std::array<char, 64 * 1024> buf{};
+  // Inflated straight into the result: with the right hint it is allocated once and never copied.
+  std::string out(size_hint > 0 ? size_hint : 64 * 1024, '\0');
+  std::size_t produced = 0;
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   zs.avail_in = static_cast<uInt>(data.size());
   int rc = Z_OK;
   while (rc != Z_STREAM_END) {
-    zs.next_out = reinterpret_cast<Bytef*>(buf.data());
-    zs.avail_out = static_cast<uInt>(buf.size());
+    if (produced == out.size()) out.resize(out.size() * 2);
+    zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+    zs.avail_out = static_cast<uInt>(out.size() - produced);
     rc = inflate(&zs, Z_NO_FLUSH);
     if (rc != Z_OK && rc != Z_STREAM_END) {
       inflateEnd(&zs);
       throw std::runtime_error("corrupt compressed data");
     }
-    out.append(buf.data(), buf.size() - zs.avail_out);
+    produced = out.size() - zs.avail_out;
     if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
       inflateEnd(&zs);
       throw std::runtime_error("truncated compressed data");
     }
   }
   inflateEnd(&zs);
+  out.resize(produced);
   return out;
 }
 

@@ -38,8 +38,9 @@ std::optional<Asset> find_asset(std::string_view request_path);
 // application/octet-stream.
 std::string_view mime_type_for(std::string_view path);
 
-// Inflates gzip data. Throws std::runtime_error on corrupt input.
-std::string gunzip(std::string_view data);
+// Inflates gzip data; `size_hint`, the inflated size where known (Asset::size), saves growing the
+// result. Throws std::runtime_error on corrupt input.
+std::string gunzip(std::string_view data, std::size_t size_hint = 0);
 
 // "%xx" sequences decoded; a "%" without two hex digits stays as it is.
 std::string percent_decode(std::string_view s);

@@ -11,6 +11,7 @@
 #include "core/json_limits.hpp"
 #include "core/utf8.hpp"
 #include "shell/assets.hpp"
+#include "shell/start_trace.hpp"
 
 namespace talmora::shell {
 
@@ -229,6 +230,16 @@ std::string open_target_uri(const std::string& path) {
 
 Json invoke(AppDb& app, Desktop& desktop, std::string_view name, const Json& args) {
   if (trace_enabled()) std::cerr << "bridge: " << name << std::endl;
+  // The start-up trace shows when each call came and when its answer was ready.
+  struct CallTrace {
+    std::string_view name;
+    explicit CallTrace(std::string_view n) : name(n) {
+      if (start_trace_enabled()) trace_start("call " + std::string(name));
+    }
+    ~CallTrace() {
+      if (start_trace_enabled()) trace_start("answered " + std::string(name));
+    }
+  } call_trace(name);
   if (!args.is_object())
     return error_reply("Ungültige Argumente für `" + std::string(name) +
                        "`: ein JSON-Objekt wird erwartet");

@@ -366,7 +366,7 @@ BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key, Serv
       res.set_header("Content-Encoding", "gzip");
       body->assign(asset->gzip);
     } else {
-      *body = gunzip(asset->gzip);
+      *body = gunzip(asset->gzip, asset->size);
     }
     res.set_content_provider(body->size(), std::string(asset->mime_type),
                              [body](size_t offset, size_t length, httplib::DataSink& sink) {

@@ -72,6 +72,24 @@ TEST(EmbeddedAssets, MimeTypesByExtension) {
   for (const Case& c : cases) EXPECT_EQ(shell::mime_type_for(c.path), c.type) << c.path;
 }
 
+// The window inflates with the recorded size as hint; a wrong hint (an older table, a changed
+// file) must still give the whole file, never a cut or padded one.
+TEST(EmbeddedAssets, SizeHintChangesNothingButTheAllocation) {
+  const shell::EmbeddedFile* largest = &shell::kEmbeddedFiles[0];
+  for (std::size_t i = 0; i < shell::kEmbeddedFileCount; ++i)
+    if (shell::kEmbeddedFiles[i].size > largest->size) largest = &shell::kEmbeddedFiles[i];
+  auto asset = shell::find_asset(largest->path);
+  ASSERT_TRUE(asset);
+  std::string plain = shell::gunzip(asset->gzip);
+  ASSERT_EQ(plain.size(), largest->size);
+  for (std::size_t hint : {std::size_t{0}, std::size_t{1}, largest->size - 1, largest->size,
+                           largest->size + 1, largest->size * 3}) {
+    EXPECT_EQ(shell::gunzip(asset->gzip, hint), plain) << "hint " << hint;
+  }
+  std::string truncated(asset->gzip.substr(0, asset->gzip.size() / 2));
+  EXPECT_THROW(shell::gunzip(truncated, largest->size), std::runtime_error);
+}
+
 TEST(EmbeddedAssets, CorruptCompressedDataIsRefused) {
   auto asset = shell::find_asset("/");
   ASSERT_TRUE(asset);

@@ -7,7 +7,8 @@
 #  - size and position changed by the user come back at the next start;
 #  - SIGTERM ends the program cleanly;
 #  - a database that cannot be opened shows a message box (and the same text on stderr as the
-#    command line), and the program ends with 1 once the box is closed.
+#    command line), and the program ends with 1 once the box is closed;
+#  - TALMORA_TRACE_START=1 writes the start-up phases in their order, with rising times.
 #   window_test.sh PATH/TO/talmora
 # TALMORA_WINDOW_SHOT=file.png keeps the screenshot.
 set -uo pipefail
@@ -41,7 +42,8 @@ windows() { xdotool search --onlyvisible --name '^Talmora$' 2>/dev/null; }
 # start NAME DATA: the program on data folder DATA, stderr in $work/err.NAME; waits (up to 120 s
 # on a busy machine) until the page's first call went through the bridge.
 start() {
-  XDG_DATA_HOME="$2" TALMORA_TRACE_BRIDGE=1 "$bin" >"$work/out.$1" 2>"$work/err.$1" &
+  XDG_DATA_HOME="$2" TALMORA_TRACE_BRIDGE=1 TALMORA_TRACE_START=1 "$bin" >"$work/out.$1" \
+    2>"$work/err.$1" &
   pid=$!
   for _ in $(seq 1 1200); do
     grep -qx 'bridge: list_clubs' "$work/err.$1" && return 0
@@ -63,6 +65,25 @@ stop() {
 start first "$work/data"
 win=$(windows)
 [ "$(echo "$win" | grep -c .)" -eq 1 ] || fail "expected one window titled Talmora: $(xwininfo -root -tree)"
+
+# The start-up trace: these phases in this order (each one causes the next), at times that never
+# go back. The answer's line follows the call's by a moment.
+for _ in $(seq 1 100); do
+  grep -q 'ms answered list_clubs' "$work/err.first" && break
+  sleep 0.1
+done
+last_line=0 last_ms=0
+for phase in 'main' 'GTK module and its libraries loaded' 'GTK initialised' \
+  'first window of the data folder' 'database opened' 'web view created' \
+  'served index.html (' 'page load committed' 'call list_clubs' 'answered list_clubs'; do
+  hit=$(grep -n -F "ms $phase" "$work/err.first" | head -1)
+  [ -n "$hit" ] || fail "start trace lacks \"$phase\""
+  line=${hit%%:*}
+  ms=$(echo "$hit" | sed -E 's/^[0-9]+:start: ([0-9.]+) ms .*/\1/')
+  [ "$line" -gt "$last_line" ] || fail "start trace: \"$phase\" out of order"
+  awk -v a="$last_ms" -v b="$ms" 'BEGIN { exit !(b >= a) }' || fail "start trace: time goes back at \"$phase\""
+  last_line=$line last_ms=$ms
+done
 geometry=$(xwininfo -id "$win" | grep -E 'Width|Height' | tr -s ' ' | cut -d' ' -f3 | paste -sd x)
 [ "$geometry" = "1280x800" ] || fail "window is $geometry, not 1280x800"
 # The icon property may follow the first paint by a moment on a busy machine.
@@ -132,7 +153,7 @@ status=$?
 pid=
 [ "$status" -eq 1 ] || fail "broken database: exit status $status, not 1"
 
-echo "OK: list_clubs called, window Talmora 1280x800 with icon, $colours colours; second start" \
+echo "OK: list_clubs called, start trace in order, window Talmora 1280x800 with icon, $colours colours; second start" \
   "handed over; 1000x700+50+60 restored; start-up error shown in a box, exit 1"
 INNER
 

@@ -3,7 +3,7 @@ import { HashRouter, Navigate, Route, Routes } from "react-router-dom";
 import { AppShell } from "./components/layout/AppShell";
 import { FullSpinner } from "./components/ui/spinner";
 import { RouteContext } from "./lib/routeContext";
-import { ONBOARDING_PAGE, ROUTES } from "./routes";
+import { ONBOARDING_PAGE, ROUTES, preloadScreen } from "./routes";
 import { setCurrentClub, setOnboarded, useAppState } from "./store/appState";
 import { clubStore, fetchClubs } from "./store/clubStore";
 
@@ -28,6 +28,8 @@ export function App() {
 
   useEffect(() => {
     let live = true;
+    // The first screen's code loads while the program answers the club list, not after it.
+    preloadScreen(window.location.hash.replace(/^#/, "") || "/");
     void fetchClubs().then(() => {
       if (!live) return;
       const { clubs, error } = clubStore.get();

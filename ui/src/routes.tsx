@@ -15,10 +15,13 @@ import {
   type LucideIcon,
 } from "lucide-react";
 import { lazy, type ComponentType, type LazyExoticComponent } from "react";
+import { matchPath } from "react-router-dom";
 
 // The one list of screens. The router, the sidebar, the keyboard shortcuts and the page titles
 // all read it. Every screen is loaded when it is first opened, so the program starts with the
 // code of its first screen only. A screen module's default export is the screen.
+
+type ScreenModule = { default: ComponentType };
 
 export interface NavEntry {
   label: string;
@@ -32,9 +35,15 @@ export interface AppRoute {
   /** The screen's title (page header) where the screen does not name its record instead. */
   title: string;
   page: LazyExoticComponent<ComponentType>;
+  /** Fetches the screen's code; `page` uses the same module, so an early call saves the wait. */
+  load: () => Promise<ScreenModule>;
   nav?: NavEntry;
   /** Ctrl + this key opens the screen. */
   shortcut?: string;
+}
+
+function screen(load: () => Promise<ScreenModule>) {
+  return { page: lazy(load), load };
 }
 
 export const ONBOARDING_PAGE = lazy(() => import("./pages/onboarding/OnboardingPage"));
@@ -43,93 +52,93 @@ export const ROUTES: ReadonlyArray<AppRoute> = [
   {
     path: "/",
     title: "Dashboard",
-    page: lazy(() => import("./pages/dashboard/DashboardPage")),
+    ...screen(() => import("./pages/dashboard/DashboardPage")),
     nav: { label: "Dashboard", icon: LayoutDashboard, list: "upper" },
     shortcut: "1",
   },
   {
     path: "/members",
     title: "Mitglieder",
-    page: lazy(() => import("./pages/members/MembersPage")),
+    ...screen(() => import("./pages/members/MembersPage")),
     nav: { label: "Mitglieder", icon: Users, list: "upper" },
     shortcut: "2",
   },
-  { path: "/members/:id", title: "Mitglied", page: lazy(() => import("./pages/members/MemberPage")) },
+  { path: "/members/:id", title: "Mitglied", ...screen(() => import("./pages/members/MemberPage")) },
   {
     path: "/groups",
     title: "Gruppen & Abteilungen",
-    page: lazy(() => import("./pages/groups/GroupsPage")),
+    ...screen(() => import("./pages/groups/GroupsPage")),
     nav: { label: "Gruppen", icon: UsersRound, list: "upper" },
     shortcut: "3",
   },
-  { path: "/groups/:id", title: "Gruppe", page: lazy(() => import("./pages/groups/GroupPage")) },
+  { path: "/groups/:id", title: "Gruppe", ...screen(() => import("./pages/groups/GroupPage")) },
   {
     path: "/calendar",
     title: "Kalender",
-    page: lazy(() => import("./pages/calendar/CalendarPage")),
+    ...screen(() => import("./pages/calendar/CalendarPage")),
     nav: { label: "Kalender", icon: Calendar, list: "upper" },
     shortcut: "4",
   },
-  { path: "/calendar/:id", title: "Termin", page: lazy(() => import("./pages/calendar/EventPage")) },
+  { path: "/calendar/:id", title: "Termin", ...screen(() => import("./pages/calendar/EventPage")) },
   {
     path: "/messages",
     title: "Nachrichten",
-    page: lazy(() => import("./pages/messages/MessagesPage")),
+    ...screen(() => import("./pages/messages/MessagesPage")),
     nav: { label: "Nachrichten", icon: MessageSquare, list: "upper" },
     shortcut: "5",
   },
-  { path: "/messages/:id", title: "Nachricht", page: lazy(() => import("./pages/messages/MessagePage")) },
+  { path: "/messages/:id", title: "Nachricht", ...screen(() => import("./pages/messages/MessagePage")) },
   {
     path: "/finances",
     title: "Beitragsverwaltung",
-    page: lazy(() => import("./pages/finances/FinancesPage")),
+    ...screen(() => import("./pages/finances/FinancesPage")),
     nav: { label: "Beiträge", icon: Wallet, list: "upper" },
     shortcut: "6",
   },
   {
     path: "/cashbook",
     title: "Kassenbuch",
-    page: lazy(() => import("./pages/cashbook/CashbookPage")),
+    ...screen(() => import("./pages/cashbook/CashbookPage")),
     nav: { label: "Kassenbuch", icon: BookOpen, list: "upper" },
     shortcut: "7",
   },
   {
     path: "/sepa",
     title: "SEPA-Lastschrift",
-    page: lazy(() => import("./pages/sepa/SepaPage")),
+    ...screen(() => import("./pages/sepa/SepaPage")),
     nav: { label: "SEPA-Export", icon: CreditCard, list: "upper" },
   },
   {
     path: "/donation-receipts",
     title: "Spendenquittungen",
-    page: lazy(() => import("./pages/donation-receipts/DonationReceiptsPage")),
+    ...screen(() => import("./pages/donation-receipts/DonationReceiptsPage")),
     nav: { label: "Spendenquittungen", icon: Receipt, list: "upper" },
   },
   {
     path: "/documents",
     title: "Dokumente",
-    page: lazy(() => import("./pages/documents/DocumentsPage")),
+    ...screen(() => import("./pages/documents/DocumentsPage")),
     nav: { label: "Dokumente", icon: FileText, list: "upper" },
     shortcut: "8",
   },
   {
     path: "/statistics",
     title: "Statistiken",
-    page: lazy(() => import("./pages/statistics/StatisticsPage")),
+    ...screen(() => import("./pages/statistics/StatisticsPage")),
     nav: { label: "Statistiken", icon: ChartColumn, list: "upper" },
     shortcut: "9",
   },
   {
     path: "/settings",
     title: "Einstellungen",
-    page: lazy(() => import("./pages/settings/SettingsPage")),
+    ...screen(() => import("./pages/settings/SettingsPage")),
     nav: { label: "Einstellungen", icon: Settings, list: "lower" },
     shortcut: ",",
   },
   {
     path: "/backup",
     title: "Backup & Wiederherstellung",
-    page: lazy(() => import("./pages/backup/BackupPage")),
+    ...screen(() => import("./pages/backup/BackupPage")),
     nav: { label: "Backup", icon: HardDrive, list: "lower" },
   },
 ];
@@ -151,3 +160,18 @@ export const SHORTCUT_ROUTES: ReadonlyArray<{ key: string; path: string; descrip
 )
   .map((r) => ({ key: r.shortcut!, path: r.path, description: r.nav?.label ?? r.title }))
   .sort((a, b) => SHORTCUT_ORDER.indexOf(a.key) - SHORTCUT_ORDER.indexOf(b.key));
+
+/** The screen shown at `path` (the part after "#"), or undefined where the router redirects. */
+export function screenFor(path: string): AppRoute | undefined {
+  return ROUTES.find((r) => matchPath(r.path, path) !== null);
+}
+
+/**
+ * Starts fetching the code of the screen at `path` without waiting for it, so that it loads
+ * while the program answers the first calls. A failure shows when the screen itself is opened.
+ */
+export function preloadScreen(path: string): void {
+  screenFor(path)
+    ?.load()
+    .catch(() => undefined);
+}

@@ -12,6 +12,7 @@
 #include "shell/gtk/module_api.hpp"
 #include "shell/serve.hpp"
 #include "shell/shell.hpp"
+#include "shell/start_trace.hpp"
 
 namespace talmora::shell {
 
@@ -116,6 +117,7 @@ bool screen_named() {
 int run_window(AppOpener open_app) {
   const GtkModule* m = load_module(std::cerr);
   if (!m) return 1;
+  trace_start("GTK module and its libraries loaded");
   return m->run_window(open_app);
 }
 

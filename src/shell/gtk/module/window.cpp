@@ -27,6 +27,7 @@
 #include "shell/gtk/module/gtk_desktop.hpp"
 #include "shell/gtk/module/icon.hpp"
 #include "shell/shell.hpp"
+#include "shell/start_trace.hpp"
 #include "shell/window_state.hpp"
 
 namespace talmora::shell {
@@ -62,7 +63,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
     g_error_free(error);
     return;
   }
-  std::string* body = new std::string(gunzip(asset->gzip));
+  std::string* body = new std::string(gunzip(asset->gzip, asset->size));
   GBytes* bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
@@ -72,6 +73,9 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, response);
+  if (start_trace_enabled())
+    trace_start("served " + std::string(asset->path) + " (" + std::to_string(asset->size) +
+                " bytes)");
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
@@ -125,6 +129,22 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   if (is_external_address(u)) open_externally(uri);
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      trace_start("page load started");
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      trace_start("page load committed (web process runs, index.html arrived)");
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      trace_start("page load finished (scripts parsed and run)");
+      break;
+  }
 }
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
@@ -281,14 +301,18 @@ bool open_window(GtkApplication* gapp, Session& s) {
   webkit_settings_set_enable_developer_extras(settings, devtools && devtools[0] == '1');
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  if (start_trace_enabled())
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 
   gtk_container_add(GTK_CONTAINER(s.window), view);
   g_signal_connect(s.window, "configure-event", G_CALLBACK(on_configure), &s);
   g_signal_connect(s.window, "window-state-event", G_CALLBACK(on_window_state), &s);
   g_signal_connect(s.window, "delete-event", G_CALLBACK(on_delete), &s);
 
+  trace_start("web view created");
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), kStartPage);
   gtk_widget_show_all(s.window);
+  trace_start("window shown");
   return true;
 }
 
@@ -302,8 +326,10 @@ void on_activate(GtkApplication* gapp, gpointer data) {
   }
   if (s->started) return;
   s->started = true;
+  trace_start("first window of the data folder");
   std::ostringstream err;
   s->app = s->open_app(err);
+  trace_start("database opened");
   if (!s->app) {
     std::string text = err.str();
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -321,6 +347,12 @@ int run_gtk_window(AppOpener open_app) {
   g_set_prgname(kIconName);
   g_set_application_name("Talmora");
   if (!gtk_init_check(nullptr, nullptr)) return kNoScreen;
+  trace_start("GTK initialised");
+  // Classic scrollbars in the web view. Its overlay scrollbars appear when a page can scroll and
+  // fade out after a pause; each frame of that recomposites the whole window, and with software
+  // GL (no graphics card, a virtual screen) it kept the web process busy for seconds after the
+  // page was painted (README, Performance).
+  g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
   use_bundled_icons();
   gtk_window_set_default_icon_name(kIconName);
 
