@@ -34,7 +34,7 @@ const THEMED_CHART = [
   "[&_.recharts-tooltip-cursor]:fill-muted",
   // Slice labels and legend texts in the series colours are too dim on the dark background; there
   // they take the text colour and the slices and swatches alone carry the series colour.
-  "dark:[&_.recharts-pie-label-text]:fill-foreground",
+  "dark:[&_.recharts-pie-label-text]:fill-foreground!",
   "dark:[&_.recharts-legend-item-text]:text-foreground!",
   // Slice labels outside the ring may reach into the card's padding rather than be cut off.
   "[&_.recharts-surface]:overflow-visible",
