@@ -22,7 +22,8 @@ packages=(g++ cmake make pkg-config ccache
 if [ "$want_tests" = 1 ]; then
   packages+=(libgtest-dev googletest libbenchmark-dev libxml2-utils poppler-utils
     xvfb xauth x11-utils chromium imagemagick sqlite3 zip unzip
-    dbus-daemon xdotool desktop-file-utils appstream lintian man-db)
+    dbus-daemon xdotool python3-gi gir1.2-atspi-2.0 at-spi2-core
+    desktop-file-utils appstream lintian man-db)
 fi
 
 missing=()

@@ -62,7 +62,8 @@ test("adding members keeps the dialog open; inactive members are listed but not 
   const members = page.getByTestId("group-members");
   await expect(members.locator("tbody tr[data-row-id]")).toHaveCount(1);
   const inaRow = members.locator("tbody tr", { hasText: "Ina Muster" });
-  await expect(inaRow.getByText("Inaktiv")).toHaveAttribute("data-variant", "default");
+  // An inactive member looks as in the member list, not like a filled button.
+  await expect(inaRow.getByText("Inaktiv")).toHaveAttribute("data-variant", "secondary");
 
   await page.getByRole("button", { name: "Hinzufügen" }).click();
   const dialog = page.getByRole("dialog", { name: "Mitglied hinzufügen" });

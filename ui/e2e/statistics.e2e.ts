@@ -138,6 +138,48 @@ test.describe("a small club", () => {
   });
 });
 
+test.describe("two equal halves", () => {
+  test.use({ clubs: ["Hälften e.V."] });
+
+  // Two equal slices put one label straight above and one straight below the ring, where the
+  // legend used to be drawn over it.
+  test("the ring labels stay clear of the legend in a wide and a narrow window", async ({ page, server }) => {
+    test.setTimeout(120_000);
+    const club = clubId(server);
+    addMember(server, club, { first_name: "Anna", last_name: "Hälfte", gender: "female" });
+    addMember(server, club, { first_name: "Bernd", last_name: "Hälfte", gender: "male" });
+    const box = async (locator: ReturnType<Page["locator"]>) => (await locator.boundingBox())!;
+    const apart = (a: { x: number; y: number; width: number; height: number }, b: typeof a) =>
+      a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+    await openStatistics(page, server);
+    const gender = chart(page, "gender");
+    for (const viewport of [
+      { width: 1280, height: 800 },
+      { width: 900, height: 600 },
+    ]) {
+      // The charts follow the window's width once it has changed.
+      await page.setViewportSize(viewport);
+      await expect(gender).toContainText("Weiblich: 1");
+      await expect
+        .poll(async () => (await box(gender.locator("svg.recharts-surface").first())).width)
+        .toBeLessThanOrEqual((await box(gender)).width);
+      const labels = gender.locator(".recharts-pie-label-text");
+      await expect(labels).toHaveCount(2);
+      const legend = await box(gender.locator(".recharts-default-legend"));
+      expect(legend.height, "legend drawn").toBeGreaterThan(0);
+      const boxes = [await box(labels.nth(0)), await box(labels.nth(1))];
+      // One label above the other, as the halves lie.
+      expect(Math.abs(boxes[0].y - boxes[1].y), `${viewport.width}px: labels above and below`).toBeGreaterThan(100);
+      for (const label of boxes) expect(apart(label, legend), `${viewport.width}px: label ${JSON.stringify(label)} vs legend ${JSON.stringify(legend)}`).toBe(true);
+      const card = await box(gender);
+      for (const label of boxes) {
+        expect(label.y, `${viewport.width}px: label inside the card`).toBeGreaterThanOrEqual(card.y);
+        expect(label.x + label.width).toBeLessThanOrEqual(card.x + card.width);
+      }
+    }
+  });
+});
+
 test.describe("an empty club", () => {
   test.use({ clubs: ["Leer e.V."] });
 

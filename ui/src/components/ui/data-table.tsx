@@ -113,11 +113,13 @@ export function DataTable<T>({
       className={cn("relative min-h-0 overflow-auto rounded-md border", className)}
       data-testid={testId}
     >
+      {/* Cells are slimmer below wide windows, so that a table of seven columns still fits beside
+          the sidebar in a 900 px window instead of hiding its last column. */}
       <table className="w-full caption-bottom border-collapse text-sm">
         <thead className="sticky top-0 z-10 bg-background shadow-[0_1px_0_hsl(var(--border))]">
           <tr>
             {selection && (
-              <th className="w-10 px-3 py-2 text-left">
+              <th className="w-10 px-2 py-2 text-left lg:px-3">
                 <input
                   ref={headingBox}
                   type="checkbox"
@@ -140,7 +142,7 @@ export function DataTable<T>({
                   key={c.id}
                   scope="col"
                   aria-sort={active ? (sort!.direction === "asc" ? "ascending" : "descending") : undefined}
-                  className={cn("h-10 px-3 text-left align-middle font-medium text-muted-foreground", c.className)}
+                  className={cn("h-10 px-2 text-left align-middle font-medium text-muted-foreground lg:px-3", c.className)}
                 >
                   {c.sortValue ? (
                     <button
@@ -169,7 +171,7 @@ export function DataTable<T>({
             Array.from({ length: SKELETON_ROWS }, (_, i) => (
               <tr key={`skeleton-${i}`} className="border-b" aria-hidden="true" data-testid="skeleton-row">
                 {Array.from({ length: columnCount }, (_, j) => (
-                  <td key={j} className={cn("px-3 py-3", j >= (selection ? 1 : 0) && columns[j - (selection ? 1 : 0)]?.className)}>
+                  <td key={j} className={cn("px-2 py-3 lg:px-3", j >= (selection ? 1 : 0) && columns[j - (selection ? 1 : 0)]?.className)}>
                     <div className="h-4 w-full max-w-[10rem] animate-pulse rounded bg-muted" />
                   </td>
                 ))}
@@ -206,7 +208,7 @@ export function DataTable<T>({
                 onClick={onRowClick ? () => onRowClick(row) : undefined}
               >
                 {selection && (
-                  <td className="w-10 px-3 py-2" onClick={(e) => e.stopPropagation()}>
+                  <td className="w-10 px-2 py-2 lg:px-3" onClick={(e) => e.stopPropagation()}>
                     {(!selectable || selectable(row)) && (
                       <input
                         type="checkbox"
@@ -221,7 +223,7 @@ export function DataTable<T>({
                 {columns.map((c) => (
                   <td
                     key={c.id}
-                    className={cn("px-3 py-2 align-middle", c.className)}
+                    className={cn("px-2 py-2 align-middle lg:px-3", c.className)}
                     onClick={c.ownClicks ? (e) => e.stopPropagation() : undefined}
                   >
                     {c.cell(row)}

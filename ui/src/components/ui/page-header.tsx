@@ -10,7 +10,9 @@ export interface PageHeaderProps {
 
 export function PageHeader({ title, actions }: PageHeaderProps) {
   return (
-    <header className="flex h-14 shrink-0 items-center gap-3 border-b px-4">
+    // When the title and the buttons do not fit side by side (a long title in a narrow window),
+    // the buttons move to a second line instead of cutting the title short.
+    <header className="flex min-h-14 shrink-0 flex-wrap items-center gap-x-3 gap-y-2 border-b px-4 py-2">
       <Button variant="ghost" size="icon" aria-label="Seitenleiste ein- oder ausklappen" onClick={toggleSidebar}>
         <Menu />
       </Button>

@@ -16,8 +16,10 @@ export interface StatCardProps {
 export function StatCard({ title, value, description, icon: Icon, loading = false }: StatCardProps) {
   const text = String(value);
   return (
-    <Card className="flex items-center gap-3 p-4" data-testid="stat-card">
-      <div className="flex h-10 w-10 shrink-0 items-center justify-center rounded-lg bg-primary/10 text-primary">
+    <Card className="@container/card flex items-center gap-3 p-4" data-testid="stat-card">
+      {/* A narrow card (three side by side in a small window) leaves out the icon, so that a
+          title such as "Beitragskategorien" keeps its whole text. */}
+      <div className="hidden h-10 w-10 shrink-0 items-center justify-center rounded-lg bg-primary/10 text-primary @min-[10.5rem]/card:flex">
         <Icon className="h-5 w-5" aria-hidden="true" />
       </div>
       <div className="@container min-w-0 flex-1">

@@ -237,11 +237,19 @@ export default function FinancesPage() {
 
   const columns: Array<Column<MemberFeeDetail>> = [
     { id: "member", header: "Mitglied", cell: (f) => f.member_name, sortValue: (f) => f.member_name },
-    { id: "category", header: "Kategorie", cell: (f) => f.category_name, sortValue: (f) => f.category_name },
+    // Narrower windows leave out the columns that repeat what the category cards say, so that
+    // the actions at the right are never cut off.
+    {
+      id: "category",
+      header: "Kategorie",
+      className: "hidden lg:table-cell",
+      cell: (f) => f.category_name,
+      sortValue: (f) => f.category_name,
+    },
     {
       id: "period",
       header: "Zeitraum",
-      className: "hidden xl:table-cell",
+      className: "hidden 2xl:table-cell",
       cell: (f) => (
         <span className="whitespace-nowrap text-xs text-muted-foreground">
           {formatDate(f.period_start)} – {formatDate(f.period_end)}
@@ -363,9 +371,7 @@ export default function FinancesPage() {
               <Card key={c.id} className="flex flex-col gap-3 p-4" data-testid="fee-category">
                 <div className="flex items-start justify-between gap-3">
                   <div className="min-w-0">
-                    <p className="truncate font-medium" title={c.name}>
-                      {c.name}
-                    </p>
+                    <p className="break-words font-medium">{c.name}</p>
                     <p className="text-sm text-muted-foreground">{intervalLabel(c.interval)}</p>
                   </div>
                   <p className="shrink-0 text-xl font-bold tabular-nums">{formatEuro(c.amount)}</p>

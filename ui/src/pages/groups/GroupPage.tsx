@@ -31,7 +31,8 @@ import { useLoad } from "../../hooks/useLoad";
 import { errorBoxText, explainError, type ActionKind } from "../../lib/errors";
 import { roleLabel, statusLabel } from "../../lib/labels";
 import { ColorField } from "./ColorField";
-import { candidates, groupFields, groupMemberStatusVariant } from "./groupLogic";
+import { memberStatusVariant } from "../members/memberLogic";
+import { candidates, groupFields } from "./groupLogic";
 
 const failed = (e: unknown, kind: ActionKind) => window.alert(errorBoxText("Fehler: ", explainError(e, kind)));
 
@@ -127,7 +128,7 @@ export default function GroupPage() {
     {
       id: "status",
       header: "Status",
-      cell: (m) => <Badge variant={groupMemberStatusVariant(m.status)}>{statusLabel(m.status)}</Badge>,
+      cell: (m) => <Badge variant={memberStatusVariant(m.status)}>{statusLabel(m.status)}</Badge>,
     },
     {
       id: "action",
@@ -172,10 +173,12 @@ export default function GroupPage() {
       />
       <div className="mx-auto flex w-full max-w-[56rem] flex-col gap-4 p-4 md:p-6">
         {members.error && <InlineNotice title="Die Mitglieder der Gruppe konnten nicht geladen werden." error={members.error} />}
-        <div className="grid gap-4 sm:grid-cols-3">
+        {/* The description gets two columns' width: in a third of a narrow window a long German
+            word such as "Fußballabteilung" would be broken in the middle. */}
+        <div className="grid gap-4 sm:grid-cols-2 lg:grid-cols-4">
           <StatCard title="Mitglieder" value={list.length} icon={Users} loading={members.loading && !members.data} />
           <StatCard title="Aktiv" value={active} icon={Users} loading={members.loading && !members.data} />
-          <Card className="flex items-start gap-3 p-4" data-testid="group-description">
+          <Card className="flex items-start gap-3 p-4 sm:col-span-2" data-testid="group-description">
             {g.color && (
               <span className="mt-0.5 h-6 w-6 shrink-0 rounded-full" style={{ backgroundColor: g.color }} data-testid="group-dot" />
             )}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { GroupMember } from "../../api/groups";
 import type { Member } from "../../api/members";
-import { candidates, groupColor, groupFields, groupMemberStatusVariant } from "./groupLogic";
+import { candidates, groupColor, groupFields } from "./groupLogic";
 
 const m = (id: string, first: string, last: string, status = "active") => ({ id, first_name: first, last_name: last, status }) as Member;
 
@@ -36,9 +36,5 @@ describe("group fields", () => {
   it("draws a group without colour in the default blue", () => {
     expect(groupColor(null)).toBe("#3b82f6");
     expect(groupColor("#112233")).toBe("#112233");
-  });
-  it("shows active members green and all others in the default look", () => {
-    expect(groupMemberStatusVariant("active")).toBe("success");
-    expect(groupMemberStatusVariant("inactive")).toBe("default");
   });
 });

@@ -1,4 +1,3 @@
-import type { BadgeVariant } from "../../components/ui/badge";
 import { DEFAULT_GROUP_COLOR, type GroupMember } from "../../api/groups";
 import type { Member } from "../../api/members";
 
@@ -16,8 +15,6 @@ export function candidates(members: readonly Member[], inGroup: readonly GroupMe
       `${m.first_name} ${m.last_name}`.toLocaleLowerCase("de").includes(needle),
   );
 }
-
-export const groupMemberStatusVariant = (status: string): BadgeVariant => (status === "active" ? "success" : "default");
 
 /**
  * The record a group form sends: name trimmed, an empty description as null. A description the

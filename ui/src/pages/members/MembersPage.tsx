@@ -284,7 +284,8 @@ function MemberList({ clubId }: { clubId: string }) {
       {
         id: "fee",
         header: "Beitrag",
-        className: "hidden xl:table-cell",
+        // From 1536 px only: at 1280 px it pushed the actions out of the table.
+        className: "hidden 2xl:table-cell",
         cell: (m) => categories[m.id] ?? "–",
       },
       {

@@ -1,5 +1,5 @@
 import { Banknote, ClipboardCheck, TrendingDown, TrendingUp, Users } from "lucide-react";
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { Bar, BarChart, CartesianGrid, Legend, Pie, PieChart, Tooltip, XAxis, YAxis } from "recharts";
 import { getAttendanceStatistics, getFinanceStatistics, getMemberStatistics } from "../../api/statistics";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
@@ -32,6 +32,10 @@ const THEMED_CHART = [
   "[&_.recharts-cartesian-grid_line]:stroke-border",
   "[&_.recharts-sector]:stroke-card",
   "[&_.recharts-tooltip-cursor]:fill-muted",
+  // Slice labels and legend texts in the series colours are too dim on the dark background; there
+  // they take the text colour and the slices and swatches alone carry the series colour.
+  "dark:[&_.recharts-pie-label-text]:fill-foreground!",
+  "dark:[&_.recharts-legend-item-text]:text-foreground!",
   // Slice labels outside the ring may reach into the card's padding rather than be cut off.
   "[&_.recharts-surface]:overflow-visible",
 ].join(" ");
@@ -85,24 +89,30 @@ function Ring({
   outer: number;
   format?: (value: number) => string;
 }) {
+  // The legend goes below the chart rather than inside it: inside, it takes its height from the
+  // ring's area, and a label under the ring (one of two equal halves) falls onto it.
+  const [legendBox, setLegendBox] = useState<HTMLDivElement | null>(null);
   if (points.length === 0) return <NoData height={height} />;
   const data = points.map((p, i) => ({ ...p, fill: colors[i % colors.length] }));
   const show = format ?? ((v: number) => String(v));
   return (
-    <PieChart responsive style={{ width: "100%", height }} margin={{ top: 16, bottom: 8, left: 0, right: 0 }}>
-      <Pie
-        data={data}
-        dataKey="value"
-        nameKey="name"
-        innerRadius={inner}
-        outerRadius={outer}
-        paddingAngle={3}
-        isAnimationActive={false}
-        label={({ name, value }) => `${name}: ${show(Number(value))}`}
-      />
-      <Tooltip {...TOOLTIP_STYLE} formatter={(v) => show(Number(v))} />
-      <Legend itemSorter={null} />
-    </PieChart>
+    <>
+      <PieChart responsive style={{ width: "100%", height }} margin={{ top: 0, bottom: 0, left: 0, right: 0 }}>
+        <Pie
+          data={data}
+          dataKey="value"
+          nameKey="name"
+          innerRadius={inner}
+          outerRadius={outer}
+          paddingAngle={3}
+          isAnimationActive={false}
+          label={({ name, value }) => `${name}: ${show(Number(value))}`}
+        />
+        <Tooltip {...TOOLTIP_STYLE} formatter={(v) => show(Number(v))} />
+        {legendBox && <Legend itemSorter={null} portal={legendBox} />}
+      </PieChart>
+      <div ref={setLegendBox} />
+    </>
   );
 }
 
