@@ -60,7 +60,7 @@ TEST_F(RecordListTest, SampleClubWithHostileTextGivesTheBytesOfTheObjectPath) {
   // Text no interface would send, written as an older version or another tool might have left it.
   const std::string hostile[] = {
       "O\"Brien \\ \"Zitat\"",
-      std::string("Tab\tNeue\nZeile\r\x01\x1F\x7F", 16),
+      std::string("Tab\tNeue\nZeile\r\x01\x1F\x7F"),
       "M\xFC"
       "ller",  // Latin-1, not UTF-8
       "Stra\xC3\x9F"
@@ -130,7 +130,8 @@ TEST_F(RecordListTest, SampleClubWithHostileTextGivesTheBytesOfTheObjectPath) {
     EXPECT_TRUE(is_valid_utf8(written)) << c.name;
   }
   // The hostile rows really are in the lists compared above.
-  std::string members_text = both("list_members", {{"clubId", club}}).first;
+  std::string members_text =
+      both("list_members", {{"clubId", club}, {"filters", Json::object()}}).first;
   EXPECT_NE(members_text.find(R"(O\"Brien \\ \"Zitat\")"), std::string::npos);
   EXPECT_NE(members_text.find(R"(Tab\tNeue\nZeile\r\u0001\u001f)"), std::string::npos);
   EXPECT_NE(members_text.find("M\xEF\xBF\xBDller"), std::string::npos);
@@ -142,7 +143,7 @@ TEST_F(RecordListTest, SampleClubWithHostileTextGivesTheBytesOfTheObjectPath) {
 TEST_F(RecordListTest, EveryFrontEndGetsTheSameList) {
   call("seed_test_data");
   std::string club = one("SELECT id FROM clubs");
-  Json args = {{"clubId", club}};
+  Json args = {{"clubId", club}, {"filters", Json::object()}};
   EncodedResult text = dispatch_encoded(*app, "list_members", args);
   ASSERT_TRUE(text.ok);
   // The parsed form in-process callers get, and the failure text of a text command.
