@@ -85,14 +85,15 @@ BENCHMARK(BM_FeeRun_BareInsertsOneTransaction)->Unit(benchmark::kMillisecond)->I
 void BM_ListMemberFeesDetailed_30000(benchmark::State& state) {
   auto club = make_bench_club({.members = 10000, .fees_per_member = 3});
   Json args = {{"clubId", club->club_id}, {"statusFilter", nullptr}};
-  size_t rows = 0;
+  size_t bytes = 0;
   for (auto _ : state) {
-    auto r = dispatch(*club->app, "list_member_fees_detailed", args);
-    if (!r.ok) state.SkipWithError(r.value.get<std::string>().c_str());
-    rows = r.value.size();
+    // What every front end runs: the result as the text it sends.
+    auto r = dispatch_encoded(*club->app, "list_member_fees_detailed", args);
+    if (!r.ok) state.SkipWithError(r.text.c_str());
+    bytes = r.text.size();
     benchmark::DoNotOptimize(r);
   }
-  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ListMemberFeesDetailed_30000)->Unit(benchmark::kMillisecond);
 

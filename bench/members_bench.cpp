@@ -24,14 +24,15 @@ std::vector<std::string> member_ids(const BenchClub& club) {
 void list_command(benchmark::State& state, const Json& filters) {
   auto club = make_bench_club({.members = kMembers});
   Json args = {{"clubId", club->club_id}, {"filters", filters}};
-  size_t rows = 0;
+  size_t bytes = 0;
   for (auto _ : state) {
-    auto r = dispatch(*club->app, "list_members", args);
-    if (!r.ok) state.SkipWithError(r.value.get<std::string>().c_str());
-    rows = r.value.size();
+    // What every front end runs: the result as the text it sends.
+    auto r = dispatch_encoded(*club->app, "list_members", args);
+    if (!r.ok) state.SkipWithError(r.text.c_str());
+    bytes = r.text.size();
     benchmark::DoNotOptimize(r);
   }
-  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["bytes"] = static_cast<double>(bytes);
 }
 
 // The statement the command builds, stepped bare; every column is read as text, as the command

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include "command_table.hpp"
 #include "core/json_limits.hpp"
@@ -69,13 +70,13 @@ int run_call(AppDb& app, const std::vector<std::string>& args, std::istream& in,
       text = a;
     }
   }
-  CallResult r = dispatch_text(app, args[0], text);
+  // The arguments are no longer needed while the command runs.
+  EncodedResult r = dispatch_text_encoded(app, args[0], std::exchange(text, std::string()));
   if (!r.ok) {
-    err << r.value.get<std::string>() << std::endl;
+    err << r.text << std::endl;
     return 1;
   }
-  // Text stored before it was checked may hold invalid UTF-8; print it replaced, never abort.
-  out << r.value.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
+  out << r.text << std::endl;
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "commands/backup.hpp"
 #include "commands/banks.hpp"
@@ -98,32 +99,47 @@ std::string unknown_command_text(std::string_view name) {
   return text;
 }
 
-CallResult dispatch(AppDb& app, std::string_view name, const Json& args) {
+namespace {
+
+// The one command frame behind both entry points: a Json result or JSON text, or an error text.
+struct RawResult {
+  bool ok;
+  Json value;        // a Json result, or the error text
+  std::string text;  // the result of a text command
+  bool is_text = false;
+};
+
+RawResult run_command(AppDb& app, std::string_view name, const Json& args) {
   const Command* cmd = find_command(name);
-  if (!cmd) return {false, unknown_command_text(name)};
-  if (!args.is_object()) return {false, "Die Argumente müssen ein JSON-Objekt sein"};
-  if (auto too_much = json_value_limit_error(args)) return {false, *too_much};
+  if (!cmd) return {false, unknown_command_text(name), {}};
+  if (!args.is_object()) return {false, "Die Argumente müssen ein JSON-Objekt sein", {}};
+  if (auto too_much = json_value_limit_error(args)) return {false, *too_much, {}};
 
   std::unique_lock lock(app.mutex, std::defer_lock);
   if (cmd->locking == Locking::whole_call) lock.lock();
   sqlite3_busy_timeout(app.conn, static_cast<int>(app.busy_wait.count()));
-  auto fail = [&](std::string text) -> CallResult {
+  auto fail = [&](std::string text) -> RawResult {
     // Whatever failed, leave no transaction open behind it. A command that locks by itself has
     // released the mutex by now.
     if (!lock.owns_lock()) lock.lock();
     if (sqlite3_get_autocommit(app.conn) == 0) sqlite3_exec(app.conn, "ROLLBACK", 0, 0, 0);
     // SQLite's words for these two mean nothing to the user; say what happened and what to do.
-    if (text.find(sqlite3_errstr(SQLITE_BUSY)) != std::string::npos) return {false, kBusyText};
+    if (text.find(sqlite3_errstr(SQLITE_BUSY)) != std::string::npos) return {false, kBusyText, {}};
     if (app.read_only && text.find(sqlite3_errstr(SQLITE_READONLY)) != std::string::npos)
-      return {false, app.read_only_text()};
-    return {false, repair_utf8(text)};
+      return {false, app.read_only_text(), {}};
+    return {false, repair_utf8(text), {}};
   };
   try {
     Args decoded(name, args);
+    if (cmd->text_fn) {
+      // The writer has repaired the text already.
+      JsonText written = cmd->text_fn(app, decoded);
+      return {true, nullptr, std::move(written.text), true};
+    }
     Json result = cmd->fn(app, decoded);
     // Stored text and file names need not be valid UTF-8; every front end gets valid text.
     repair_json_text(result);
-    return {true, std::move(result)};
+    return {true, std::move(result), {}};
   } catch (const CommandError& e) {
     return fail(e.what());
   } catch (const std::exception& e) {
@@ -133,19 +149,46 @@ CallResult dispatch(AppDb& app, std::string_view name, const Json& args) {
   }
 }
 
-CallResult dispatch_text(AppDb& app, std::string_view name, std::string_view args_json) {
-  Json args;
+// The arguments of a call given as text: an object, or an error text.
+std::optional<std::string> parse_args(std::string_view args_json, Json& args) {
   if (args_json.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     args = Json::object();
-  } else {
-    if (auto too_much = json_text_limit_error(args_json)) return {false, *too_much};
-    try {
-      args = Json::parse(args_json);
-    } catch (const std::exception& e) {
-      return {false, std::string("Ungültige JSON-Argumente: ") + e.what()};
-    }
+    return std::nullopt;
   }
+  if (auto too_much = json_text_limit_error(args_json)) return *too_much;
+  try {
+    args = Json::parse(args_json);
+  } catch (const std::exception& e) {
+    return std::string("Ungültige JSON-Argumente: ") + e.what();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CallResult dispatch(AppDb& app, std::string_view name, const Json& args) {
+  RawResult r = run_command(app, name, args);
+  if (r.is_text) return {true, Json::parse(r.text)};
+  return {r.ok, std::move(r.value)};
+}
+
+EncodedResult dispatch_encoded(AppDb& app, std::string_view name, const Json& args) {
+  RawResult r = run_command(app, name, args);
+  if (r.is_text) return {true, std::move(r.text)};
+  if (!r.ok) return {false, r.value.get<std::string>()};
+  return {true, r.value.dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+CallResult dispatch_text(AppDb& app, std::string_view name, std::string_view args_json) {
+  Json args;
+  if (auto error = parse_args(args_json, args)) return {false, *error};
   return dispatch(app, name, args);
+}
+
+EncodedResult dispatch_text_encoded(AppDb& app, std::string_view name, std::string_view args_json) {
+  Json args;
+  if (auto error = parse_args(args_json, args)) return {false, *error};
+  return dispatch_encoded(app, name, args);
 }
 
 }  // namespace talmora

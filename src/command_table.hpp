@@ -25,11 +25,20 @@ struct CallResult {
   Json value;  // the result on success, the error text (a JSON string) on failure
 };
 
-// Runs one command call. Never throws.
+// The result as the front ends send it.
+struct EncodedResult {
+  bool ok;
+  std::string text;  // the result as JSON text on success, the plain error text on failure
+};
+
+// Runs one command call. Never throws. A command that writes its result as text has it parsed
+// here; the front ends use dispatch_encoded() instead and pass the text on unparsed.
 CallResult dispatch(AppDb& app, std::string_view name, const Json& args);
-// Same, with the arguments as JSON text (what the bridges receive). Text that does not parse or
-// is not an object is refused with a clear error.
+EncodedResult dispatch_encoded(AppDb& app, std::string_view name, const Json& args);
+// Same, with the arguments as JSON text (what the command line receives). Text that does not
+// parse or is not an object is refused with a clear error.
 CallResult dispatch_text(AppDb& app, std::string_view name, std::string_view args_json);
+EncodedResult dispatch_text_encoded(AppDb& app, std::string_view name, std::string_view args_json);
 
 // "Unbekannter Befehl: `x`" plus a suggestion when a known name is close.
 std::string unknown_command_text(std::string_view name);

@@ -275,6 +275,18 @@ CREATE TABLE IF NOT EXISTS schema_version (
 INSERT OR IGNORE INTO schema_version (version) VALUES (1);
 )SQL";
 
+// Indexes added after version 1 was fixed. They change no table and no result, only how fast
+// the start page counts open fees at tens of thousands of members, so they are created on every
+// start: files made before them and restored backups get them too. The open-fee count joins the
+// two covering indexes instead of looking up every open fee's member row. (An index on
+// club_members(club_id, status) would speed up the active-member count as well, but the member
+// list would then step the club's members in another order, and members with the same name would
+// change places in the list.)
+const std::string_view kIndexScript = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_members_id_club ON club_members(id, club_id);
+CREATE INDEX IF NOT EXISTS idx_fees_status_member ON member_fees(status, member_id);
+)SQL";
+
 int schema_version(const Db& db) {
   try {
     return static_cast<int>(db.query_int("SELECT COALESCE(MAX(version), 0) FROM schema_version"));
@@ -286,6 +298,8 @@ int schema_version(const Db& db) {
 
 void migrate(const Db& db) {
   if (schema_version(db) <= 0) db.exec(kSchemaScript);
+  // A file opened read-only is used as it is.
+  if (sqlite3_db_readonly(db.raw(), "main") != 1) db.exec(kIndexScript);
 }
 
 namespace {
@@ -382,6 +396,7 @@ const std::vector<SchemaEntry>& program_schema() {
     if (rc != SQLITE_OK) throw CommandError(sqlite3_errstr(rc));
     Db db(conn);
     db.exec(kSchemaScript);
+    db.exec(kIndexScript);
     return schema_entries(db);
   }();
   return entries;

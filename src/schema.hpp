@@ -11,15 +11,19 @@
 namespace talmora {
 
 extern const std::string_view kSchemaScript;
+// Indexes created after the schema script on every start (IF NOT EXISTS); part of the program's
+// schema as has_program_schema() compares it.
+extern const std::string_view kIndexScript;
 
 // The highest recorded schema version; 0 when the table is missing or unreadable.
 int schema_version(const Db& db);
 
-// Runs the schema script when the stored version is 0 or less. Throws CommandError on failure.
+// Runs the schema script when the stored version is 0 or less, then the index script unless the
+// file is open read-only. Throws CommandError on failure.
 void migrate(const Db& db);
 
 // True when the database holds exactly the tables, columns, constraints and indexes the schema
-// script creates, and nothing of its own: no further table, no view, no trigger. Statements are
+// and index scripts create, and nothing of its own: no further table, no view, no trigger. Statements are
 // compared as written, ignoring white space, comments, letter case and identifier quotes, so a
 // file written by another build of the script still matches. SQLite's statistics tables are
 // allowed (ANALYZE may have run on the file).

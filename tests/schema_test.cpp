@@ -40,11 +40,11 @@ TEST(Startup, NewFolderGetsDatabaseInWalModeWithFullSchema) {
                 "events",         "event_responses",  "attendance",   "messages",
                 "message_reads",  "message_comments", "polls",        "poll_options",
                 "poll_votes",     "documents",        "settings",     "schema_version"}));
-  EXPECT_EQ(
-      names_of(db, "index"),
-      (std::vector<std::string>{"idx_members_club", "idx_members_status", "idx_members_name",
-                                "idx_fees_member", "idx_fees_status", "idx_cashbook_club_year",
-                                "idx_events_club_date", "idx_messages_club"}));
+  EXPECT_EQ(names_of(db, "index"),
+            (std::vector<std::string>{
+                "idx_members_club", "idx_members_status", "idx_members_name", "idx_fees_member",
+                "idx_fees_status", "idx_cashbook_club_year", "idx_events_club_date",
+                "idx_messages_club", "idx_members_id_club", "idx_fees_status_member"}));
 
   EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM schema_version"), 1);
   EXPECT_EQ(db.query_int("SELECT version FROM schema_version"), 1);
@@ -114,6 +114,38 @@ TEST(Startup, SecondStartDoesNotRunTheScriptAgain) {
   auto app = open_app_db(tmp.path());
   EXPECT_EQ(schema_version(app->db()), 1);
   EXPECT_EQ(app->db().query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'settings'"), 0);
+}
+
+TEST(Startup, FileMadeBeforeTheAddedIndexesGetsThemAndStillHasTheProgramsSchema) {
+  TempDir tmp;
+  const char* added[] = {"idx_members_id_club", "idx_fees_status_member"};
+  {
+    auto app = open_app_db(tmp.path());
+    for (const char* name : added) app->db().exec(std::string("DROP INDEX ") + name);
+    EXPECT_FALSE(has_program_schema(app->db()));
+  }
+  {
+    // A file opened read-only is left as it is, and opening it does not fail.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2((tmp.path() / "fennick.db").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    Db db(raw);
+    EXPECT_NO_THROW(migrate(db));
+    EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM sqlite_master WHERE name IN "
+                           "('idx_members_id_club', 'idx_fees_status_member')"),
+              0);
+    sqlite3_close(raw);
+  }
+  auto app = open_app_db(tmp.path());
+  for (const char* name : added) {
+    EXPECT_EQ(app->db().query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                  "name = ?1",
+                                  {std::string(name)}),
+              1)
+        << name;
+  }
+  EXPECT_TRUE(has_program_schema(app->db()));
 }
 
 TEST(Startup, FileWithoutVersionTableGetsMissingTablesAndKeepsItsRows) {

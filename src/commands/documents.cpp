@@ -105,8 +105,8 @@ Json create_document(AppDb& app, const Args& args) {
   return rec;
 }
 
-Json list_documents(AppDb& app, const Args& args) {
-  return app.db().query_records(
+JsonText list_documents(AppDb& app, const Args& args) {
+  return app.db().records_json(
       "SELECT id, club_id, title, description, file_path, file_name, file_size, mime_type, "
       "category, tags, visibility, uploaded_by, created_at, updated_at "
       "FROM documents WHERE club_id = ?1 ORDER BY created_at DESC",

@@ -86,13 +86,13 @@ Json create_event(AppDb& app, const Args& args) {
   return rec;
 }
 
-Json list_events(AppDb& app, const Args& args) {
+JsonText list_events(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   Record range = args.record("range");
   std::string from = range.str("from");
   std::string to = range.str("to");
   // Dates are compared as stored text; the caller sends bounds in the form it stores.
-  return app.db().query_records(
+  return app.db().records_json(
       std::string(kSelectEvent) +
           "FROM events WHERE club_id = ?1 AND start_date >= ?2 AND start_date <= ?3 "
           "ORDER BY start_date",
@@ -177,8 +177,8 @@ Json record_attendance(AppDb& app, const Args& args) {
   return nullptr;
 }
 
-Json get_event_responses(AppDb& app, const Args& args) {
-  return app.db().query_records(
+JsonText get_event_responses(AppDb& app, const Args& args) {
+  return app.db().records_json(
       "SELECT er.id, er.event_id, er.member_id, cm.first_name || ' ' || cm.last_name, "
       "er.response, er.responded_at "
       "FROM event_responses er JOIN club_members cm ON er.member_id = cm.id "
@@ -238,11 +238,11 @@ Json get_attendance_statistics(AppDb& app, const Args& args) {
   return rec;
 }
 
-Json get_upcoming_events(AppDb& app, const Args& args) {
+JsonText get_upcoming_events(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   int64_t limit = args.opt_i64("limit").value_or(kDefaultUpcomingLimit);
   // The same text comparison as the start page's count of coming events, so both agree.
-  return app.db().query_records(
+  return app.db().records_json(
       "SELECT id, title, start_date, event_type, location FROM events\n"
       "WHERE club_id = ?1 AND start_date >= datetime('now') AND cancelled = 0\n"
       "ORDER BY start_date ASC LIMIT ?2",

@@ -84,8 +84,8 @@ Json create_fee_category(AppDb& app, const Args& args) {
   return rec;
 }
 
-Json list_fee_categories(AppDb& app, const Args& args) {
-  return app.db().query_records(
+JsonText list_fee_categories(AppDb& app, const Args& args) {
+  return app.db().records_json(
       "SELECT id, club_id, name, amount, interval, age_from, age_to, description, is_active, "
       "created_at, updated_at FROM fee_categories WHERE club_id = ?1 AND is_active = 1 "
       "ORDER BY name",
@@ -188,8 +188,8 @@ Json generate_fee_run(AppDb& app, const Args& args) {
   return rec;
 }
 
-Json list_member_fees(AppDb& app, const Args& args) {
-  return app.db().query_records(
+JsonText list_member_fees(AppDb& app, const Args& args) {
+  return app.db().records_json(
       "SELECT mf.id, mf.member_id, mf.fee_category_id, mf.amount, mf.period_start, "
       "mf.period_end, mf.status, mf.due_date, mf.paid_date, mf.paid_amount, mf.payment_method, "
       "mf.reminder_count, mf.last_reminder_date, mf.notes, mf.created_at, mf.updated_at "
@@ -198,7 +198,7 @@ Json list_member_fees(AppDb& app, const Args& args) {
       kFeeFields, {args.str("clubId")});
 }
 
-Json list_member_fees_detailed(AppDb& app, const Args& args) {
+JsonText list_member_fees_detailed(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   auto filter = args.opt_str("statusFilter");
 
@@ -218,7 +218,7 @@ Json list_member_fees_detailed(AppDb& app, const Args& args) {
     params.emplace_back(std::move(status));
   }
   sql += " ORDER BY mf.due_date DESC";
-  return app.db().query_records(sql, kFeeDetailFields, params);
+  return app.db().records_json(sql, kFeeDetailFields, params);
 }
 
 Json get_member_fee_categories(AppDb& app, const Args& args) {

@@ -49,8 +49,8 @@ Json create_group(AppDb& app, const Args& args) {
   return rec;
 }
 
-Json list_groups(AppDb& app, const Args& args) {
-  return app.db().query_records(std::string(kSelectGroup) + " WHERE club_id = ?1 ORDER BY name",
+JsonText list_groups(AppDb& app, const Args& args) {
+  return app.db().records_json(std::string(kSelectGroup) + " WHERE club_id = ?1 ORDER BY name",
                                 kGroupFields, {args.str("clubId")});
 }
 
@@ -97,15 +97,15 @@ Json remove_member_from_group(AppDb& app, const Args& args) {
   return nullptr;
 }
 
-Json get_member_groups(AppDb& app, const Args& args) {
-  return app.db().query_records(
+JsonText get_member_groups(AppDb& app, const Args& args) {
+  return app.db().records_json(
       "SELECT g.id, g.name, g.color FROM groups g JOIN group_memberships gm ON g.id = gm.group_id "
       "WHERE gm.member_id = ?1 ORDER BY g.name",
       kGroupSummaryFields, {args.str("memberId")});
 }
 
-Json get_group_members(AppDb& app, const Args& args) {
-  return app.db().query_records(
+JsonText get_group_members(AppDb& app, const Args& args) {
+  return app.db().records_json(
       "SELECT cm.id, cm.first_name, cm.last_name, cm.email, cm.status, cm.role FROM club_members "
       "cm JOIN group_memberships gm ON cm.id = gm.member_id WHERE gm.group_id = ?1 "
       "ORDER BY cm.last_name, cm.first_name",

@@ -91,11 +91,11 @@ Json anonymize_members(AppDb& app, const Args& args) {
          (ids.size() == 1 ? " Mitglied" : " Mitgliedern") + " gelöscht.";
 }
 
-Json list_members_due_for_erasure(AppDb& app, const Args& args) {
+JsonText list_members_due_for_erasure(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   Db db = app.db();
   std::string cutoff = years_before(app.today_local(), erasure_after_years(db, club_id));
-  return db.query_records(
+  return db.records_json(
       "SELECT " + std::string(MEMBER_COLUMNS) +
           " FROM club_members WHERE club_id = ?1 AND status = 'exited' AND exit_date IS NOT "
           "NULL AND exit_date <> '' AND exit_date < ?2 AND first_name <> ?3 "

@@ -692,20 +692,30 @@ constexpr ExportColumn kExportColumns[] = {
     {"Status", 14},      {"Rolle", 15},       {"IBAN", 16},           {"BIC", 17},
     {"Notizen", 20}};
 
-ss::TextTable member_table(AppDb& app, const std::string& club_id) {
-  ss::TextTable table;
-  table.sheet_name = "Mitglieder";
-  for (const auto& c : kExportColumns) table.header.emplace_back(c.header);
+Stmt export_statement(AppDb& app, const std::string& club_id) {
   Stmt st = app.db().prepare("SELECT " + std::string(MEMBER_COLUMNS) +
                              " FROM club_members WHERE club_id = ?1 ORDER BY last_name, "
                              "first_name");
   st.bind(1, club_id);
-  while (st.step()) {
-    std::vector<std::string> row;
-    row.reserve(std::size(kExportColumns));
-    for (const auto& c : kExportColumns) row.push_back(st.text(c.column));
-    table.rows.push_back(std::move(row));
-  }
+  return st;
+}
+
+// The next member's export row; false after the last.
+bool next_export_row(Stmt& st, std::vector<std::string>& row) {
+  if (!st.step()) return false;
+  row.resize(std::size(kExportColumns));
+  for (size_t i = 0; i < row.size(); ++i) row[i] = st.text(kExportColumns[i].column);
+  return true;
+}
+
+ss::TextTable member_table(AppDb& app, const std::string& club_id, bool with_rows = true) {
+  ss::TextTable table;
+  table.sheet_name = "Mitglieder";
+  for (const auto& c : kExportColumns) table.header.emplace_back(c.header);
+  if (!with_rows) return table;
+  Stmt st = export_statement(app, club_id);
+  std::vector<std::string> row;
+  while (next_export_row(st, row)) table.rows.push_back(row);
   return table;
 }
 
@@ -740,11 +750,16 @@ Json export_file(AppDb& app, const Args& args, bool csv_only) {
   if (ext != "csv" && ext != "xlsx" && ext != "ods") {
     throw CommandError("Nicht unterstütztes Exportformat: ." + ext);
   }
+  if (ext == "xlsx") {
+    // Rows go into the workbook as they are stepped.
+    Stmt st = export_statement(app, club_id);
+    ss::write_xlsx(path, member_table(app, club_id, false),
+                   [&](std::vector<std::string>& row) { return next_export_row(st, row); });
+    return nullptr;
+  }
   ss::TextTable table = member_table(app, club_id);
   if (ext == "csv") {
     ss::write_csv(path, table);
-  } else if (ext == "xlsx") {
-    ss::write_xlsx(path, table);
   } else {
     ss::write_ods(path, table);
   }

@@ -67,7 +67,7 @@ std::chrono::year_month_day birthday_in(std::chrono::year_month_day birth, std::
   return d;
 }
 
-Json list_members(AppDb& app, const Args& args) {
+JsonText list_members(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   Record filters = args.record("filters");
   auto status = filters.opt_str("status");
@@ -97,7 +97,7 @@ Json list_members(AppDb& app, const Args& args) {
     params.emplace_back(*group_id);
   }
   sql += " ORDER BY last_name, first_name";
-  return app.db().query_records(sql, kMemberFields, params);
+  return app.db().records_json(sql, kMemberFields, params);
 }
 
 Json bulk_update_member_status(AppDb& app, const Args& args) {

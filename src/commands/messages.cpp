@@ -74,8 +74,8 @@ Json create_message(AppDb& app, const Args& args) {
   return rec;
 }
 
-Json list_messages(AppDb& app, const Args& args) {
-  return app.db().query_records(
+JsonText list_messages(AppDb& app, const Args& args) {
+  return app.db().records_json(
       "SELECT id, club_id, author_id, title, content, message_type, priority, target_type, "
       "target_id, pinned, created_at, updated_at "
       "FROM messages WHERE club_id = ?1 ORDER BY pinned DESC, created_at DESC",
@@ -134,10 +134,10 @@ Json get_message_read_count(AppDb& app, const Args& args) {
                             {args.str("messageId")});
 }
 
-Json get_recent_messages(AppDb& app, const Args& args) {
+JsonText get_recent_messages(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   int64_t limit = args.opt_i64("limit").value_or(kDefaultRecentLimit);
-  return app.db().query_records(
+  return app.db().records_json(
       "SELECT id, title, message_type, created_at FROM messages\n"
       "WHERE club_id = ?1 ORDER BY created_at DESC LIMIT ?2",
       kRecentFields, {club_id, limit});
@@ -176,8 +176,8 @@ Json create_comment(AppDb& app, const Args& args) {
   return rec;
 }
 
-Json list_comments(AppDb& app, const Args& args) {
-  return app.db().query_records(
+JsonText list_comments(AppDb& app, const Args& args) {
+  return app.db().records_json(
       "SELECT mc.id, mc.message_id, mc.author_id, "
       "COALESCE(cm.first_name || ' ' || cm.last_name, 'Unbekannt'), mc.content, mc.created_at "
       "FROM message_comments mc LEFT JOIN club_members cm ON mc.author_id = cm.id "

@@ -141,6 +141,61 @@ Json Db::query_records(std::string_view sql, std::span<const std::string_view> f
   return list;
 }
 
+JsonText Db::records_json(std::string_view sql, std::span<const std::string_view> fields,
+                          std::initializer_list<SqlValue> params) const {
+  return records_json(sql, fields, std::span<const SqlValue>(params.begin(), params.size()));
+}
+
+JsonText Db::records_json(std::string_view sql, std::span<const std::string_view> fields,
+                          std::span<const SqlValue> params) const {
+  Stmt st(conn_, sql);
+  st.bind_all(params);
+  assert(static_cast<int>(fields.size()) == st.columns());
+  // Each field's `,"name":` written once; the first record field goes without its comma.
+  std::vector<std::string> keys;
+  keys.reserve(fields.size());
+  for (auto field : fields) {
+    std::string key = ",";
+    append_json_string(key, field);
+    key += ':';
+    keys.push_back(std::move(key));
+  }
+  JsonText out;
+  out.text = "[";
+  bool first_row = true;
+  while (st.step()) {
+    out.text += first_row ? "{" : ",{";
+    first_row = false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      out.text.append(keys[i], i == 0 ? 1 : 0);
+      append_column_json(out.text, st, static_cast<int>(i));
+    }
+    out.text += '}';
+  }
+  out.text += ']';
+  return out;
+}
+
+void append_column_json(std::string& out, const Stmt& stmt, int col) {
+  sqlite3_stmt* raw = stmt.raw();
+  switch (sqlite3_column_type(raw, col)) {
+    case SQLITE_NULL:
+      out += "null";
+      break;
+    case SQLITE_INTEGER:
+      append_json_int(out, sqlite3_column_int64(raw, col));
+      break;
+    case SQLITE_FLOAT:
+      append_json_double(out, sqlite3_column_double(raw, col));
+      break;
+    default: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(raw, col));
+      auto size = static_cast<size_t>(sqlite3_column_bytes(raw, col));
+      append_json_string(out, p == nullptr ? std::string_view() : std::string_view(p, size));
+    }
+  }
+}
+
 Json Db::query_record(std::string_view sql, std::span<const std::string_view> fields,
                       std::initializer_list<SqlValue> params) const {
   Stmt st(conn_, sql);

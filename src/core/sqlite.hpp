@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "core/json_writer.hpp"
 
 namespace talmora {
 
@@ -89,6 +90,11 @@ class Db {
                      std::initializer_list<SqlValue> params = {}) const;
   Json query_records(std::string_view sql, std::span<const std::string_view> fields,
                      std::span<const SqlValue> params) const;
+  // The same records written as JSON text as the rows are stepped: what list commands return.
+  JsonText records_json(std::string_view sql, std::span<const std::string_view> fields,
+                        std::initializer_list<SqlValue> params = {}) const;
+  JsonText records_json(std::string_view sql, std::span<const std::string_view> fields,
+                        std::span<const SqlValue> params) const;
   // The first row as a record; "Query returned no rows" when there is none.
   Json query_record(std::string_view sql, std::span<const std::string_view> fields,
                     std::initializer_list<SqlValue> params = {}) const;
@@ -107,6 +113,9 @@ class Db {
 
 // Maps the current row of `stmt` to a record with `fields` (one per column, in order).
 Json row_record(const Stmt& stmt, std::span<const std::string_view> fields);
+
+// Appends the column as JSON text by its storage class, exactly as value() would be written.
+void append_column_json(std::string& out, const Stmt& stmt, int col);
 
 // The text every single-row lookup fails with when nothing matches.
 inline constexpr const char* kNoRows = "Query returned no rows";

@@ -228,7 +228,15 @@ std::string open_target_uri(const std::string& path) {
   return file_uri(file.lexically_normal());
 }
 
-Json invoke(AppDb& app, Desktop& desktop, std::string_view name, const Json& args) {
+std::string reply_text(const Json& reply) {
+  return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string error_reply_text(const std::string& text) {
+  return reply_text(error_reply(text));
+}
+
+std::string invoke_text(AppDb& app, Desktop& desktop, std::string_view name, const Json& args) {
   if (trace_enabled()) std::cerr << "bridge: " << name << std::endl;
   // The start-up trace shows when each call came and when its answer was ready.
   struct CallTrace {
@@ -241,43 +249,53 @@ Json invoke(AppDb& app, Desktop& desktop, std::string_view name, const Json& arg
     }
   } call_trace(name);
   if (!args.is_object())
-    return error_reply("Ungültige Argumente für `" + std::string(name) +
-                       "`: ein JSON-Objekt wird erwartet");
+    return error_reply_text("Ungültige Argumente für `" + std::string(name) +
+                            "`: ein JSON-Objekt wird erwartet");
   if (name.starts_with("plugin:")) {
     try {
       Json value = run_plugin(desktop, name, args);
       // A chosen file's name need not be valid UTF-8.
       repair_json_text(value);
-      return ok_reply(std::move(value));
+      return reply_text(ok_reply(std::move(value)));
     } catch (const CommandError& e) {
-      return error_reply(repair_utf8(e.what()));
+      return error_reply_text(repair_utf8(e.what()));
     } catch (const std::exception& e) {
-      return error_reply(std::string("Interner Fehler: ") + e.what());
+      return error_reply_text(std::string("Interner Fehler: ") + e.what());
     }
   }
-  CallResult r = dispatch(app, name, args);
-  return r.ok ? ok_reply(std::move(r.value)) : error_reply(r.value.get<std::string>());
+  EncodedResult r = dispatch_encoded(app, name, args);
+  if (!r.ok) return error_reply_text(r.text);
+  // The result text goes into the reply as it is, in its own buffer (no second copy of a long
+  // list): the same bytes as ok_reply(value) dumped.
+  static constexpr std::string_view kOkPrefix = "{\"ok\":true,\"value\":";
+  r.text.insert(0, kOkPrefix);
+  r.text += '}';
+  return std::move(r.text);
 }
 
-Json invoke_message(AppDb& app, Desktop& desktop, const Json& message) {
+Json invoke(AppDb& app, Desktop& desktop, std::string_view name, const Json& args) {
+  return Json::parse(invoke_text(app, desktop, name, args));
+}
+
+std::string invoke_message(AppDb& app, Desktop& desktop, const Json& message) {
   if (!message.is_object())
-    return error_reply("Ungültige Anfrage: ein JSON-Objekt {name, args} wird erwartet");
+    return error_reply_text("Ungültige Anfrage: ein JSON-Objekt {name, args} wird erwartet");
   auto name = message.find("name");
   if (name == message.end() || !name->is_string() || name->get<std::string>().empty())
-    return error_reply("Ungültige Anfrage: der Befehlsname (name) fehlt");
+    return error_reply_text("Ungültige Anfrage: der Befehlsname (name) fehlt");
   auto args = message.find("args");
   if (args == message.end() || args->is_null())
-    return invoke(app, desktop, name->get<std::string>(), Json::object());
-  return invoke(app, desktop, name->get<std::string>(), *args);
+    return invoke_text(app, desktop, name->get<std::string>(), Json::object());
+  return invoke_text(app, desktop, name->get<std::string>(), *args);
 }
 
-Json invoke_message(AppDb& app, Desktop& desktop, std::string_view message) {
-  if (auto too_much = json_text_limit_error(message)) return error_reply(*too_much);
+std::string invoke_message(AppDb& app, Desktop& desktop, std::string_view message) {
+  if (auto too_much = json_text_limit_error(message)) return error_reply_text(*too_much);
   Json parsed;
   try {
     parsed = Json::parse(message);
   } catch (const std::exception& e) {
-    return error_reply(invalid_json_text(e));
+    return error_reply_text(invalid_json_text(e));
   }
   return invoke_message(app, desktop, parsed);
 }

@@ -15,13 +15,15 @@
 
 namespace talmora::shell {
 
-// Runs one call. Never throws.
+// Runs one call and returns the reply as JSON text, ready to send. Never throws.
+std::string invoke_text(AppDb& app, Desktop& desktop, std::string_view name, const Json& args);
+// The same reply parsed.
 Json invoke(AppDb& app, Desktop& desktop, std::string_view name, const Json& args);
 
 // Same, for a message {"name": "...", "args": {...}} as JSON text. A message that does not parse
 // or lacks a name is answered with an error reply.
-Json invoke_message(AppDb& app, Desktop& desktop, std::string_view message);
-Json invoke_message(AppDb& app, Desktop& desktop, const Json& message);
+std::string invoke_message(AppDb& app, Desktop& desktop, std::string_view message);
+std::string invoke_message(AppDb& app, Desktop& desktop, const Json& message);
 
 // Checks what `plugin:shell|open` was given and turns it into a URI for the default program:
 // http, https, mailto and tel addresses pass as they are; a file: URI or an absolute path must
@@ -36,5 +38,8 @@ std::string invalid_json_text(const std::exception& parse_error);
 
 Json ok_reply(Json value);
 Json error_reply(const std::string& text);
+// The replies as text.
+std::string reply_text(const Json& reply);
+std::string error_reply_text(const std::string& text);
 
 }  // namespace talmora::shell

@@ -47,15 +47,19 @@ std::optional<std::string> header(const httplib::Request& req, const char* name)
 // Replies go out uncompressed: on the loopback the bytes cost nothing, while the library's own
 // compression picks Brotli at its slowest level for browsers and took 17 s for the 5.8 MB list of
 // a club of 10,000 members. A content provider with a known length is never compressed.
-void send_json(httplib::Response& res, int status, const Json& body) {
+void send_json_text(httplib::Response& res, int status, std::string body) {
   res.status = status;
   res.set_header("Cache-Control", "no-store");
-  auto text = std::make_shared<std::string>(body.dump(-1, ' ', false, Json::error_handler_t::replace));
+  auto text = std::make_shared<std::string>(std::move(body));
   res.set_content_provider(text->size(), "application/json",
                            [text](size_t offset, size_t length, httplib::DataSink& sink) {
                              sink.write(text->data() + offset, length);
                              return true;
                            });
+}
+
+void send_json(httplib::Response& res, int status, const Json& body) {
+  send_json_text(res, status, reply_text(body));
 }
 
 bool accepts_gzip(const httplib::Request& req) {
@@ -123,8 +127,7 @@ void address_of(int fd, bool peer, std::string& ip, int& port) {
 // past the deadline of the current request, however slowly the bytes trickle in.
 class DeadlineStream : public httplib::Stream {
  public:
-  DeadlineStream(int fd, const ServerLimits& limits,
-                 const std::atomic<socket_t>& listening)
+  DeadlineStream(int fd, const ServerLimits& limits, const std::atomic<socket_t>& listening)
       : fd_(fd), limits_(limits), listening_(listening) {}
 
   void start_request() { deadline_ = SteadyClock::now() + limits_.request_deadline; }
@@ -330,8 +333,9 @@ BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key, Serv
       // The rest of the body is still on its way: the connection is done.
       t_close_after_reply = true;
       res.set_header("Connection", "close");
-      send_json(res, over ? 413 : 400,
-                error_reply(over ? too_large : "Ungültige Anfrage: der Inhalt kam nicht vollständig an"));
+      send_json(
+          res, over ? 413 : 400,
+          error_reply(over ? too_large : "Ungültige Anfrage: der Inhalt kam nicht vollständig an"));
       return;
     }
     if (auto too_much = json_text_limit_error(body)) {
@@ -347,7 +351,7 @@ BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key, Serv
     }
     // The text is no longer needed while the command runs.
     std::string().swap(body);
-    send_json(res, 200, invoke_message(app, desktop, message));
+    send_json_text(res, 200, invoke_message(app, desktop, message));
   });
 
   svr.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {

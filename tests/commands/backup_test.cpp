@@ -638,6 +638,11 @@ TEST_F(BackupTest, OnlyADatabaseWithTheProgramsSchemaIsRestored) {
        false},
       {"extra table", altered_copy(good, d / "tabelle.db", "CREATE TABLE fremd (a);"), false},
       {"index missing", altered_copy(good, d / "index.db", "DROP INDEX idx_members_name;"), false},
+      // A backup made before the indexes added at start-up existed gets them when restored.
+      {"made before the added indexes",
+       altered_copy(good, d / "vor-index.db",
+                    "DROP INDEX idx_members_id_club; DROP INDEX idx_fees_status_member;"),
+       true},
       {"constraint dropped",
        altered_copy(good, d / "check.db",
                     "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "

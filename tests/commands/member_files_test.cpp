@@ -482,9 +482,11 @@ TEST_F(MemberExport, XlsxHasTheMemberSheetBoldHeaderAndColumnWidths) {
               std::string::npos)
         << "column " << col;
   }
-  // Header cells carry format 1 (bold font), member cells none.
-  EXPECT_NE(sheet.find("<c r=\"A1\" s=\"1\" t=\"s\">"), std::string::npos);
-  EXPECT_NE(sheet.find("<c r=\"A2\" t=\"s\">"), std::string::npos);
+  // Header cells carry format 1 (bold font), member cells none. The workbook is written in
+  // constant-memory mode, which keeps text in the cells (inline strings), not in a shared table.
+  EXPECT_NE(sheet.find("<c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>Mitgliedsnr.</t></is></c>"),
+            std::string::npos);
+  EXPECT_NE(sheet.find("<c r=\"A2\" t=\"inlineStr\">"), std::string::npos);
   std::string styles = zip_entry(p, "xl/styles.xml").value_or("");
   EXPECT_NE(styles.find("<font><b/>"), std::string::npos);
 }

@@ -134,9 +134,22 @@ TEST_F(BridgeTest, CommandsGoToTheCommandTable) {
                   {"error",
                    "invalid args `id` for command `get_club`: command get_club missing "
                    "required key id"}}));
-  EXPECT_EQ(shell::invoke_message(*app, desktop,
-                                  std::string_view(R"({"name":"list_clubs"})"))["value"][0]["name"],
+  EXPECT_EQ(Json::parse(shell::invoke_message(
+                *app, desktop, std::string_view(R"({"name":"list_clubs"})")))["value"][0]["name"],
             "Chor");
+  // A list written as text goes into the reply unchanged: the bytes of the reply object dumped.
+  std::string club = created["value"]["id"];
+  make_member(club, "Jörg", "O\"Neil");
+  std::string reply = shell::invoke_message(
+      *app, desktop,
+      Json{{"name", "list_members"}, {"args", {{"clubId", club}, {"filters", Json::object()}}}});
+  Json parsed = Json::parse(reply);
+  ASSERT_EQ(parsed["ok"], true) << reply;
+  EXPECT_EQ(parsed["value"][0]["last_name"], "O\"Neil");
+  EXPECT_EQ(reply, shell::reply_text(shell::ok_reply(parsed["value"])));
+  EXPECT_EQ(shell::invoke_message(*app, desktop,
+                                  Json{{"name", "list_members"}, {"args", Json::object()}}),
+            shell::error_reply_text(call_error("list_members", Json::object())));
 }
 
 TEST(OpenTarget, OnlyFilesAndWebMailAndPhoneAddresses) {

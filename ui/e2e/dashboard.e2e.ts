@@ -169,6 +169,26 @@ test("the three lists show the club's coming events, newest messages and birthda
     await expect(badge).toHaveText(days);
     await expect(badge).toHaveAttribute("data-variant", variant);
   }
+  // Four birthdays: nothing left out, no line under the list.
+  await expect(birthdays.getByTestId("list-more")).toHaveCount(0);
+});
+
+test("a club with more coming birthdays than the card holds lists the first ten and counts the rest", async ({
+  page,
+  server,
+}) => {
+  test.setTimeout(60_000);
+  const clubId = clubOf(server);
+  // Twelve birthdays on days 0 to 11: the card keeps the ten nearest.
+  const names = Array.from({ length: 12 }, (_, i) => `Person${String(i).padStart(2, "0")}`);
+  names.forEach((name, i) => member(server, clubId, name, { date_of_birth: birthDate(i, 30 + i) }));
+
+  await page.goto(server.url);
+  const birthdays = page.getByTestId("upcoming-birthdays");
+  await expect(rows(birthdays)).toHaveCount(10);
+  await expect(rows(birthdays).first()).toContainText("Person00 Muster");
+  await expect(rows(birthdays).last()).toContainText("Person09 Muster");
+  await expect(birthdays.getByTestId("list-more")).toHaveText("… und 2 weitere");
 });
 
 interface Ids {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct TextTable {
 void write_csv(const std::filesystem::path& path, const TextTable& table);
 // Column widths follow the header: its byte length, at least 10 and at most 30.
 void write_xlsx(const std::filesystem::path& path, const TextTable& table);
+// The next data row into `row`; false after the last.
+using RowSource = std::function<bool(std::vector<std::string>& row)>;
+// The same file from rows handed over one at a time (`table.rows` is not read): each row goes to
+// the file as it comes, so memory stays flat however many members a club has.
+void write_xlsx(const std::filesystem::path& path, const TextTable& header, const RowSource& next);
 // An OpenDocument spreadsheet; the header cells use the cell style "bold_header".
 void write_ods(const std::filesystem::path& path, const TextTable& table);
 

@@ -42,10 +42,26 @@ class QuietStderr {
 }  // namespace
 
 void write_xlsx(const std::filesystem::path& path, const TextTable& table) {
+  size_t next_row = 0;
+  write_xlsx(path, table, [&](std::vector<std::string>& row) {
+    if (next_row == table.rows.size()) return false;
+    row = table.rows[next_row++];
+    return true;
+  });
+}
+
+void write_xlsx(const std::filesystem::path& path, const TextTable& table, const RowSource& next) {
   // libxlsxwriter writes its own file: it is given the temporary name of the safe writer.
   SafeFile file(path);
   QuietStderr quiet;
-  lxw_workbook* wb = workbook_new(file.temp_path().c_str());
+  // Constant-memory mode writes each row out when the next one starts (rows must come in order,
+  // which they do) and stores text as inline strings in the cells instead of one shared-string
+  // table. Its scratch files go beside the target rather than into /tmp, which may be memory.
+  std::string scratch = file.temp_path().parent_path().string();
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  options.tmpdir = scratch.data();
+  lxw_workbook* wb = workbook_new_opt(file.temp_path().c_str(), &options);
   if (wb == nullptr) throw CommandError("Die XLSX-Datei konnte nicht angelegt werden");
   // Until workbook_close takes it over, the workbook is freed on every way out.
   auto fail = [&](lxw_error err) {
@@ -64,13 +80,20 @@ void write_xlsx(const std::filesystem::path& path, const TextTable& table) {
     err = worksheet_write_string(ws, 0, col, sanitize_utf8(table.header[c]).c_str(), bold);
     if (err != LXW_NO_ERROR) fail(err);
   }
-  for (size_t r = 0; r < table.rows.size(); ++r) {
-    const auto& row = table.rows[r];
+  std::vector<std::string> row;
+  auto next_or_free = [&] {
+    try {
+      return next(row);
+    } catch (...) {
+      lxw_workbook_free(wb);  // a row that cannot be read ends the file unwritten
+      throw;
+    }
+  };
+  for (lxw_row_t r = 1; next_or_free(); ++r) {
     for (size_t c = 0; c < row.size(); ++c) {
       if (row[c].empty()) continue;  // an empty text is an empty cell
-      lxw_error err =
-          worksheet_write_string(ws, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c),
-                                 sanitize_utf8(row[c]).c_str(), nullptr);
+      lxw_error err = worksheet_write_string(ws, r, static_cast<lxw_col_t>(c),
+                                             sanitize_utf8(row[c]).c_str(), nullptr);
       if (err != LXW_NO_ERROR) fail(err);
     }
   }

@@ -22,3 +22,16 @@ export function eventSubtitle(eventType: string, location: string | null | undef
   const type = eventTypeLabel(eventType);
   return location ? `${type} · ${location}` : type;
 }
+
+/** How many coming birthdays the dashboard lists; a large club has thousands within 30 days. */
+export const DASHBOARD_BIRTHDAYS = 10;
+
+/** The first `limit` items and how many are left out. */
+export function firstFew<T>(items: readonly T[], limit: number): { shown: T[]; rest: number } {
+  return { shown: items.slice(0, limit), rest: Math.max(0, items.length - limit) };
+}
+
+/** The line under a shortened list, or null when nothing was left out. */
+export function moreText(rest: number): string | null {
+  return rest > 0 ? `… und ${rest.toLocaleString("de-DE")} weitere` : null;
+}

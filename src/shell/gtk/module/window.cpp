@@ -86,15 +86,14 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto* state = static_cast<Session*>(data);
-  Json result;
+  std::string text;
   char* json = jsc_value_to_json(value, 0);
   if (!json) {
-    result = error_reply("Ungültige Anfrage: die Nachricht ist kein JSON-Objekt");
+    text = error_reply_text("Ungültige Anfrage: die Nachricht ist kein JSON-Objekt");
   } else {
-    result = invoke_message(*state->app, *state->desktop, std::string_view(json));
+    text = invoke_message(*state->app, *state->desktop, std::string_view(json));
     g_free(json);
   }
-  std::string text = result.dump(-1, ' ', false, Json::error_handler_t::replace);
   JSCValue* answer = jsc_value_new_from_json(jsc_value_get_context(value), text.c_str());
   webkit_script_message_reply_return_value(reply, answer);
   g_object_unref(answer);

@@ -12,7 +12,15 @@ import { getRecentMessages } from "../../api/messages";
 import { InlineNotice } from "../../components/ui/notice";
 import { useLoad, type Loaded } from "../../hooks/useLoad";
 import { formatDate, formatEuro } from "../../lib/format";
-import { birthdayBadge, eventSubtitle, messageBadge, type BadgeText } from "../../lib/dashboardRows";
+import {
+  DASHBOARD_BIRTHDAYS,
+  birthdayBadge,
+  eventSubtitle,
+  firstFew,
+  messageBadge,
+  moreText,
+  type BadgeText,
+} from "../../lib/dashboardRows";
 import { useAppState } from "../../store/appState";
 import { BackupReminder } from "./BackupReminder";
 
@@ -22,6 +30,7 @@ function ListCard<T>({
   emptyText,
   testId,
   list,
+  more,
   children,
 }: {
   title: string;
@@ -29,6 +38,8 @@ function ListCard<T>({
   emptyText: string;
   testId: string;
   list: Loaded<T[]>;
+  /** A line under the rows, saying what the card leaves out. */
+  more?: string | null;
   children: ReactNode[];
 }) {
   return (
@@ -51,7 +62,14 @@ function ListCard<T>({
         ) : children.length === 0 ? (
           <p className="text-sm text-muted-foreground">{emptyText}</p>
         ) : (
-          <ul className="flex flex-col gap-1">{children}</ul>
+          <>
+            <ul className="flex flex-col gap-1">{children}</ul>
+            {more && (
+              <p className="px-2 pt-2 text-xs text-muted-foreground" data-testid="list-more">
+                {more}
+              </p>
+            )}
+          </>
         )}
       </CardContent>
     </Card>
@@ -79,6 +97,7 @@ export default function DashboardPage() {
   const events = useLoad(clubId, () => getUpcomingEvents(clubId!, 5), "get_upcoming_events");
   const messages = useLoad(clubId, () => getRecentMessages(clubId!, 5), "get_recent_messages");
   const birthdays = useLoad(clubId, () => getUpcomingBirthdays(clubId!, 30), "get_upcoming_birthdays");
+  const someBirthdays = firstFew(birthdays.data ?? [], DASHBOARD_BIRTHDAYS);
   const figures = stats.data;
   // While the figures load, grey bars; when they failed, a dash: never a 0 that looks real.
   const figure = (value: number | undefined, show: (n: number) => string = String) =>
@@ -149,8 +168,9 @@ export default function DashboardPage() {
             emptyText="Keine Geburtstage in den nächsten 30 Tagen."
             testId="upcoming-birthdays"
             list={birthdays}
+            more={moreText(someBirthdays.rest)}
           >
-            {(birthdays.data ?? []).map((b) => (
+            {someBirthdays.shown.map((b) => (
               <RowLink key={b.id} to={`/members/${b.id}`}>
                 <span className="min-w-0 flex-1">
                   <span className="block truncate text-sm font-medium">{`${b.first_name} ${b.last_name}`}</span>
