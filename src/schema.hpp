@@ -23,10 +23,10 @@ int schema_version(const Db& db);
 void migrate(const Db& db);
 
 // True when the database holds exactly the tables, columns, constraints and indexes the schema
-// and index scripts create, and nothing of its own: no further table, no view, no trigger. Statements are
-// compared as written, ignoring white space, comments, letter case and identifier quotes, so a
-// file written by another build of the script still matches. SQLite's statistics tables are
-// allowed (ANALYZE may have run on the file).
+// and index scripts create, and nothing of its own: no further table, no view, no trigger.
+// Statements are compared as written, ignoring white space, comments, letter case and identifier
+// quotes, so a file written by another build of the script still matches. SQLite's statistics
+// tables are allowed (ANALYZE may have run on the file).
 bool has_program_schema(const Db& db);
 
 }  // namespace talmora

@@ -51,7 +51,7 @@ Json create_group(AppDb& app, const Args& args) {
 
 JsonText list_groups(AppDb& app, const Args& args) {
   return app.db().records_json(std::string(kSelectGroup) + " WHERE club_id = ?1 ORDER BY name",
-                                kGroupFields, {args.str("clubId")});
+                               kGroupFields, {args.str("clubId")});
 }
 
 Json get_group(AppDb& app, const Args& args) {
