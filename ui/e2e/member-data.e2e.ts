@@ -110,12 +110,18 @@ test("the member list names the members due for erasure and erases them all afte
 
   await expect.poll(() => dialogs.messages).toEqual(["Personenbezogene Daten von 2 Mitgliedern gelöscht."]);
   await expect(notice).toHaveCount(0);
-  await expect(rows(page).locator("td:nth-child(2) .font-medium")).toHaveText([
-    "3, Ehemaliges Mitglied",
-    `${due[0].slice(0, 8)}, Ehemaliges Mitglied`,
-    "Bleibt, Aktiv",
-    "Gegangen, Gerade",
-  ]);
+  // The member without a number is now named after the start of its id, so where it sorts
+  // depends on that id: compare the names, not their order.
+  await expect
+    .poll(async () => (await rows(page).locator("td:nth-child(2) .font-medium").allTextContents()).sort())
+    .toEqual(
+      [
+        "3, Ehemaliges Mitglied",
+        `${due[0].slice(0, 8)}, Ehemaliges Mitglied`,
+        "Bleibt, Aktiv",
+        "Gegangen, Gerade",
+      ].sort(),
+    );
   expect(server.call<StoredMember>("get_member", { id: due[0] }).email).toBeNull();
   expect(server.call<StoredMember>("get_member", { id: recent }).first_name).toBe("Gerade");
 });
