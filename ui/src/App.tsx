@@ -1,11 +1,14 @@
 import { Suspense, useEffect, useState } from "react";
 import { HashRouter, Navigate, Route, Routes } from "react-router-dom";
 import { AppShell } from "./components/layout/AppShell";
+import { NoticeArea } from "./components/ui/notice";
 import { FullSpinner } from "./components/ui/spinner";
 import { RouteContext } from "./lib/routeContext";
 import { ONBOARDING_PAGE, ROUTES, preloadScreen } from "./routes";
 import { setCurrentClub, setOnboarded, useAppState } from "./store/appState";
 import { clubStore, fetchClubs } from "./store/clubStore";
+import { notify } from "./store/notices";
+import { explainError } from "./lib/errors";
 
 function OnboardingRoute() {
   const onboarded = useAppState((s) => s.isOnboarded);
@@ -33,7 +36,10 @@ export function App() {
     void fetchClubs().then(() => {
       if (!live) return;
       const { clubs, error } = clubStore.get();
-      if (error) console.error("list_clubs:", error);
+      if (error) {
+        console.error("list_clubs:", error);
+        notify("Die Vereine konnten nicht geladen werden.", explainError(error, "load"));
+      }
       // The club list comes ordered by name: the first one is the club to work on.
       if (clubs.length > 0) {
         setOnboarded(true);
@@ -49,24 +55,27 @@ export function App() {
   if (!ready) return <FullSpinner text="Wird geladen..." />;
 
   return (
-    <HashRouter>
-      <Routes>
-        <Route path="/onboarding" element={<OnboardingRoute />} />
-        <Route element={<WorkingArea />}>
-          {ROUTES.map(({ path, title, page: Page }) => (
-            <Route
-              key={path}
-              path={path}
-              element={
-                <RouteContext.Provider value={{ path, title }}>
-                  <Page />
-                </RouteContext.Provider>
-              }
-            />
-          ))}
-          <Route path="*" element={<Navigate to="/" replace />} />
-        </Route>
-      </Routes>
-    </HashRouter>
+    <>
+      <HashRouter>
+        <Routes>
+          <Route path="/onboarding" element={<OnboardingRoute />} />
+          <Route element={<WorkingArea />}>
+            {ROUTES.map(({ path, title, page: Page }) => (
+              <Route
+                key={path}
+                path={path}
+                element={
+                  <RouteContext.Provider value={{ path, title }}>
+                    <Page />
+                  </RouteContext.Provider>
+                }
+              />
+            ))}
+            <Route path="*" element={<Navigate to="/" replace />} />
+          </Route>
+        </Routes>
+      </HashRouter>
+      <NoticeArea />
+    </>
   );
 }

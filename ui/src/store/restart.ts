@@ -1,5 +1,7 @@
 import { setCurrentClub, setOnboarded } from "./appState";
 import { clubStore, fetchClubs } from "./clubStore";
+import { explainError } from "../lib/errors";
+import { notify } from "./notices";
 
 /**
  * Chooses the current club anew from the stored clubs, as at a start: the first by name, or the
@@ -11,6 +13,7 @@ export async function chooseCurrentClub(): Promise<void> {
   const { clubs, error } = clubStore.get();
   if (error) {
     console.error("list_clubs:", error);
+    notify("Die Vereine konnten nicht neu geladen werden.", explainError(error, "load"));
     return;
   }
   if (clubs.length > 0) {

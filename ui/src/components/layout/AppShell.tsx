@@ -3,7 +3,6 @@ import { Outlet, useNavigate } from "react-router-dom";
 import { isTypingTarget, shortcutAction } from "../../lib/shortcuts";
 import { ShortcutHelp } from "./ShortcutHelp";
 import { Sidebar } from "./Sidebar";
-import { NoticeArea } from "../ui/notice";
 import { FullSpinner } from "../ui/spinner";
 
 export function AppShell() {
@@ -34,7 +33,6 @@ export function AppShell() {
         </main>
       </div>
       <ShortcutHelp open={helpOpen} onOpenChange={setHelpOpen} />
-      <NoticeArea />
     </div>
   );
 }
