@@ -2,12 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/transaction.hpp"
+#include "migrations.hpp"
 
 namespace talmora {
 
@@ -296,10 +299,26 @@ int schema_version(const Db& db) {
   }
 }
 
+std::string newer_schema_text(int found) {
+  return "Die Datenbank stammt aus einer neueren Talmora-Version (Schema-Version " +
+         std::to_string(found) + "); dieses Programm kennt Schema-Version " +
+         std::to_string(latest_schema_version()) + ". Bitte aktualisieren Sie Talmora.";
+}
+
 void migrate(const Db& db) {
-  if (schema_version(db) <= 0) db.exec(kSchemaScript);
+  const int version = schema_version(db);
+  if (version > latest_schema_version()) throw NewerSchemaError(version);
+  if (version <= 0) db.exec(kSchemaScript);
   // A file opened read-only is used as it is.
-  if (sqlite3_db_readonly(db.raw(), "main") != 1) db.exec(kIndexScript);
+  if (sqlite3_db_readonly(db.raw(), "main") == 1) return;
+  for (const Migration& m : migrations()) {
+    if (m.version <= std::max(version, 1)) continue;
+    atomic(db, [&] {
+      db.exec(m.sql);
+      db.execute("INSERT INTO schema_version (version) VALUES (?1)", {int64_t{m.version}});
+    });
+  }
+  db.exec(kIndexScript);
 }
 
 namespace {
@@ -395,8 +414,7 @@ const std::vector<SchemaEntry>& program_schema() {
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(conn, sqlite3_close_v2);
     if (rc != SQLITE_OK) throw CommandError(sqlite3_errstr(rc));
     Db db(conn);
-    db.exec(kSchemaScript);
-    db.exec(kIndexScript);
+    migrate(db);
     return schema_entries(db);
   }();
   return entries;

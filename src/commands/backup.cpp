@@ -198,6 +198,10 @@ void check_our_database(sqlite3* conn) {
       migrate(db);
       if (has_program_schema(db)) return;
     }
+  } catch (const NewerSchemaError& e) {
+    throw CommandError("Die Sicherung stammt aus einer neueren Talmora-Version (Schema-Version " +
+                       std::to_string(e.found) + "); dieses Programm kennt Schema-Version " +
+                       std::to_string(latest_schema_version()) + ". Es wurde nichts ersetzt.");
   } catch (const CommandError&) {
     // "file is not a database", "database disk image is malformed", a failing migration, ...
   }
