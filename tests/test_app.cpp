@@ -74,6 +74,14 @@ int64_t AppTest::count(const std::string& table) {
   return app->db().query_int("SELECT COUNT(*) FROM " + table);
 }
 
+const char* source_dir_text() {
+  return TALMORA_SOURCE_DIR_VALUE;
+}
+
+const char* talmora_binary_text() {
+  return TALMORA_BINARY_VALUE;
+}
+
 std::filesystem::path fixture(const std::string& relative) {
   // The shared fixtures lie beside the checkout; TALMORA_SHARED_DIR points elsewhere.
   const char* shared = std::getenv("TALMORA_SHARED_DIR");

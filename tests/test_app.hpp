@@ -55,6 +55,12 @@ class AppTest : public ::testing::Test {
 // Parses "YYYY-MM-DDTHH:MM:SS[.fff]Z" as UTC.
 std::chrono::system_clock::time_point parse_utc(const std::string& iso);
 
+// The checkout's folder and the built program, as absolute paths.
+const char* source_dir_text();
+const char* talmora_binary_text();
+#define TALMORA_SOURCE_DIR (::talmora::testing::source_dir_text())
+#define TALMORA_BINARY (::talmora::testing::talmora_binary_text())
+
 // Path of a file under ../shared/fixtures.
 std::filesystem::path fixture(const std::string& relative);
 // Path of a file under tests/fixtures in this repository (made by tests/fixtures/*/make_*.py).

@@ -95,3 +95,19 @@ test("the sidebar highlights the current area and collapses to its icons", async
   await expect(current).toHaveAttribute("aria-label", "Mitglieder");
   await expect.poll(async () => (await sidebar.boundingBox())!.width).toBeCloseTo(64, 0);
 });
+
+test("a call that takes longer than 150 ms shows the busy indicator until it answers", async ({ page }) => {
+  let release: () => void = () => {};
+  const held = new Promise<void>((resolve) => (release = resolve));
+  await page.route("**/api/invoke", async (route) => {
+    if (route.request().postData()?.includes('"list_groups"')) await held;
+    await route.continue();
+  });
+  await page.keyboard.press("Control+3");
+  const busy = page.getByTestId("busy-indicator");
+  await expect(busy).toBeVisible();
+  await expect(busy).toHaveText("Bitte warten …");
+  release();
+  await expect(page.getByText("Keine Gruppen", { exact: true })).toBeVisible();
+  await expect(busy).toBeHidden();
+});

@@ -1,6 +1,7 @@
 import { Suspense, useEffect, useState } from "react";
 import { HashRouter, Navigate, Route, Routes } from "react-router-dom";
 import { AppShell } from "./components/layout/AppShell";
+import { BusyIndicator } from "./components/ui/busy-indicator";
 import { NoticeArea } from "./components/ui/notice";
 import { FullSpinner } from "./components/ui/spinner";
 import { RouteContext } from "./lib/routeContext";
@@ -76,6 +77,7 @@ export function App() {
         </Routes>
       </HashRouter>
       <NoticeArea />
+      <BusyIndicator />
     </>
   );
 }

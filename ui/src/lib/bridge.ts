@@ -4,11 +4,13 @@
 
 import { notify } from "../store/notices";
 import { explainError } from "./errors";
+import { callEnded, callStarted } from "./pendingCalls";
 
 type Reply = { ok: true; value: unknown } | { ok: false; error: string };
 
 interface TalmoraHandler {
-  postMessage(message: { name: string; args: Record<string, unknown> }): Promise<Reply>;
+  // The window answers with the reply as JSON text (cheaper than an object graph for long lists).
+  postMessage(message: { name: string; args: Record<string, unknown> }): Promise<Reply | string>;
 }
 
 declare global {
@@ -39,9 +41,25 @@ async function postToServer(name: string, args: Record<string, unknown>): Promis
   return (await response.json()) as Reply;
 }
 
+async function postToWindow(handler: TalmoraHandler, name: string, args: Record<string, unknown>): Promise<Reply> {
+  const raw = await handler.postMessage({ name, args });
+  if (typeof raw !== "string") return raw;
+  try {
+    return JSON.parse(raw) as Reply;
+  } catch {
+    return { ok: false, error: "Unbekannte Antwort des Programms." };
+  }
+}
+
 export async function invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
   const handler = window.webkit?.messageHandlers?.talmora;
-  const reply = handler ? await handler.postMessage({ name, args }) : await postToServer(name, args);
+  callStarted();
+  let reply: Reply;
+  try {
+    reply = handler ? await postToWindow(handler, name, args) : await postToServer(name, args);
+  } finally {
+    callEnded();
+  }
   if (reply && reply.ok) return reply.value as T;
   throw reply && !reply.ok ? reply.error : "Unbekannte Antwort des Programms.";
 }

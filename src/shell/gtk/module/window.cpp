@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/json_limits.hpp"
 #include "platform/data_dir.hpp"
 #include "services/file_io.hpp"
 #include "shell/assets.hpp"
@@ -50,6 +51,19 @@ struct Session {
   WebKitUserContentManager* content = nullptr;
   WindowState state;  // kept current while the window changes
   int exit_code = 0;
+  // Runs the commands off the main thread, one at a time, so the window keeps painting while a
+  // long call works; freed (after the queued calls) before the database is closed.
+  GThreadPool* calls = nullptr;
+};
+
+// A command call on its way through the worker: the page's pending reply and, once run, the
+// reply text.
+struct PendingCall {
+  Session* session;
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  Json message;
+  std::string text;
 };
 
 // Serves talmora://app/<path> from the embedded table; nothing is read from disk.
@@ -81,22 +95,71 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   g_bytes_unref(bytes);
 }
 
+// Hands the reply to the page as one JSON string, which the page parses itself: far cheaper than
+// building the reply's object graph here, for lists of thousands of rows.
+void return_reply(JSCContext* context, WebKitScriptMessageReply* reply, const std::string& text) {
+  JSCValue* answer = jsc_value_new_string(context, text.c_str());
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+}
+
+gboolean finish_call(gpointer data) {
+  std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+  // After the window closed there is no page left to answer.
+  if (call->session->window) return_reply(call->context, call->reply, call->text);
+  webkit_script_message_reply_unref(call->reply);
+  g_object_unref(call->context);
+  return G_SOURCE_REMOVE;
+}
+
+// On the worker thread: the command table takes the database mutex itself.
+void run_call(gpointer data, gpointer) {
+  auto* call = static_cast<PendingCall*>(data);
+  call->text = invoke_message(*call->session->app, *call->session->desktop, call->message);
+  g_main_context_invoke(nullptr, finish_call, call);
+}
+
 // One call of the interface: window.webkit.messageHandlers.talmora.postMessage({name, args})
-// resolves with the reply object. Commands run here, on the main thread, one at a time.
+// resolves with the reply as JSON text. Commands run on the worker thread, one at a time; the
+// shell's own calls ("plugin:…": native dialogs, opening files) stay on the main thread, where
+// GTK lives.
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto* state = static_cast<Session*>(data);
-  std::string text;
+  JSCContext* context = jsc_value_get_context(value);
   char* json = jsc_value_to_json(value, 0);
   if (!json) {
-    text = error_reply_text("Ungültige Anfrage: die Nachricht ist kein JSON-Objekt");
-  } else {
-    text = invoke_message(*state->app, *state->desktop, std::string_view(json));
-    g_free(json);
+    return_reply(context, reply,
+                 error_reply_text("Ungültige Anfrage: die Nachricht ist kein JSON-Objekt"));
+    return TRUE;
   }
-  JSCValue* answer = jsc_value_new_from_json(jsc_value_get_context(value), text.c_str());
-  webkit_script_message_reply_return_value(reply, answer);
-  g_object_unref(answer);
+  std::string raw(json);
+  g_free(json);
+  Json message;
+  bool parsed = false;
+  if (!json_text_limit_error(raw)) {
+    try {
+      message = Json::parse(raw);
+      parsed = true;
+    } catch (const std::exception&) {
+    }
+  }
+  const bool command = parsed && message.is_object() && message.contains("name") &&
+                       message["name"].is_string() &&
+                       !message["name"].get<std::string>().starts_with("plugin:");
+  if (!command || state->calls == nullptr) {
+    // Malformed messages get their error reply from the bridge, as in browser mode.
+    return_reply(context, reply,
+                 parsed ? invoke_message(*state->app, *state->desktop, message)
+                        : invoke_message(*state->app, *state->desktop, std::string_view(raw)));
+    return TRUE;
+  }
+  auto* call = new PendingCall{state,
+                               webkit_script_message_reply_ref(reply),
+                               JSC_CONTEXT(g_object_ref(context)),
+                               std::move(message),
+                               {}};
+  g_thread_pool_push(state->calls, call, nullptr);
   return TRUE;
 }
 
@@ -337,6 +400,7 @@ void on_activate(GtkApplication* gapp, gpointer data) {
     s->exit_code = 1;
     return;
   }
+  s->calls = g_thread_pool_new(run_call, nullptr, 1, FALSE, nullptr);
   if (!open_window(gapp, *s)) s->exit_code = 1;
 }
 
@@ -369,6 +433,13 @@ int run_gtk_window(AppOpener open_app) {
 
   g_source_remove(sigint);
   g_source_remove(sigterm);
+  if (s.calls) {
+    // Calls still queued run to their end; their replies have no page left to go to.
+    g_thread_pool_free(s.calls, FALSE, TRUE);
+    s.calls = nullptr;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
   close_window(s);
   if (s.content) g_object_unref(s.content);
   if (s.context) g_object_unref(s.context);
