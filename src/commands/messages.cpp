@@ -169,7 +169,9 @@ Json create_comment(AppDb& app, const Args& args) {
   std::string author_name = kUnknownAuthor;
   try {
     if (auto name = db.query_opt_text(
-            "SELECT first_name || ' ' || last_name FROM club_members WHERE id = ?1", {author_id})) {
+            "SELECT CASE WHEN erased_at IS NOT NULL THEN 'gelöschtes Mitglied' "
+            "ELSE first_name || ' ' || last_name END FROM club_members WHERE id = ?1",
+            {author_id})) {
       author_name = *name;
     }
   } catch (const CommandError&) {
@@ -188,7 +190,9 @@ Json create_comment(AppDb& app, const Args& args) {
 JsonText list_comments(AppDb& app, const Args& args) {
   return app.db().records_json(
       "SELECT mc.id, mc.message_id, mc.author_id, "
-      "COALESCE(cm.first_name || ' ' || cm.last_name, 'Unbekannt'), mc.content, mc.created_at "
+      "CASE WHEN cm.erased_at IS NOT NULL THEN 'gelöschtes Mitglied' "
+      "ELSE COALESCE(cm.first_name || ' ' || cm.last_name, 'Unbekannt') END, mc.content, "
+      "mc.created_at "
       "FROM message_comments mc LEFT JOIN club_members cm ON mc.author_id = cm.id "
       "WHERE mc.message_id = ?1 ORDER BY mc.created_at ASC",
       kCommentFields, {args.str("messageId")});

@@ -27,9 +27,10 @@ Kind kind_of(Owned kind) {
     case Owned::message:
       return {"SELECT club_id FROM messages WHERE id = ?1", "Die Nachricht"};
     case Owned::poll_option:
-      return {"SELECT m.club_id FROM poll_options po JOIN polls p ON po.poll_id = p.id "
-              "JOIN messages m ON p.message_id = m.id WHERE po.id = ?1",
-              "Die Antwort der Umfrage"};
+      return {
+          "SELECT m.club_id FROM poll_options po JOIN polls p ON po.poll_id = p.id "
+          "JOIN messages m ON p.message_id = m.id WHERE po.id = ?1",
+          "Die Antwort der Umfrage"};
   }
   return {"SELECT NULL WHERE 0", "Der Datensatz"};
 }

@@ -24,8 +24,7 @@ std::optional<std::string> club_of(const Db& db, Owned kind, const std::string& 
 
 // Throws CommandError with a German text naming the record when `id` names a record of a club
 // other than `club_id`.
-void require_same_club(const Db& db, const std::string& club_id, Owned kind,
-                       const std::string& id);
+void require_same_club(const Db& db, const std::string& club_id, Owned kind, const std::string& id);
 void require_same_club(const Db& db, const std::string& club_id, Owned kind,
                        const std::optional<std::string>& id);
 void require_same_club(const Db& db, const std::string& club_id, Owned kind,

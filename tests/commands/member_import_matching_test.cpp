@@ -14,8 +14,8 @@ const std::vector<std::string> kRowErrors = {
     "Zeile 7: dasselbe Mitglied wie Zeile 2 (Anna Alt (Nr. 1))",
     "Zeile 9: passt zu mehreren Mitgliedern (Hanna Holz (Nr. 5), Hanna Holz (Nr. 6)); bitte die "
     "Mitgliedsnummer in der Datei eintragen",
-    "Zeile 10: gehört zu Ehemaliges Mitglied 9 (Nr. 9), dessen personenbezogene Daten gelöscht "
-    "wurden",
+    "Zeile 10: gehört zu einem gelöschten Mitglied; die Zeile wird nur übernommen, wenn Sie "
+    "bestätigen, dass es eine neue Person ist",
     "Zeile 11: dieselbe Person wie Zeile 5",
 };
 
