@@ -125,8 +125,7 @@ struct ReadRow {
 
 struct RowError {
   int number;
-  std::string text;        // "Zeile <number>: ..."
-  bool held_back = false;  // the row is an erased member's: importable once confirmed
+  std::string text;  // "Zeile <number>: ..."
 };
 
 // How a row of an erased member is reported (preview and import).
@@ -135,6 +134,7 @@ constexpr std::string_view kHeldBackText = "gehört zu einem gelöschten Mitglie
 struct ReadOutcome {
   std::vector<ReadRow> members;
   std::vector<RowError> errors;  // one per skipped row, in row order
+  std::set<int> held_back;       // rows of erased members, importable once confirmed
 };
 
 bool is_date_field(size_t f) {
@@ -372,8 +372,8 @@ void screen_rows(ReadOutcome& read, const Db& db, const std::string& club_id,
       read.errors.push_back({row.number,
                              prefix + std::string(kHeldBackText) +
                                  "; die Zeile wird nur übernommen, wenn Sie bestätigen, dass es "
-                                 "eine neue Person ist",
-                             true});
+                                 "eine neue Person ist"});
+      read.held_back.insert(row.number);
       moved = true;
     } else {
       kept.push_back(std::move(row));
@@ -529,10 +529,11 @@ std::vector<RowPlan> plan_rows(const ReadOutcome& read, const std::vector<Stored
 
   std::vector<RowPlan> plans;
   for (const RowError& e : read.errors) {
-    plans.push_back({RowPlan::failing, e.number, nullptr, nullptr, {}, e.text, e.held_back});
+    plans.push_back({RowPlan::failing, e.number, nullptr, nullptr, {}, e.text,
+                     read.held_back.count(e.number) > 0});
   }
   for (const ReadRow& row : read.members) {
-    RowPlan plan{RowPlan::fresh, row.number, &row, nullptr, {}, {}};
+    RowPlan plan{RowPlan::fresh, row.number, &row, nullptr, {}, {}, false};
     std::string prefix = "Zeile " + std::to_string(row.number) + ": ";
     std::string number = number_key(row.values);
     std::string person = person_key(row.values);

@@ -13,16 +13,16 @@ std::optional<fs::path> inside_store(const fs::path& data_dir, std::string_view 
   if (stored.empty()) return std::nullopt;
   fs::path path(stored);
   if (!path.is_absolute()) return std::nullopt;
-  // Every component is looked at, not only the normalised result: "documents/../../x" is out.
-  for (const fs::path& part : path.relative_path()) {
-    if (part == "." || part == "..") return std::nullopt;
+  // The text itself must end in "<folder>/<name>", not only its normalised form:
+  // "documents/../../x" and "documents/sub/../x" are out.
+  std::string name = path.filename().string();
+  if (name.empty() || name == "." || name == ".." ||
+      path.parent_path().filename() != fs::path(folder)) {
+    return std::nullopt;
   }
   fs::path root = (data_dir / folder).lexically_normal();
   fs::path normal = path.lexically_normal();
-  std::string name = normal.filename().string();
-  if (name.empty() || name == "." || name == ".." || normal.parent_path() != root) {
-    return std::nullopt;
-  }
+  if (normal.parent_path() != root) return std::nullopt;
   std::error_code ec;
   // A store folder that is a link may lead anywhere.
   if (fs::is_symlink(root, ec)) return std::nullopt;
