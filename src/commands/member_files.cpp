@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -369,10 +370,10 @@ void screen_rows(ReadOutcome& read, const Db& db, const std::string& club_id,
       moved = true;
     } else if (!confirmed.count(row.number) &&
                erased.contains(first, last, row.values[kDateOfBirth])) {
-      read.errors.push_back({row.number,
-                             prefix + std::string(kHeldBackText) +
-                                 "; die Zeile wird nur übernommen, wenn Sie bestätigen, dass es "
-                                 "eine neue Person ist"});
+      read.errors.push_back(
+          {row.number, prefix + std::string(kHeldBackText) +
+                           "; die Zeile wird nur übernommen, wenn Sie bestätigen, dass es "
+                           "eine neue Person ist"});
       read.held_back.insert(row.number);
       moved = true;
     } else {
@@ -386,9 +387,28 @@ void screen_rows(ReadOutcome& read, const Db& db, const std::string& club_id,
   }
 }
 
+// `confirmedRows`: the row numbers the user confirmed as new people, as one text with commas
+// between them ("2,7").
 std::set<int64_t> confirmed_rows(const Args& args) {
-  std::optional<std::vector<int64_t>> rows = args.opt_i64_list("confirmedRows");
-  return rows ? std::set<int64_t>(rows->begin(), rows->end()) : std::set<int64_t>();
+  std::set<int64_t> out;
+  std::optional<std::string> text = args.opt_str("confirmedRows");
+  if (!text) return out;
+  size_t start = 0;
+  while (start <= text->size()) {
+    size_t end = text->find(',', start);
+    if (end == std::string::npos) end = text->size();
+    std::string part = ss::trim(std::string_view(*text).substr(start, end - start));
+    if (!part.empty()) {
+      int64_t n = 0;
+      auto [stop, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
+      if (ec != std::errc() || stop != part.data() + part.size()) {
+        throw CommandError("Ungültige Zeilennummer in confirmedRows: „" + part + "“");
+      }
+      out.insert(n);
+    }
+    start = end + 1;
+  }
+  return out;
 }
 
 // Every row is inserted, also one that names a member already stored.
@@ -529,7 +549,12 @@ std::vector<RowPlan> plan_rows(const ReadOutcome& read, const std::vector<Stored
 
   std::vector<RowPlan> plans;
   for (const RowError& e : read.errors) {
-    plans.push_back({RowPlan::failing, e.number, nullptr, nullptr, {}, e.text,
+    plans.push_back({RowPlan::failing,
+                     e.number,
+                     nullptr,
+                     nullptr,
+                     {},
+                     e.text,
                      read.held_back.count(e.number) > 0});
   }
   for (const ReadRow& row : read.members) {

@@ -173,20 +173,6 @@ std::vector<std::string> Args::str_list(std::string_view key) const {
   return out;
 }
 
-std::optional<std::vector<int64_t>> Args::opt_i64_list(std::string_view key) const {
-  const Json* v = find(key);
-  if (!v) return std::nullopt;
-  if (!v->is_array())
-    fail(command_, key, "invalid type: " + describe(*v) + ", expected a sequence");
-  std::vector<int64_t> out;
-  for (const Json& item : *v) {
-    int64_t n = 0;
-    if (auto r = check_int(item, "i64", &n); !r.empty()) fail(command_, key, r);
-    out.push_back(n);
-  }
-  return out;
-}
-
 Record Args::record(std::string_view key) const {
   const Json& v = require(key);
   if (!v.is_object()) fail(command_, key, "invalid type: " + describe(v) + ", expected a map");

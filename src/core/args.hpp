@@ -33,8 +33,6 @@ class Args {
   std::optional<int64_t> opt_i64(std::string_view key) const;
   bool boolean(std::string_view key) const;
   std::vector<std::string> str_list(std::string_view key) const;
-  // An optional list of 64-bit integers (absent or null: nullopt).
-  std::optional<std::vector<int64_t>> opt_i64_list(std::string_view key) const;
   // A required input record.
   Record record(std::string_view key) const;
   // A required array of input records.

@@ -82,9 +82,9 @@ TEST_F(ErasedPeople, AnOldListDoesNotBringAnErasedPersonBack) {
   fs::path p = list(";Annabella;Zwiebelmeier;17.05.1980;;\n");
   EXPECT_EQ(
       call("preview_members_import",
-           {{"clubId", club}, {"path", p.string()}, {"confirmedRows", {2}}})["rows"][0]["kind"],
+           {{"clubId", club}, {"path", p.string()}, {"confirmedRows", "2"}})["rows"][0]["kind"],
       "new");
-  EXPECT_EQ(import(p, {{"confirmedRows", {2}}})["imported"], 1);
+  EXPECT_EQ(import(p, {{"confirmedRows", "2"}})["imported"], 1);
   EXPECT_EQ(named("Annabella"), 2);
 }
 

@@ -146,7 +146,7 @@ export const importMembersFile = (clubId: string, path: string, mode?: ImportMod
     clubId,
     path,
     ...(mode ? { mode } : {}),
-    ...(confirmedRows.length > 0 ? { confirmedRows } : {}),
+    ...(confirmedRows.length > 0 ? { confirmedRows: confirmedRows.join(",") } : {}),
   });
 /** Reads the file as the import does and tells per row what the import would do; writes nothing. */
 export const previewMembersImport = (clubId: string, path: string) =>
