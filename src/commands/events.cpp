@@ -169,6 +169,10 @@ Json record_attendance(AppDb& app, const Args& args) {
 
   std::string now = app.timestamp();
   Db db = app.db();
+  // Every member of the list must be of the event's club; none is written otherwise.
+  std::vector<std::string> member_ids;
+  for (const Mark& m : marks) member_ids.push_back(m.member_id);
+  require_club_of(db, Owned::event, event_id, Owned::member, member_ids);
   bulk_write(db, [&] {
     Stmt stmt = db.prepare(
         "INSERT INTO attendance (id, event_id, member_id, present, checked_at) "

@@ -143,9 +143,10 @@ TEST_F(MemberImportMatching, InsertModeAbsentOrNamedStoresEveryRowAsBefore) {
     db().execute("DELETE FROM club_members WHERE club_id = ?1 AND created_at >= '2026-03-02'",
                  {club});
     Json r = run("import_members_file", file, mode);
-    EXPECT_EQ(r, Json({{"imported", 9},
-                       {"skipped", 1},
-                       {"errors", Json::array({"Zeile 6: Nachname fehlt"})}}));
+    // Row 10 is the erased Ida Iltis: held back in every mode, also when every row is stored.
+    EXPECT_EQ(r, Json({{"imported", 8},
+                       {"skipped", 2},
+                       {"errors", Json::array({"Zeile 6: Nachname fehlt", kRowErrors[3]})}}));
     EXPECT_EQ(members_named("Anna", "Alt"), 3);
     EXPECT_EQ(members_named("Emil", "Ernst"), 2);
   }
