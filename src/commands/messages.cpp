@@ -53,11 +53,8 @@ Json create_message(AppDb& app, const Args& args) {
   std::string id = new_uuid();
   std::string now = app.timestamp();
   require_same_club(app.db(), club_id, Owned::member, author_id);
-  if (target_type == "group" && target_id) {
-    std::optional<std::string> group_club = club_of(app.db(), Owned::group, *target_id);
-    if (!group_club) throw CommandError("Die gewählte Gruppe gibt es nicht (mehr).");
-    require_same_club(app.db(), club_id, Owned::group, *target_id);
-  }
+  // The addressing is free text; when it names a group, it must be one of this club.
+  if (target_type == "group") require_same_club(app.db(), club_id, Owned::group, target_id);
   app.db().execute(
       "INSERT INTO messages (id, club_id, author_id, title, content, message_type, priority, "
       "target_type, target_id, created_at, updated_at) "

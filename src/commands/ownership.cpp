@@ -43,6 +43,8 @@ std::optional<std::string> club_of(const Db& db, Owned kind, const std::string& 
 
 void require_same_club(const Db& db, const std::string& club_id, Owned kind,
                        std::span<const std::string> ids) {
+  // A club that does not exist is reported by the foreign key of the row to be written.
+  if (!club_of(db, Owned::club, club_id)) return;
   Kind k = kind_of(kind);
   Stmt st = db.prepare(k.sql);
   std::set<std::string_view> seen;
