@@ -17,7 +17,7 @@ packages=(g++ cmake make pkg-config ccache
   libsqlite3-dev nlohmann-json3-dev uuid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev zlib1g-dev
   liborcus-dev libfreexl-dev libxlsxwriter-dev libhpdf-dev libzip-dev libxml2-dev
-  libktoblzcheck1-dev nodejs npm
+  libktoblzcheck1-dev libssl-dev nodejs npm
   librsvg2-bin dpkg-dev file)
 if [ "$want_tests" = 1 ]; then
   packages+=(libgtest-dev googletest libbenchmark-dev libxml2-utils poppler-utils

@@ -164,7 +164,10 @@ std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir) {
     }
   }
   try {
-    app->db().exec(writable ? "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;"
+    // secure_delete: deleted and overwritten content is zeroed in the file, so an erasure of
+    // personal data does not leave the old values in free pages.
+    app->db().exec(writable ? "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; "
+                              "PRAGMA secure_delete=ON;"
                             : "PRAGMA foreign_keys=ON;");
   } catch (const std::exception& e) {
     throw StartupError{kInitFailed, e.what()};

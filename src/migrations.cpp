@@ -7,7 +7,27 @@ namespace talmora {
 namespace {
 
 // Append new entries at the end; see the header for the rules.
-constexpr std::array<Migration, 0> kMigrations{};
+constexpr std::array<Migration, 1> kMigrations{{
+    {2, "gelöschte Mitglieder: Zeitpunkt der Löschung und Wiedererkennung beim Import",
+     // erased_at marks a member whose personal data was erased (names and texts stay readable
+     // as placeholders). erased_people keeps, for erased members only, a salted SHA-256 of the
+     // normalised first name, last name and birth date, so that an import can hold back a row
+     // of that person; the salt is random per row, so the table cannot be matched against a
+     // list of names without computing each hash anew.
+     "ALTER TABLE club_members ADD COLUMN erased_at TEXT;"
+     "UPDATE club_members SET erased_at = updated_at WHERE first_name = 'Ehemaliges Mitglied';"
+     // Erased before: the member number was the last name; it stays in its own column.
+     "UPDATE club_members SET last_name = 'Gelöscht' WHERE erased_at IS NOT NULL"
+     "    AND last_name = COALESCE(NULLIF(member_number, ''), substr(id, 1, 8));"
+     "CREATE TABLE IF NOT EXISTS erased_people ("
+     "    id TEXT PRIMARY KEY,"
+     "    club_id TEXT NOT NULL REFERENCES clubs(id) ON DELETE CASCADE,"
+     "    salt TEXT NOT NULL,"
+     "    fingerprint TEXT NOT NULL,"
+     "    erased_at TEXT NOT NULL"
+     ");"
+     "CREATE INDEX IF NOT EXISTS idx_erased_people_club ON erased_people(club_id);"},
+}};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "app_db.hpp"
 #include "core/error.hpp"
+#include "migrations.hpp"
 #include "test_app.hpp"
 
 namespace talmora {
@@ -35,18 +36,22 @@ TEST(Startup, NewFolderGetsDatabaseInWalModeWithFullSchema) {
 
   EXPECT_EQ(names_of(db, "table"),
             (std::vector<std::string>{
-                "clubs",          "club_members",     "groups",       "group_memberships",
-                "fee_categories", "member_fees",      "fee_payments", "cashbook_entries",
-                "events",         "event_responses",  "attendance",   "messages",
-                "message_reads",  "message_comments", "polls",        "poll_options",
-                "poll_votes",     "documents",        "settings",     "schema_version"}));
-  EXPECT_EQ(names_of(db, "index"),
-            (std::vector<std::string>{
-                "idx_members_club", "idx_members_status", "idx_members_name", "idx_fees_member",
-                "idx_fees_status", "idx_cashbook_club_year", "idx_events_club_date",
-                "idx_messages_club", "idx_members_id_club", "idx_fees_status_member"}));
+                "clubs", "club_members", "groups", "group_memberships", "fee_categories",
+                "member_fees", "fee_payments", "cashbook_entries", "events", "event_responses",
+                "attendance", "messages", "message_reads", "message_comments", "polls",
+                "poll_options", "poll_votes", "documents", "settings", "schema_version",
+                // added by the migrations
+                "erased_people"}));
+  EXPECT_EQ(
+      names_of(db, "index"),
+      (std::vector<std::string>{
+          "idx_members_club", "idx_members_status", "idx_members_name", "idx_fees_member",
+          "idx_fees_status", "idx_cashbook_club_year", "idx_events_club_date", "idx_messages_club",
+          "idx_erased_people_club", "idx_members_id_club", "idx_fees_status_member"}));
 
-  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM schema_version"), 1);
+  // One row for the schema script, one per migration.
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM schema_version"),
+            static_cast<int64_t>(migrations().size()) + 1);
   EXPECT_EQ(db.query_int("SELECT version FROM schema_version"), 1);
   auto applied = db.query_opt_text("SELECT applied_at FROM schema_version");
   ASSERT_TRUE(applied);
@@ -112,7 +117,7 @@ TEST(Startup, SecondStartDoesNotRunTheScriptAgain) {
     app->db().exec("DROP TABLE settings");
   }
   auto app = open_app_db(tmp.path());
-  EXPECT_EQ(schema_version(app->db()), 1);
+  EXPECT_EQ(schema_version(app->db()), latest_schema_version());
   EXPECT_EQ(app->db().query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'settings'"), 0);
 }
 
@@ -161,7 +166,7 @@ TEST(Startup, FileWithoutVersionTableGetsMissingTablesAndKeepsItsRows) {
   }
   auto app = open_app_db(tmp.path());
   Db db = app->db();
-  EXPECT_EQ(schema_version(db), 1);
+  EXPECT_EQ(schema_version(db), latest_schema_version());
   EXPECT_EQ(db.query_opt_text("SELECT name FROM clubs"), "Alt");
   // The old table stays as it was (no club_type column).
   EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM pragma_table_info('clubs')"), 2);

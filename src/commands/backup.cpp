@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/stored_files.hpp"
 #include "core/error.hpp"
 #include "core/transaction.hpp"
 #include "core/utf8.hpp"
@@ -464,7 +465,14 @@ void rewrite_stored_paths(const Db& db, const fs::path& data_dir,
   });
 }
 
-void restore_bare(AppDb& app, const InputFile& source) {
+// Receipt and document paths of the staged copy that lead outside this data folder's own
+// folders are cleared before the copy goes live: no restored row can make the program open or
+// delete a file elsewhere. Returns what was cleared, for the user.
+std::vector<std::string> clear_foreign_paths(StagedDatabase& staged, const fs::path& data_dir) {
+  return clear_paths_outside_store(Db(staged.conn.get()), data_dir);
+}
+
+std::vector<std::string> restore_bare(AppDb& app, const InputFile& source) {
   off_t offset = 0;
   StagedDatabase staged(app, [&](char* buf, size_t size) {
     size_t got = 0;
@@ -478,13 +486,15 @@ void restore_bare(AppDb& app, const InputFile& source) {
     }
     return got;
   });
+  std::vector<std::string> cleared = clear_foreign_paths(staged, app.data_dir);
   replace_database(app, staged.conn.get(), [] {});
+  return cleared;
 }
 
 // Every check and every step that can fail runs before the live data is replaced: the database
 // entry is staged and checked, the files are read into a staging folder, the stored paths are
 // rewritten on the staged copy. Only then is the data copied in and the files moved into place.
-void restore_archive(AppDb& app, const InputFile& source) {
+std::vector<std::string> restore_archive(AppDb& app, const InputFile& source) {
   archive::ZipReader zip = archive::ZipReader::open_fd(source.fd());
   std::optional<size_t> db_index = zip.find(kArchiveDbEntry);
 
@@ -500,7 +510,9 @@ void restore_archive(AppDb& app, const InputFile& source) {
     throw CommandError(kNoDatabase);
   }
   rewrite_stored_paths(Db(staged->conn.get()), app.data_dir, files);
+  std::vector<std::string> cleared = clear_foreign_paths(*staged, app.data_dir);
   replace_database(app, staged->conn.get(), [&] { place_files(files); });
+  return cleared;
 }
 
 // The backup screen shows when the data were last saved and the dashboard reminds the board
@@ -564,12 +576,15 @@ Json restore_backup(AppDb& app, const Args& args) {
   // a FIFO or a device named here can neither block nor hold up every other call.
   InputFile source = InputFile::open(path, kNoSizeLimit);
   std::lock_guard lock(app.mutex);
-  if (ends_with(path, ".zip")) {
-    restore_archive(app, source);
-  } else {
-    restore_bare(app, source);
-  }
-  return kRestored;
+  std::vector<std::string> cleared =
+      ends_with(path, ".zip") ? restore_archive(app, source) : restore_bare(app, source);
+  if (cleared.empty()) return kRestored;
+  std::string text = std::string(kRestored) + " " + std::to_string(cleared.size()) +
+                     (cleared.size() == 1 ? " Dateiverweis zeigte" : " Dateiverweise zeigten") +
+                     " aus dem Datenordner hinaus und wurde" + (cleared.size() == 1 ? "" : "n") +
+                     " entfernt (die Einträge bleiben, ohne Datei): ";
+  for (size_t i = 0; i < cleared.size(); ++i) text += (i ? "; " : "") + cleared[i];
+  return text + ".";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/stored_files.hpp"
 #include "core/error.hpp"
 #include "core/money.hpp"
 #include "core/transaction.hpp"
@@ -15,6 +16,10 @@
 namespace talmora {
 
 namespace {
+
+constexpr const char* kReceiptNotInStore =
+    "Der Beleg liegt nicht im Belegordner von Talmora und wird weder geöffnet noch verknüpft. "
+    "Bitte fügen Sie die Belegdatei neu hinzu.";
 
 constexpr std::array<std::string_view, 13> kEntryFields = {
     "id",           "club_id",    "entry_number", "date",         "description",
@@ -54,6 +59,12 @@ Json create_cashbook_entry(AppDb& app, const Args& args) {
   auto receipt_path = e.opt_str("receipt_path");
   int32_t fiscal_year = e.i32("fiscal_year");
   auto tax_category = e.opt_str("tax_category");
+  // A booking names only a copy in the receipts folder (copy_receipt_file makes it), never a file
+  // elsewhere that opening the receipt would then hand to another program.
+  if (receipt_path && !receipt_path->empty() &&
+      !inside_store(app.data_dir, kReceiptsFolder, *receipt_path)) {
+    throw CommandError(kReceiptNotInStore);
+  }
 
   std::string id = new_uuid();
   std::string now = app.timestamp();
@@ -210,6 +221,20 @@ Json discard_receipt_file(AppDb& app, const Args& args) {
   return nullptr;
 }
 
+// The stored receipt of a booking, for opening it: only a copy inside the receipts folder.
+Json get_receipt_path(AppDb& app, const Args& args) {
+  std::string id = args.str("entryId");
+  Db db = app.db();
+  if (db.query_int("SELECT COUNT(*) FROM cashbook_entries WHERE id = ?1", {id}) == 0) {
+    throw CommandError("Buchung nicht gefunden");
+  }
+  std::optional<std::string> path =
+      db.query_opt_text("SELECT receipt_path FROM cashbook_entries WHERE id = ?1", {id});
+  if (!path || path->empty()) throw CommandError("Zu dieser Buchung ist kein Beleg abgelegt.");
+  if (!inside_store(app.data_dir, kReceiptsFolder, *path)) throw CommandError(kReceiptNotInStore);
+  return *path;
+}
+
 Json finance_statistics(AppDb& app, const std::string& club_id, int64_t year) {
   Db db = app.db();
   // A sum that cannot be computed (an overflow) is reported, never shown as 0.
@@ -274,6 +299,7 @@ std::span<const Command> cashbook_commands() {
        Locking::by_command},
       {"discard_receipt_file", "Entfernt eine nicht verbuchte Belegkopie aus dem Belegordner",
        discard_receipt_file},
+      {"get_receipt_path", "Pfad des abgelegten Belegs einer Buchung", get_receipt_path},
       {"get_finance_statistics", "Liest die Finanzzahlen eines Jahres", get_finance_statistics},
   };
   return table;

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "commands/ownership.hpp"
+#include "commands/stored_files.hpp"
 #include "core/error.hpp"
 #include "services/file_io.hpp"
 
@@ -17,6 +19,10 @@ namespace {
 constexpr std::array<std::string_view, 14> kDocumentFields = {
     "id",        "club_id",  "title", "description", "file_path",   "file_name",  "file_size",
     "mime_type", "category", "tags",  "visibility",  "uploaded_by", "created_at", "updated_at"};
+
+constexpr const char* kNotInStore =
+    "Die Datei dieses Dokuments liegt nicht im Dokumentordner von Talmora und wird nicht "
+    "geöffnet. Bitte legen Sie das Dokument neu ab.";
 
 // The extension a stored copy gets when its source has none.
 constexpr const char* kFallbackExtension = "bin";
@@ -73,6 +79,7 @@ Json create_document(AppDb& app, const Args& args) {
   // The copy above ran without AppDb's mutex (Locking::by_command); only the row needs it.
   std::lock_guard lock(app.mutex);
   try {
+    require_same_club(app.db(), club_id, Owned::member, uploaded_by);
     app.db().execute(
         "INSERT INTO documents (id, club_id, title, description, file_path, file_name, file_size, "
         "mime_type, category, tags, visibility, uploaded_by, created_at, updated_at) "
@@ -123,22 +130,30 @@ Json delete_document(AppDb& app, const Args& args) {
     // Without a path the row is still deleted; only the file stays.
   }
   db.execute("DELETE FROM documents WHERE id = ?1", {id});
-  if (path && !path->empty()) {
-    // A file that is already gone or locked does not undo the delete.
-    std::error_code ignored;
-    fs::remove(*path, ignored);
+  // Only a copy inside the document folder is ever removed: a stored path that leads elsewhere
+  // (from a restored or edited database) loses its row, and the file it names stays untouched.
+  if (path) {
+    if (auto stored = inside_store(app.data_dir, kDocumentsFolder, *path)) {
+      // A file that is already gone or locked does not undo the delete.
+      std::error_code ignored;
+      fs::remove(*stored, ignored);
+    }
   }
   return nullptr;
 }
 
 Json get_document_path(AppDb& app, const Args& args) {
   std::string id = args.str("documentId");
+  Json stored;
   try {
-    return app.db().query_record("SELECT file_path FROM documents WHERE id = ?1",
-                                 std::array<std::string_view, 1>{"file_path"}, {id})["file_path"];
+    stored = app.db().query_record("SELECT file_path FROM documents WHERE id = ?1",
+                                   std::array<std::string_view, 1>{"file_path"}, {id})["file_path"];
   } catch (const CommandError& e) {
     throw CommandError(std::string("Dokument nicht gefunden: ") + e.what());
   }
+  std::string path = stored.is_string() ? stored.get<std::string>() : std::string();
+  if (!inside_store(app.data_dir, kDocumentsFolder, path)) throw CommandError(kNotInStore);
+  return path;
 }
 
 }  // namespace

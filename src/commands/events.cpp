@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "commands/ownership.hpp"
 #include "core/partial_update.hpp"
 #include "core/transaction.hpp"
 
@@ -57,6 +58,8 @@ Json create_event(AppDb& app, const Args& args) {
 
   std::string id = new_uuid();
   std::string now = app.timestamp();
+  require_same_club(app.db(), club_id, Owned::group, group_id);
+  require_same_club(app.db(), club_id, Owned::member, created_by);
   app.db().execute(
       "INSERT INTO events (id, club_id, title, description, event_type, location, start_date, "
       "end_date, all_day, recurrence_rule, group_id, created_by, created_at, updated_at) "
@@ -106,6 +109,9 @@ Json get_event(AppDb& app, const Args& args) {
 Json update_event(AppDb& app, const Args& args) {
   std::string id = args.str("id");
   Record data = args.record("data");
+  if (auto group = data.opt_str("group_id")) {
+    require_club_of(app.db(), Owned::event, id, Owned::group, *group);
+  }
   PartialUpdate update(data);
   update.text({"title", "description", "event_type", "location", "start_date", "end_date"})
       .i32({"all_day"})
@@ -139,6 +145,7 @@ Json respond_to_event(AppDb& app, const Args& args) {
   std::string event_id = args.str("eventId");
   std::string member_id = args.str("memberId");
   std::string response = args.str("response");
+  require_club_of(app.db(), Owned::event, event_id, Owned::member, member_id);
   // The table's CHECK constraint decides which answers are valid.
   app.db().execute(
       "INSERT INTO event_responses (id, event_id, member_id, response, responded_at) "
@@ -162,6 +169,10 @@ Json record_attendance(AppDb& app, const Args& args) {
 
   std::string now = app.timestamp();
   Db db = app.db();
+  // Every member of the list must be of the event's club; none is written otherwise.
+  std::vector<std::string> member_ids;
+  for (const Mark& m : marks) member_ids.push_back(m.member_id);
+  require_club_of(db, Owned::event, event_id, Owned::member, member_ids);
   bulk_write(db, [&] {
     Stmt stmt = db.prepare(
         "INSERT INTO attendance (id, event_id, member_id, present, checked_at) "

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "commands/ownership.hpp"
 #include "core/partial_update.hpp"
 #include "core/transaction.hpp"
 
@@ -31,6 +32,7 @@ Json create_group(AppDb& app, const Args& args) {
 
   std::string id = new_uuid();
   std::string now = app.timestamp();
+  require_same_club(app.db(), club_id, Owned::member, leader_id);
   app.db().execute(
       "INSERT INTO groups (id, club_id, name, description, color, leader_id, created_at, "
       "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
@@ -62,6 +64,9 @@ Json get_group(AppDb& app, const Args& args) {
 Json update_group(AppDb& app, const Args& args) {
   std::string id = args.str("id");
   Record data = args.record("data");
+  if (auto leader = data.opt_str("leader_id")) {
+    require_club_of(app.db(), Owned::group, id, Owned::member, *leader);
+  }
   PartialUpdate update(data);
   update.text({"name", "description", "color", "leader_id"});
   // One statement for all given fields: an unknown leader leaves the other fields unchanged too.
@@ -83,6 +88,7 @@ Json delete_group(AppDb& app, const Args& args) {
 Json add_member_to_group(AppDb& app, const Args& args) {
   std::string group_id = args.str("groupId");
   std::string member_id = args.str("memberId");
+  require_club_of(app.db(), Owned::group, group_id, Owned::member, member_id);
   app.db().execute(
       "INSERT OR IGNORE INTO group_memberships (id, group_id, member_id) VALUES (?1, ?2, ?3)",
       {new_uuid(), group_id, member_id});

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
+#include "commands/erased_people.hpp"
 #include "commands/member_record.hpp"
 #include "core/error.hpp"
 #include "core/transaction.hpp"
@@ -126,9 +129,13 @@ struct RowError {
   std::string text;  // "Zeile <number>: ..."
 };
 
+// How a row of an erased member is reported (preview and import).
+constexpr std::string_view kHeldBackText = "gehört zu einem gelöschten Mitglied";
+
 struct ReadOutcome {
   std::vector<ReadRow> members;
   std::vector<RowError> errors;  // one per skipped row, in row order
+  std::set<int> held_back;       // rows of erased members, importable once confirmed
 };
 
 bool is_date_field(size_t f) {
@@ -339,6 +346,71 @@ int64_t count_unnumbered(const std::vector<const ImportedMember*>& rows) {
       rows.begin(), rows.end(), [](const ImportedMember* m) { return !(*m)[kMemberNumber]; }));
 }
 
+// ---- Erased people ----------------------------------------------------------------------------
+//
+// A row named like the placeholder of an erased member ("Ehemaliges Mitglied", "Gelöscht") is
+// refused: stored, it would look like an erasure that never happened. A row whose first name,
+// last name and birth date are those of an erased member (erased_people.hpp) is held back unless
+// the user confirmed its row number as a new person: an old list must not bring an erased
+// person back unasked. Runs under the database lock, on the rows as the store will see them.
+void screen_rows(ReadOutcome& read, const Db& db, const std::string& club_id,
+                 const std::set<int64_t>& confirmed) {
+  ErasedPeople erased(db, club_id);
+  std::vector<ReadRow> kept;
+  bool moved = false;
+  for (ReadRow& row : read.members) {
+    std::string prefix = "Zeile " + std::to_string(row.number) + ": ";
+    const auto& first = row.values[kFirstName];
+    const auto& last = row.values[kLastName];
+    if (is_erased_placeholder(first) || is_erased_placeholder(last)) {
+      read.errors.push_back({row.number, prefix + "„" + first.value_or("") + " " +
+                                             last.value_or("") +
+                                             "“ ist der Name eines gelöschten Mitglieds und wird "
+                                             "nicht importiert"});
+      moved = true;
+    } else if (!confirmed.count(row.number) &&
+               erased.contains(first, last, row.values[kDateOfBirth])) {
+      read.errors.push_back(
+          {row.number, prefix + std::string(kHeldBackText) +
+                           "; die Zeile wird nur übernommen, wenn Sie bestätigen, dass es "
+                           "eine neue Person ist"});
+      read.held_back.insert(row.number);
+      moved = true;
+    } else {
+      kept.push_back(std::move(row));
+    }
+  }
+  read.members = std::move(kept);
+  if (moved) {
+    std::stable_sort(read.errors.begin(), read.errors.end(),
+                     [](const RowError& a, const RowError& b) { return a.number < b.number; });
+  }
+}
+
+// `confirmedRows`: the row numbers the user confirmed as new people, as one text with commas
+// between them ("2,7").
+std::set<int64_t> confirmed_rows(const Args& args) {
+  std::set<int64_t> out;
+  std::optional<std::string> text = args.opt_str("confirmedRows");
+  if (!text) return out;
+  size_t start = 0;
+  while (start <= text->size()) {
+    size_t end = text->find(',', start);
+    if (end == std::string::npos) end = text->size();
+    std::string part = ss::trim(std::string_view(*text).substr(start, end - start));
+    if (!part.empty()) {
+      int64_t n = 0;
+      auto [stop, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
+      if (ec != std::errc() || stop != part.data() + part.size()) {
+        throw CommandError("Ungültige Zeilennummer in confirmedRows: „" + part + "“");
+      }
+      out.insert(n);
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
 // Every row is inserted, also one that names a member already stored.
 Json store_members(AppDb& app, const std::string& club_id, const ReadOutcome& read,
                    bool assign_numbers) {
@@ -446,6 +518,7 @@ struct RowPlan {
   const StoredMember* member = nullptr;  // for a match
   std::vector<Field> changes;            // for a match: fields the row gives differently
   std::string error;                     // for a failing row
+  bool held_back = false;  // failing: an erased member's row, importable once confirmed
 };
 
 // The fields a row would change: those it gives (not empty) with another value than stored,
@@ -476,10 +549,16 @@ std::vector<RowPlan> plan_rows(const ReadOutcome& read, const std::vector<Stored
 
   std::vector<RowPlan> plans;
   for (const RowError& e : read.errors) {
-    plans.push_back({RowPlan::failing, e.number, nullptr, nullptr, {}, e.text});
+    plans.push_back({RowPlan::failing,
+                     e.number,
+                     nullptr,
+                     nullptr,
+                     {},
+                     e.text,
+                     read.held_back.count(e.number) > 0});
   }
   for (const ReadRow& row : read.members) {
-    RowPlan plan{RowPlan::fresh, row.number, &row, nullptr, {}, {}};
+    RowPlan plan{RowPlan::fresh, row.number, &row, nullptr, {}, {}, false};
     std::string prefix = "Zeile " + std::to_string(row.number) + ": ";
     std::string number = number_key(row.values);
     std::string person = person_key(row.values);
@@ -571,6 +650,7 @@ Json preview_json(const std::vector<RowPlan>& plans) {
                         {"last_name", value(kLastName)},
                         {"member_number", value(kMemberNumber)},
                         {"member_id", p.member ? Json(p.member->id) : Json()},
+                        {"held_back", p.held_back},
                         {"changes", std::move(changes)}});
   }
   return Json{{"new", fresh},
@@ -621,24 +701,29 @@ bool update_member_fields(const Db& db, const RowPlan& plan, const std::string& 
 // one, all in one transaction. A member whose row changes nothing is not written, so importing
 // the same file again leaves every row (and its updated_at) as it is.
 Json store_with_matching(AppDb& app, const std::string& club_id, const ReadOutcome& read,
-                         ImportMode mode) {
+                         ImportMode mode, const std::set<int64_t>& confirmed) {
   Db db = app.db();
   std::string now = app.timestamp();
-  std::vector<StoredMember> stored = stored_members(db, club_id);
-  std::vector<RowPlan> plans = plan_rows(read, stored);
-
   int64_t imported = 0, updated = 0, unchanged = 0, skipped = 0;
   std::vector<std::string> row_errors, write_errors;
-  std::vector<const ImportedMember*> fresh;
-  for (const RowPlan& p : plans) {
-    if (p.kind == RowPlan::failing) {
-      ++skipped;
-      row_errors.push_back(p.error);
-    } else if (p.kind == RowPlan::fresh) {
-      fresh.push_back(&p.row->values);
-    }
-  }
+  ReadOutcome screened = read;
+  std::vector<StoredMember> stored;
+  std::vector<RowPlan> plans;
+  // The stored members are read and matched inside the write transaction: another program
+  // (an erasure in a second window) cannot change them between the plan and its writes.
   atomic(db, [&] {
+    screen_rows(screened, db, club_id, confirmed);
+    stored = stored_members(db, club_id);
+    plans = plan_rows(screened, stored);
+    std::vector<const ImportedMember*> fresh;
+    for (const RowPlan& p : plans) {
+      if (p.kind == RowPlan::failing) {
+        ++skipped;
+        row_errors.push_back(p.error);
+      } else if (p.kind == RowPlan::fresh) {
+        fresh.push_back(&p.row->values);
+      }
+    }
     // Changes first: a number the file gives a member counts when numbering the new rows.
     for (const RowPlan& p : plans) {
       if (p.kind != RowPlan::match) continue;
@@ -737,10 +822,14 @@ Json import_file(AppDb& app, const Args& args, bool csv_only) {
   std::string club_id = args.str("clubId");
   std::string path = args.str("path");
   ImportMode mode = csv_only ? ImportMode::insert : import_mode(args);
+  std::set<int64_t> confirmed = confirmed_rows(args);
   ReadOutcome read = read_members_file(app, path, csv_only);
   std::lock_guard lock(app.mutex);
-  if (mode == ImportMode::insert) return store_members(app, club_id, read, !csv_only);
-  return store_with_matching(app, club_id, read, mode);
+  if (mode == ImportMode::insert) {
+    screen_rows(read, app.db(), club_id, confirmed);
+    return store_members(app, club_id, read, !csv_only);
+  }
+  return store_with_matching(app, club_id, read, mode, confirmed);
 }
 
 Json export_file(AppDb& app, const Args& args, bool csv_only) {
@@ -771,8 +860,10 @@ Json export_file(AppDb& app, const Args& args, bool csv_only) {
 Json preview_members_import(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   std::string path = args.str("path");
+  std::set<int64_t> confirmed = confirmed_rows(args);
   ReadOutcome read = read_members_file(app, path, false);
   std::lock_guard lock(app.mutex);
+  screen_rows(read, app.db(), club_id, confirmed);
   return preview_json(plan_rows(read, stored_members(app.db(), club_id)));
 }
 

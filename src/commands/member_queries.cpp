@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/member_record.hpp"
+#include "commands/ownership.hpp"
 #include "core/error.hpp"
 #include "core/transaction.hpp"
 
@@ -124,6 +125,7 @@ Json bulk_add_to_group(AppDb& app, const Args& args) {
   std::vector<std::string> ids = args.str_list("memberIds");
   std::string group_id = args.str("groupId");
   Db db = app.db();
+  require_club_of(db, Owned::group, group_id, Owned::member, ids);
   return bulk_write(db, [&] {
     Stmt st = db.prepare(
         "INSERT OR IGNORE INTO group_memberships (id, group_id, member_id) VALUES (?1, ?2, ?3)");

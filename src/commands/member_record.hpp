@@ -21,7 +21,8 @@ inline constexpr std::array<std::string_view, 24> kMemberFields = {
     "role",        "iban",          "bic",           "sepa_mandate_ref", "sepa_mandate_date",
     "notes",       "custom_fields", "created_at",    "updated_at"};
 
-// The first name an erased member carries; the last name is the member number (or a short id).
+// The first name an erased member carries; the last name is "Gelöscht" (erased_people.hpp), and
+// the member number stays in its own column.
 inline constexpr std::string_view kErasedFirstName = "Ehemaliges Mitglied";
 
 }  // namespace talmora

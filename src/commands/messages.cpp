@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "commands/ownership.hpp"
 #include "core/error.hpp"
 #include "core/transaction.hpp"
 
@@ -51,6 +52,9 @@ Json create_message(AppDb& app, const Args& args) {
 
   std::string id = new_uuid();
   std::string now = app.timestamp();
+  require_same_club(app.db(), club_id, Owned::member, author_id);
+  // The addressing is free text; when it names a group, it must be one of this club.
+  if (target_type == "group") require_same_club(app.db(), club_id, Owned::group, target_id);
   app.db().execute(
       "INSERT INTO messages (id, club_id, author_id, title, content, message_type, priority, "
       "target_type, target_id, created_at, updated_at) "
@@ -122,6 +126,7 @@ Json delete_message(AppDb& app, const Args& args) {
 Json mark_message_read(AppDb& app, const Args& args) {
   std::string message_id = args.str("messageId");
   std::string member_id = args.str("memberId");
+  require_club_of(app.db(), Owned::message, message_id, Owned::member, member_id);
   // The first mark counts; a repeat keeps its read_at.
   app.db().execute(
       "INSERT OR IGNORE INTO message_reads (id, message_id, member_id) VALUES (?1, ?2, ?3)",
@@ -151,6 +156,7 @@ Json create_comment(AppDb& app, const Args& args) {
   std::string id = new_uuid();
   std::string now = app.timestamp();
   Db db = app.db();
+  require_club_of(db, Owned::message, message_id, Owned::member, author_id);
   db.execute(
       "INSERT INTO message_comments (id, message_id, author_id, content, created_at) "
       "VALUES (?1, ?2, ?3, ?4, ?5)",
@@ -160,7 +166,9 @@ Json create_comment(AppDb& app, const Args& args) {
   std::string author_name = kUnknownAuthor;
   try {
     if (auto name = db.query_opt_text(
-            "SELECT first_name || ' ' || last_name FROM club_members WHERE id = ?1", {author_id})) {
+            "SELECT CASE WHEN erased_at IS NOT NULL THEN 'gelöschtes Mitglied' "
+            "ELSE first_name || ' ' || last_name END FROM club_members WHERE id = ?1",
+            {author_id})) {
       author_name = *name;
     }
   } catch (const CommandError&) {
@@ -179,7 +187,9 @@ Json create_comment(AppDb& app, const Args& args) {
 JsonText list_comments(AppDb& app, const Args& args) {
   return app.db().records_json(
       "SELECT mc.id, mc.message_id, mc.author_id, "
-      "COALESCE(cm.first_name || ' ' || cm.last_name, 'Unbekannt'), mc.content, mc.created_at "
+      "CASE WHEN cm.erased_at IS NOT NULL THEN 'gelöschtes Mitglied' "
+      "ELSE COALESCE(cm.first_name || ' ' || cm.last_name, 'Unbekannt') END, mc.content, "
+      "mc.created_at "
       "FROM message_comments mc LEFT JOIN club_members cm ON mc.author_id = cm.id "
       "WHERE mc.message_id = ?1 ORDER BY mc.created_at ASC",
       kCommentFields, {args.str("messageId")});
@@ -253,6 +263,7 @@ Json get_polls_for_message(AppDb& app, const Args& args) {
 Json vote_on_poll(AppDb& app, const Args& args) {
   std::string option_id = args.str("pollOptionId");
   std::string member_id = args.str("memberId");
+  require_club_of(app.db(), Owned::poll_option, option_id, Owned::member, member_id);
   // One vote per option and member; a vote for another option is added beside it.
   app.db().execute(
       "INSERT OR IGNORE INTO poll_votes (id, poll_option_id, member_id) VALUES (?1, ?2, ?3)",

@@ -161,6 +161,28 @@ Json export_member_data_dsgvo(AppDb& app, const Args& args) {
            member_id, [](RowReader& r) {
              return Doc{{"message", r.text(0)}, {"read_at", r.text(1)}};
            });
+  // After an erasure the export says what the club still keeps about the former member and why.
+  if (auto erased_at =
+          db.query_opt_text("SELECT erased_at FROM club_members WHERE id = ?1", {member_id})) {
+    doc["erasure"] = Doc{
+        {"erased_at", *erased_at},
+        {"remaining",
+         Doc::array({
+             "Mitgliedsnummer, Eintritts- und Austrittsdatum, Status und Rolle: Nachweis der "
+             "Mitgliedschaft für Beiträge und Buchungen (Aufbewahrungspflicht).",
+             "Beitragsposten und Zahlungen (Beträge, Zeiträume, Fälligkeit, Zahldatum und -art): "
+             "Buchführung; Notizen und Verwendungszwecke sind gelöscht.",
+             "Buchungen im Kassenbuch, die zu diesen Beiträgen gehören; Buchungstexte und "
+             "Belegnamen, die die Person nannten, sind neutralisiert.",
+             "Anwesenheiten, Zusagen (ohne Kommentar) und Stimmen in Umfragen: damit Statistiken "
+             "und Abstimmungsergebnisse stimmen; sie nennen nur noch „Ehemaliges Mitglied“.",
+             "Selbst verfasste Mitteilungen bleiben als Mitteilungen des Vereins, Kommentare nur "
+             "als Platzhalter ohne Text; als Verfasser steht „gelöschtes Mitglied“.",
+             "Ein gesalzener SHA-256-Wert aus Vorname, Nachname und Geburtsdatum: nur damit ein "
+             "späterer Import die Person nicht ungefragt wieder anlegt; er lässt sich nicht in "
+             "den Namen zurückrechnen.",
+         })}};
+  }
   doc["export_date"] = app.timestamp();
   doc["export_type"] = "DSGVO Datenauskunft";
 

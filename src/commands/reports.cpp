@@ -5,6 +5,7 @@
 #include <ctime>
 #include <limits>
 
+#include "commands/ownership.hpp"
 #include "services/pdf_generator/reports.hpp"
 
 namespace talmora {
@@ -122,6 +123,7 @@ Json export_donation_receipt_pdf(AppDb& app, const Args& args) {
   Json club = db.query_record(
       "SELECT name, address_street, address_zip, address_city FROM clubs WHERE id = ?1",
       kClubFields, {club_id});
+  require_same_club(db, club_id, Owned::member, member_id);
   Json member = db.query_record(
       "SELECT first_name, last_name, address_street, address_zip, address_city FROM "
       "club_members WHERE id = ?1",

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/ids.hpp"
+#include "migrations.hpp"
 #include "schema.hpp"
 #include "test_app.hpp"
 
@@ -514,7 +515,13 @@ TEST_F(BackupTest, ArchiveRestoresOnAFreshInstallationAndPointsPathsAtItsFolders
     fs::path p = laptop.data_dir / folder;
     ASSERT_TRUE(!fs::exists(p) || fs::is_empty(p)) << folder;
   }
-  EXPECT_EQ(laptop.call("restore_backup", {{"backupPath", archive.string()}}), kRestored);
+  // A path that names no file of this data folder is cleared, and the answer says so: no
+  // restored row may make the program open or delete a file elsewhere.
+  EXPECT_EQ(laptop.call("restore_backup", {{"backupPath", archive.string()}}),
+            std::string(kRestored) +
+                " 1 Dateiverweis zeigte aus dem Datenordner hinaus und wurde entfernt (die "
+                "Einträge bleiben, ohne Datei): Beleg der Buchung 2/2026 (" +
+                lost_path + ").");
   EXPECT_EQ(laptop.club_names(), std::vector<std::string>{"Umzug e.V."});
 
   fs::path new_receipt = laptop.data_dir / "receipts" / receipt.filename();
@@ -525,9 +532,9 @@ TEST_F(BackupTest, ArchiveRestoresOnAFreshInstallationAndPointsPathsAtItsFolders
   Db ldb = laptop.app->db();
   std::vector<std::string> receipts;
   Stmt rows = ldb.prepare("SELECT receipt_path FROM cashbook_entries ORDER BY description");
-  while (rows.step()) receipts.push_back(rows.text(0));
-  std::vector<std::string> expected = {
-      new_receipt.string(), (laptop.data_dir / "receipts" / "w_Beleg.pdf").string(), lost_path};
+  while (rows.step()) receipts.push_back(rows.is_null(0) ? "" : rows.text(0));
+  std::vector<std::string> expected = {new_receipt.string(),
+                                       (laptop.data_dir / "receipts" / "w_Beleg.pdf").string(), ""};
   std::sort(receipts.begin(), receipts.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(receipts, expected);
@@ -672,7 +679,7 @@ TEST_F(BackupTest, OnlyADatabaseWithTheProgramsSchemaIsRestored) {
         EXPECT_FALSE(fs::exists(data_dir / "restore_previous.db"));
       } else {
         EXPECT_TRUE(r.ok) << r.value;
-        EXPECT_EQ(schema_version(db()), 1);
+        EXPECT_EQ(schema_version(db()), latest_schema_version());
         EXPECT_TRUE(has_program_schema(db()));
         // Put the original data back for the next case.
         EXPECT_EQ(restore(data_dir / "restore_previous.db"), kRestored);

@@ -7,6 +7,8 @@
 namespace talmora::testing {
 namespace {
 
+namespace fs = std::filesystem;
+
 class MemberErasure : public AppTest {
  protected:
   MemberErasure() {
@@ -115,13 +117,13 @@ TEST_F(MemberErasure, ErasesThePersonAndKeepsTheBooks) {
   Json before = books();
 
   std::string text = call("anonymize_member", {{"id", anna}});
-  EXPECT_NE(text.find("Ehemaliges Mitglied 1042"), std::string::npos) << text;
+  EXPECT_NE(text.find("„Ehemaliges Mitglied Gelöscht (Nr. 1042)“"), std::string::npos) << text;
 
   // The books and statistics read the same, except for the name on the fee items.
   Json after = books();
   for (Json& fee : before["fees"]) {
     if (fee["member_id"] == anna) {
-      fee["member_name"] = "Ehemaliges Mitglied 1042";
+      fee["member_name"] = "Ehemaliges Mitglied Gelöscht";
     }
   }
   for (const char* part : {"fees", "cashbook", "finance", "attendance", "votes", "reads"}) {
@@ -136,7 +138,9 @@ TEST_F(MemberErasure, ErasesThePersonAndKeepsTheBooks) {
 
   Json m = call("get_member", {{"id", anna}});
   EXPECT_EQ(m["first_name"], "Ehemaliges Mitglied");
-  EXPECT_EQ(m["last_name"], "1042");
+  // The last name says what happened; the member number stays in its own column.
+  EXPECT_EQ(m["last_name"], "Gelöscht");
+  EXPECT_EQ(m["member_number"], "1042");
   EXPECT_EQ(m["status"], "exited");
   EXPECT_EQ(m["exit_date"], "2025-12-31");
   EXPECT_EQ(m["join_date"], "2020-01-01");
@@ -154,10 +158,112 @@ TEST_F(MemberErasure, ErasesThePersonAndKeepsTheBooks) {
   EXPECT_FALSE(db().prepare("PRAGMA foreign_key_check").step());
 }
 
-TEST_F(MemberErasure, WithoutMemberNumberTheIdStartNamesTheRow) {
+// Every file of the data folder, byte for byte and by name: the database, its write-ahead log,
+// the copy kept from before the last restore, receipts and documents.
+std::vector<std::string> files_containing(const fs::path& folder, const std::string& needle) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    std::string rel = fs::relative(entry.path(), folder).string();
+    if (rel.find(needle) != std::string::npos) found.push_back("name of " + rel);
+    if (entry.is_regular_file() && read_bytes(entry.path()).find(needle) != std::string::npos) {
+      found.push_back(rel);
+    }
+  }
+  return found;
+}
+
+TEST_F(MemberErasure, LeavesNoTraceInAnyFileOfTheDataFolder) {
+  give_anna_a_history();
+  // What else names Annabella: her own comment and announcement, a donation booked with a
+  // receipt named after her, payment notes, a document about her.
+  call("create_comment",
+       {{"messageId", "n1"}, {"authorId", anna}, {"content", "Annabella bringt Kuchen mit"}});
+  std::string own = call("create_message", {{"message",
+                                             {{"club_id", club},
+                                              {"author_id", anna},
+                                              {"title", "Probe fällt aus"},
+                                              {"content", "Bitte weitersagen"}}}})["id"];
+  fs::path receipt_source = dir.path() / "Spende Zwiebelmeier.pdf";
+  write_bytes(receipt_source, "%PDF-1.4 Quittung");
+  std::string receipt = call("copy_receipt_file", {{"sourcePath", receipt_source.string()}});
+  call("create_cashbook_entry", {{"entry",
+                                  {{"club_id", club},
+                                   {"date", "2025-06-01"},
+                                   {"description", "Spende Annabella Zwiebelmeier"},
+                                   {"category", "Spenden"},
+                                   {"amount", 5000},
+                                   {"entry_type", "income"},
+                                   {"receipt_path", receipt},
+                                   {"fiscal_year", 2025}}}});
+  sql("UPDATE fee_payments SET notes = 'bar von Zwiebelmeier', reference = "
+      "'annabella@example.org'");
+  sql("UPDATE member_fees SET notes = 'Ratenzahlung mit Annabella vereinbart'");
+  fs::path form = dir.path() / "Antrag Zwiebelmeier.pdf";
+  write_bytes(form, "%PDF-1.4 Formular");
+  call("create_document", {{"doc",
+                            {{"club_id", club},
+                             {"title", "Aufnahmeantrag Zwiebelmeier"},
+                             {"description", "von Annabella unterschrieben"},
+                             {"file_name", "Antrag Zwiebelmeier.pdf"},
+                             {"file_size", 0}}},
+                           {"sourcePath", form.string()}});
+  // A restore keeps the data from before it in restore_previous.db, Annabella included.
+  fs::path backup = dir.path() / "vorher.db";
+  call("create_backup", {{"path", backup.string()}});
+  call("restore_backup", {{"backupPath", backup.string()}});
+  ASSERT_TRUE(fs::exists(data_dir / "restore_previous.db"));
+  ASSERT_FALSE(files_containing(data_dir, "Zwiebelmeier").empty());
+
+  set_status(anna, "exited", "2025-12-31");
+  std::string text = call("anonymize_member", {{"id", anna}});
+  EXPECT_NE(text.find("Wiederherstellung"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(data_dir / "restore_previous.db"));
+  EXPECT_NE(text.find("1 Dokument(e)"), std::string::npos) << text;
+
+  for (const char* trace : {"Annabella", "annabella", "Zwiebelmeier", "zwiebelmeier",
+                            "annabella@example.org", "DE89370400440532013000", "COBADEFFXXX",
+                            "Lindenweg", "561 123456", "1980-05-17", "Nüsse", "Trikot"}) {
+    EXPECT_EQ(files_containing(data_dir, trace), std::vector<std::string>{}) << trace;
+  }
+  std::error_code ec;
+  EXPECT_EQ(fs::file_size(data_dir / "fennick.db-wal", ec), 0u);
+
+  // Her comment stays in its place without its text; her announcement stays the club's; both
+  // show "gelöschtes Mitglied" where a name was.
+  Json comments = call("list_comments", {{"messageId", "n1"}});
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(comments[0]["author_name"], "gelöschtes Mitglied");
+  EXPECT_EQ(comments[0]["content"], "(Kommentar eines gelöschten Mitglieds entfernt)");
+  EXPECT_EQ(call("get_message", {{"messageId", own}})["content"], "Bitte weitersagen");
+  // The booking and its receipt stay, under neutral names; the receipt still opens.
+  Json book = call("get_cashbook", {{"clubId", club}, {"year", 2025}});
+  bool found = false;
+  for (const Json& e : book["entries"]) {
+    if (e["amount"] != 5000) continue;
+    found = true;
+    EXPECT_EQ(e["description"], "Buchung zu einem gelöschten Mitglied");
+    std::string path = call("get_receipt_path", {{"entryId", e["id"]}});
+    EXPECT_EQ(read_bytes(path), "%PDF-1.4 Quittung");
+    EXPECT_EQ(fs::path(path).extension(), ".pdf");
+  }
+  EXPECT_TRUE(found);
+  Json export_doc;
+  fs::path out = dir.path() / "auskunft.json";
+  call("export_member_data_dsgvo", {{"memberId", anna}, {"path", out.string()}});
+  export_doc = Json::parse(read_bytes(out));
+  EXPECT_EQ(export_doc["personal_data"]["last_name"], "Gelöscht");
+  EXPECT_GE(export_doc["erasure"]["remaining"].size(), 5u);
+}
+
+TEST_F(MemberErasure, WithoutMemberNumberTheNameIsThePlaceholderOnly) {
   set_status(bert, "exited", "2025-06-30");
-  call("anonymize_member", {{"id", bert}});
-  EXPECT_EQ(call("get_member", {{"id", bert}})["last_name"], bert.substr(0, 8));
+  EXPECT_EQ(
+      call("anonymize_member", {{"id", bert}}),
+      "Personenbezogene Daten gelöscht. Das Mitglied wird jetzt als „Ehemaliges Mitglied "
+      "Gelöscht“ geführt; Beiträge, Zahlungen, Buchungen und Anwesenheiten bleiben erhalten.");
+  Json m = call("get_member", {{"id", bert}});
+  EXPECT_EQ(m["last_name"], "Gelöscht");
+  EXPECT_EQ(m["member_number"], nullptr);
 }
 
 TEST_F(MemberErasure, RefusedUnlessExitedAndNothingChanges) {
@@ -199,7 +305,7 @@ TEST_F(MemberErasure, DueAfterTheConfiguredYears) {
       {"2024-02-29", true},   // one day more than two years back
       {"2024-03-01", false},  // exactly two years back
       {"2025-12-31", false},
-      {"", false},  // exit date unknown
+      {"", true},  // exit date unknown: listed, with a note saying so
   };
   std::map<std::string, bool> expected;
   int n = 0;

@@ -14,8 +14,8 @@ const std::vector<std::string> kRowErrors = {
     "Zeile 7: dasselbe Mitglied wie Zeile 2 (Anna Alt (Nr. 1))",
     "Zeile 9: passt zu mehreren Mitgliedern (Hanna Holz (Nr. 5), Hanna Holz (Nr. 6)); bitte die "
     "Mitgliedsnummer in der Datei eintragen",
-    "Zeile 10: gehört zu Ehemaliges Mitglied 9 (Nr. 9), dessen personenbezogene Daten gelöscht "
-    "wurden",
+    "Zeile 10: gehört zu einem gelöschten Mitglied; die Zeile wird nur übernommen, wenn Sie "
+    "bestätigen, dass es eine neue Person ist",
     "Zeile 11: dieselbe Person wie Zeile 5",
 };
 
@@ -143,9 +143,10 @@ TEST_F(MemberImportMatching, InsertModeAbsentOrNamedStoresEveryRowAsBefore) {
     db().execute("DELETE FROM club_members WHERE club_id = ?1 AND created_at >= '2026-03-02'",
                  {club});
     Json r = run("import_members_file", file, mode);
-    EXPECT_EQ(r, Json({{"imported", 9},
-                       {"skipped", 1},
-                       {"errors", Json::array({"Zeile 6: Nachname fehlt"})}}));
+    // Row 10 is the erased Ida Iltis: held back in every mode, also when every row is stored.
+    EXPECT_EQ(r, Json({{"imported", 8},
+                       {"skipped", 2},
+                       {"errors", Json::array({"Zeile 6: Nachname fehlt", kRowErrors[3]})}}));
     EXPECT_EQ(members_named("Anna", "Alt"), 3);
     EXPECT_EQ(members_named("Emil", "Ernst"), 2);
   }

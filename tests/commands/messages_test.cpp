@@ -101,7 +101,10 @@ TEST_F(MessagesTest, CreateNeedsAnExistingAuthorAndClub) {
 TEST_F(MessagesTest, GetReadsOneMessageAsStoredAndRefusesUnknownIds) {
   set_now("2026-03-01T10:00:00Z");
   Json first = make_message("Erste", {{"target_type", "group"}, {"target_id", "g-1"}});
-  Json second = make_message("Zweite", {{"club_id", make_club("Anderer")}});
+  std::string other = make_club("Anderer");
+  // A message of another club is written by one of its own members.
+  Json second = make_message(
+      "Zweite", {{"club_id", other}, {"author_id", make_member(other, "Otto", "Anders")}});
   set_now("2026-03-02T10:00:00Z");
   call("pin_message", {{"messageId", first["id"]}, {"pinned", true}});
 
@@ -130,7 +133,9 @@ TEST_F(MessagesTest, PinnedFirstThenNewestAndPinningDoesNotReorder) {
   std::string older = make_message("Älter")["id"];
   set_now("2026-01-03T10:00:00Z");
   make_message("Neuer");
-  make_message("Anderer Verein", {{"club_id", make_club("Anderer")}});
+  std::string other = make_club("Anderer");
+  make_message("Anderer Verein",
+               {{"club_id", other}, {"author_id", make_member(other, "Otto", "Anders")}});
 
   set_now("2026-01-04T10:00:00Z");
   call("pin_message", {{"messageId", pinned}, {"pinned", true}});

@@ -103,8 +103,14 @@ class Watchdog {
 
 struct Ids {
   std::map<std::string, std::vector<std::string>> by_table;
+  // Records of a second club: every third pick takes one of them, so that each command is also
+  // called with ids of a club other than the one it works on.
+  std::map<std::string, std::vector<std::string>> foreign;
   const std::string& pick(const std::string& table, std::mt19937_64& rng) const {
     static const std::string none = "00000000-0000-4000-8000-000000000000";
+    if (auto f = foreign.find(table); f != foreign.end() && !f->second.empty() && rng() % 3 == 0) {
+      return f->second[rng() % f->second.size()];
+    }
     auto it = by_table.find(table);
     if (it == by_table.end() || it->second.empty()) return none;
     return it->second[rng() % it->second.size()];
@@ -113,9 +119,9 @@ struct Ids {
 
 Ids collect_ids(talmora::AppDb& app) {
   Ids ids;
-  const char* tables[] = {"clubs",           "club_members",     "groups",    "events",
-                          "fee_categories",  "member_fees",      "messages",  "poll_options",
-                          "documents",       "cashbook_entries", "polls",     "comments"};
+  const char* tables[] = {"clubs",          "club_members",     "groups",   "events",
+                          "fee_categories", "member_fees",      "messages", "poll_options",
+                          "documents",      "cashbook_entries", "polls",    "comments"};
   for (const char* t : tables) {
     try {
       auto stmt = app.db().prepare(std::string("SELECT id FROM ") + t + " LIMIT 50");
@@ -127,12 +133,96 @@ Ids collect_ids(talmora::AppDb& app) {
   return ids;
 }
 
+// A second club with one record of each kind that others link to; their ids are `foreign`.
+std::map<std::string, std::vector<std::string>> make_second_club(talmora::AppDb& app) {
+  std::map<std::string, std::vector<std::string>> out;
+  auto run = [&](const char* name, const Json& args) {
+    talmora::CallResult r = talmora::dispatch(app, name, args);
+    if (!r.ok) std::fprintf(stderr, "fuzz: second club: %s: %s\n", name, r.value.dump().c_str());
+    return r.ok ? r.value : Json::object();
+  };
+  std::string club =
+      run("create_club", {{"club", {{"name", "Zweiter Verein"}, {"club_type", "sonstiges"}}}})
+          .value("id", "");
+  std::string member = run("create_member", {{"member",
+                                              {{"club_id", club},
+                                               {"first_name", "Zora"},
+                                               {"last_name", "Zweit"},
+                                               {"join_date", "2020-01-01"}}}})
+                           .value("id", "");
+  std::string group =
+      run("create_group", {{"group", {{"club_id", club}, {"name", "Z"}}}}).value("id", "");
+  std::string event =
+      run("create_event",
+          {{"event", {{"club_id", club}, {"title", "Z"}, {"start_date", "2026-01-01"}}}})
+          .value("id", "");
+  std::string message =
+      run("create_message",
+          {{"message",
+            {{"club_id", club}, {"author_id", member}, {"title", "Z"}, {"content", "Z"}}}})
+          .value("id", "");
+  Json poll = run(
+      "create_poll",
+      {{"poll", {{"message_id", message}, {"question", "Z?"}, {"options", Json::array({"Ja"})}}}});
+  out["clubs"] = {club};
+  out["club_members"] = {member};
+  out["groups"] = {group};
+  out["events"] = {event};
+  out["messages"] = {message};
+  if (poll.contains("options") && !poll["options"].empty()) {
+    out["poll_options"] = {poll["options"][0].value("id", "")};
+  }
+  return out;
+}
+
+// Links between two clubs that no command may have stored: each query counts such rows.
+bool one_club_per_link(talmora::AppDb& app) {
+  static const char* checks[] = {
+      "SELECT COUNT(*) FROM group_memberships gm JOIN groups g ON g.id = gm.group_id "
+      "JOIN club_members m ON m.id = gm.member_id WHERE g.club_id <> m.club_id",
+      "SELECT COUNT(*) FROM groups g JOIN club_members m ON m.id = g.leader_id "
+      "WHERE g.club_id <> m.club_id",
+      "SELECT COUNT(*) FROM events e JOIN groups g ON g.id = e.group_id WHERE e.club_id <> "
+      "g.club_id",
+      "SELECT COUNT(*) FROM events e JOIN club_members m ON m.id = e.created_by "
+      "WHERE e.club_id <> m.club_id",
+      "SELECT COUNT(*) FROM event_responses r JOIN events e ON e.id = r.event_id "
+      "JOIN club_members m ON m.id = r.member_id WHERE e.club_id <> m.club_id",
+      "SELECT COUNT(*) FROM attendance a JOIN events e ON e.id = a.event_id "
+      "JOIN club_members m ON m.id = a.member_id WHERE e.club_id <> m.club_id",
+      "SELECT COUNT(*) FROM messages n JOIN club_members m ON m.id = n.author_id "
+      "WHERE n.club_id <> m.club_id",
+      "SELECT COUNT(*) FROM messages n JOIN groups g ON g.id = n.target_id "
+      "WHERE n.target_type = 'group' AND n.club_id <> g.club_id",
+      "SELECT COUNT(*) FROM message_comments c JOIN messages n ON n.id = c.message_id "
+      "JOIN club_members m ON m.id = c.author_id WHERE n.club_id <> m.club_id",
+      "SELECT COUNT(*) FROM message_reads r JOIN messages n ON n.id = r.message_id "
+      "JOIN club_members m ON m.id = r.member_id WHERE n.club_id <> m.club_id",
+      "SELECT COUNT(*) FROM poll_votes v JOIN poll_options o ON o.id = v.poll_option_id "
+      "JOIN polls p ON p.id = o.poll_id JOIN messages n ON n.id = p.message_id "
+      "JOIN club_members m ON m.id = v.member_id WHERE n.club_id <> m.club_id",
+      "SELECT COUNT(*) FROM documents d JOIN club_members m ON m.id = d.uploaded_by "
+      "WHERE d.club_id <> m.club_id",
+  };
+  std::lock_guard lock(app.mutex);
+  bool ok = true;
+  for (const char* sql : checks) {
+    if (int64_t n = app.db().query_int(sql); n != 0) {
+      std::fprintf(stderr, "fuzz: %lld rows link two clubs: %s\n", static_cast<long long>(n), sql);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
 // The table an id key most likely refers to.
 std::string table_for(const std::string& key, const std::string& command) {
   static const std::pair<const char*, const char*> by_key[] = {
-      {"club", "clubs"},          {"member", "club_members"},   {"author", "club_members"},
-      {"group", "groups"},        {"event", "events"},          {"fee", "member_fees"},
-      {"message", "messages"},    {"pollOption", "poll_options"}, {"document", "documents"},
+      {"club", "clubs"},          {"member", "club_members"},
+      {"author", "club_members"}, {"group", "groups"},
+      {"event", "events"},        {"fee", "member_fees"},
+      {"message", "messages"},    {"pollOption", "poll_options"},
+      {"document", "documents"},
   };
   std::string k = key;
   for (auto suffix : {"Ids", "Id", "_ids", "_id"}) {
@@ -144,9 +234,14 @@ std::string table_for(const std::string& key, const std::string& command) {
   for (auto [prefix, table] : by_key)
     if (k == prefix) return table;
   static const std::pair<const char*, const char*> by_command[] = {
-      {"fee_category", "fee_categories"}, {"cashbook", "cashbook_entries"}, {"club", "clubs"},
-      {"member", "club_members"},         {"group", "groups"},             {"event", "events"},
-      {"message", "messages"},            {"document", "documents"},
+      {"fee_category", "fee_categories"},
+      {"cashbook", "cashbook_entries"},
+      {"club", "clubs"},
+      {"member", "club_members"},
+      {"group", "groups"},
+      {"event", "events"},
+      {"message", "messages"},
+      {"document", "documents"},
   };
   for (auto [part, table] : by_command)
     if (command.find(part) != std::string::npos) return table;
@@ -198,8 +293,8 @@ struct Learned {
 };
 
 // A value that decodes for `key`, by its name.
-Json guess(const std::string& key, const std::string& command, const Ids& ids,
-           const Paths& paths, std::mt19937_64& rng) {
+Json guess(const std::string& key, const std::string& command, const Ids& ids, const Paths& paths,
+           std::mt19937_64& rng) {
   if (key == "memberIds" || key == "feeIds" || key.ends_with("_ids"))
     return Json::array({ids.pick(table_for(key, command), rng)});
   if (key == "id" || key.ends_with("Id") || key.ends_with("_id"))
@@ -224,9 +319,12 @@ Json guess(const std::string& key, const std::string& command, const Ids& ids,
 // Learns the keys (and record fields) `name` requires, from the frame's own refusals.
 Learned learn(talmora::AppDb& app, const std::string& name, const Ids& ids, const Paths& paths,
               std::mt19937_64& rng, size_t& calls) {
-  static const std::regex missing_key(R"(^invalid args `(\w+)` for command `\w+`: command \w+ missing required key \w+$)");
-  static const std::regex missing_field(R"(^invalid args `(\w+)` for command `\w+`: missing field `(\w+)`$)");
-  static const std::regex wrong_type(R"(^invalid args `(\w+)` for command `\w+`: invalid (type|value): .*, expected (.*)$)");
+  static const std::regex missing_key(
+      R"(^invalid args `(\w+)` for command `\w+`: command \w+ missing required key \w+$)");
+  static const std::regex missing_field(
+      R"(^invalid args `(\w+)` for command `\w+`: missing field `(\w+)`$)");
+  static const std::regex wrong_type(
+      R"(^invalid args `(\w+)` for command `\w+`: invalid (type|value): .*, expected (.*)$)");
   Learned l;
   for (int round = 0; round < 40; ++round) {
     set_current(name, "(learning) " + l.base.dump());
@@ -237,9 +335,9 @@ Learned learn(talmora::AppDb& app, const std::string& name, const Ids& ids, cons
     std::smatch m;
     if (std::regex_match(err, m, missing_key)) {
       std::string key = m[1];
-      static const char* records[] = {"club", "member", "group", "event", "category", "entry",
-                                      "message", "doc", "poll", "request", "data", "filters",
-                                      "range"};
+      static const char* records[] = {"club",  "member",  "group", "event", "category",
+                                      "entry", "message", "doc",   "poll",  "request",
+                                      "data",  "filters", "range"};
       bool is_record = std::find(std::begin(records), std::end(records), key) != std::end(records);
       l.base[key] = is_record ? Json::object() : guess(key, name, ids, paths, rng);
     } else if (std::regex_match(err, m, missing_field)) {
@@ -254,10 +352,10 @@ Learned learn(talmora::AppDb& app, const std::string& name, const Ids& ids, cons
       std::string key = m[1];
       std::string expected = m[3];
       Json value = expected.starts_with("i") || expected.starts_with("u") ? Json(7)
-                   : expected == "a boolean"                               ? Json(true)
-                   : expected == "a sequence"                              ? Json::array()
-                   : expected == "a map"                                   ? Json::object()
-                                                                           : Json("Wert");
+                   : expected == "a boolean"                              ? Json(true)
+                   : expected == "a sequence"                             ? Json::array()
+                   : expected == "a map"                                  ? Json::object()
+                                                                          : Json("Wert");
       Json& v = l.base[key];
       if (v.is_object() && expected != "a map") {
         // A field inside the record: the first one whose type differs.
@@ -294,28 +392,50 @@ Json deep(size_t depth) {
 // One hostile value.
 Json hostile_value(std::mt19937_64& rng, const Ids& ids, const Paths& paths) {
   switch (rng() % 22) {
-    case 0: return nullptr;
-    case 1: return true;
-    case 2: return -1;
-    case 3: return std::numeric_limits<int64_t>::min();
-    case 4: return std::numeric_limits<int64_t>::max();
-    case 5: return std::numeric_limits<uint64_t>::max();
-    case 6: return 1.5;
-    case 7: return -1e308;
-    case 8: return "";
-    case 9: return std::string(100000, 'L');
-    case 10: return invalid_utf8();
-    case 11: return std::string("a\0b", 3);
-    case 12: return Json::array();
-    case 13: return Json::object();
-    case 14: return deep(10 + rng() % 200);
-    case 15: return talmora::new_uuid();
-    case 16: return paths.hostile[rng() % paths.hostile.size()];
-    case 17: return paths.hostile[rng() % paths.hostile.size()];
-    case 18: return ids.pick("clubs", rng);  // an id of another kind
-    case 19: return "9999-99-99";
-    case 20: return Json::array({nullptr, 1, "x", invalid_utf8()});
-    default: return 2147483648LL;
+    case 0:
+      return nullptr;
+    case 1:
+      return true;
+    case 2:
+      return -1;
+    case 3:
+      return std::numeric_limits<int64_t>::min();
+    case 4:
+      return std::numeric_limits<int64_t>::max();
+    case 5:
+      return std::numeric_limits<uint64_t>::max();
+    case 6:
+      return 1.5;
+    case 7:
+      return -1e308;
+    case 8:
+      return "";
+    case 9:
+      return std::string(100000, 'L');
+    case 10:
+      return invalid_utf8();
+    case 11:
+      return std::string("a\0b", 3);
+    case 12:
+      return Json::array();
+    case 13:
+      return Json::object();
+    case 14:
+      return deep(10 + rng() % 200);
+    case 15:
+      return talmora::new_uuid();
+    case 16:
+      return paths.hostile[rng() % paths.hostile.size()];
+    case 17:
+      return paths.hostile[rng() % paths.hostile.size()];
+    case 18:
+      return ids.pick("clubs", rng);  // an id of another kind
+    case 19:
+      return "9999-99-99";
+    case 20:
+      return Json::array({nullptr, 1, "x", invalid_utf8()});
+    default:
+      return 2147483648LL;
   }
 }
 
@@ -336,7 +456,8 @@ Json mutate(const Json& base, std::mt19937_64& rng, const Ids& ids, const Paths&
       auto it = args.begin();
       std::advance(it, static_cast<long>(rng() % args.size()));
       Json& v = it.value();
-      Json* record = v.is_object() ? &v : (v.is_array() && !v.empty() && v[0].is_object() ? &v[0] : nullptr);
+      Json* record =
+          v.is_object() ? &v : (v.is_array() && !v.empty() && v[0].is_object() ? &v[0] : nullptr);
       if (record && !record->empty() && rng() % 3 != 0) {
         auto f = record->begin();
         std::advance(f, static_cast<long>(rng() % record->size()));
@@ -352,16 +473,21 @@ Json mutate(const Json& base, std::mt19937_64& rng, const Ids& ids, const Paths&
 // The argument text, damaged.
 std::string mutate_text(const std::string& text, std::mt19937_64& rng) {
   switch (rng() % 6) {
-    case 0: return text.substr(0, rng() % (text.size() + 1));
-    case 1: return std::string(100000, '[') + text;
-    case 2: return "{\"a\":" + std::string(5000, '{');
+    case 0:
+      return text.substr(0, rng() % (text.size() + 1));
+    case 1:
+      return std::string(100000, '[') + text;
+    case 2:
+      return "{\"a\":" + std::string(5000, '{');
     case 3: {
       std::string t = text;
       if (!t.empty()) t[rng() % t.size()] = static_cast<char>(rng() % 256);
       return t;
     }
-    case 4: return std::string(text.size() % 7, '\0') + text;
-    default: return "{\"x\":\"" + std::string(17 << 20, 'x') + "\"}";
+    case 4:
+      return std::string(text.size() % 7, '\0') + text;
+    default:
+      return "{\"x\":\"" + std::string(17 << 20, 'x') + "\"}";
   }
 }
 
@@ -398,7 +524,9 @@ int main(int argc, char** argv) {
     ++calls;
     if (!seeded.ok) std::fprintf(stderr, "fuzz: seed_test_data: %s\n", seeded.value.dump().c_str());
     Paths paths = make_paths(root);
+    std::map<std::string, std::vector<std::string>> second_club = make_second_club(*app);
     Ids ids = collect_ids(*app);
+    ids.foreign = second_club;
     std::mt19937_64 rng(seed);
 
     for (const auto& cmd : talmora::commands()) {
@@ -409,8 +537,11 @@ int main(int argc, char** argv) {
       for (size_t i = 0; i < per_command; ++i) {
         bool as_text = i % 5 == 4;
         Json args = mutate(learned.base, rng, ids, paths);
-        std::string text = as_text ? mutate_text(args.dump(-1, ' ', false, Json::error_handler_t::replace), rng) : "";
-        set_current(name, as_text ? "(text) " + text : args.dump(-1, ' ', false, Json::error_handler_t::replace));
+        std::string text =
+            as_text ? mutate_text(args.dump(-1, ' ', false, Json::error_handler_t::replace), rng)
+                    : "";
+        set_current(name, as_text ? "(text) " + text
+                                  : args.dump(-1, ' ', false, Json::error_handler_t::replace));
         watchdog.arm();
         talmora::CallResult r = as_text ? talmora::dispatch_text(*app, name, text)
                                         : talmora::dispatch(*app, name, args);
@@ -424,8 +555,14 @@ int main(int argc, char** argv) {
         status = 1;
         break;
       }
+      if (!one_club_per_link(*app)) {
+        std::fprintf(stderr, "fuzz: records of two clubs linked after %s\n", name.c_str());
+        status = 1;
+        break;
+      }
       // A restore may have replaced the data: refresh what the next commands pick from.
       ids = collect_ids(*app);
+      ids.foreign = second_club;
     }
     // Unknown and hostile names.
     for (std::string name : {std::string(1 << 20, 'n'), std::string("list_clubs\0x", 12),

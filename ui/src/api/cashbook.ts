@@ -69,5 +69,7 @@ export const copyReceiptFile = (sourcePath: string) => call<string>("copy_receip
  * path that is not such a copy inside its receipts folder.
  */
 export const discardReceiptFile = (path: string) => call<null>("discard_receipt_file", { path });
+/** The stored receipt of a booking; refused when the stored path leads outside the receipts folder. */
+export const getReceiptPath = (entryId: string) => call<string>("get_receipt_path", { entryId });
 export const getFinanceStatistics = (clubId: string, year: number) =>
   call<FinanceStatistics>("get_finance_statistics", { clubId, year });

@@ -102,6 +102,8 @@ export interface ImportPreviewRow {
   /** The row's number in the file; the header is row 1. */
   row: number;
   kind: "new" | "match" | "error";
+  /** An error row that belongs to an erased member: imported only when confirmed as a new person. */
+  held_back?: boolean;
   /** "neu", "passt zu Mitglied …" or the row's error. */
   text: string;
   first_name: string | null;
@@ -135,8 +137,17 @@ export const getUpcomingBirthdays = (clubId: string, days: number | null = 30) =
   callList<UpcomingBirthday>("get_upcoming_birthdays", { clubId, days });
 
 /** CSV, XLSX, XLS or ODS; the program picks the reader from the file's extension. */
-export const importMembersFile = (clubId: string, path: string, mode?: ImportMode) =>
-  call<ImportResult>("import_members_file", mode ? { clubId, path, mode } : { clubId, path });
+/**
+ * `confirmedRows`: rows of erased members (`held_back` in the preview) the user confirmed as new
+ * people; without them such rows are held back.
+ */
+export const importMembersFile = (clubId: string, path: string, mode?: ImportMode, confirmedRows: number[] = []) =>
+  call<ImportResult>("import_members_file", {
+    clubId,
+    path,
+    ...(mode ? { mode } : {}),
+    ...(confirmedRows.length > 0 ? { confirmedRows: confirmedRows.join(",") } : {}),
+  });
 /** Reads the file as the import does and tells per row what the import would do; writes nothing. */
 export const previewMembersImport = (clubId: string, path: string) =>
   call<ImportPreview>("preview_members_import", { clubId, path });
@@ -155,5 +166,7 @@ export const anonymizeMember = (id: string) => call<string>("anonymize_member", 
 /** The same for several exited members, all or none. */
 export const anonymizeMembers = (ids: string[]) => call<string>("anonymize_members", { ids });
 /** Exited members whose exit lies longer back than the club's erasure period. */
+/** A former member due for erasure; `exit_date_note` says when the exit date is missing or unreadable. */
+export type MemberDueForErasure = Member & { exit_date_note?: string | null };
 export const listMembersDueForErasure = (clubId: string) =>
-  callList<Member>("list_members_due_for_erasure", { clubId });
+  callList<MemberDueForErasure>("list_members_due_for_erasure", { clubId });

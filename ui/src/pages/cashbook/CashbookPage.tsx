@@ -6,6 +6,7 @@ import {
   deleteCashbookEntry,
   discardReceiptFile,
   getCashbook,
+  getReceiptPath,
   type CashbookEntry,
 } from "../../api/cashbook";
 import { exportCashbookPdf } from "../../api/reports";
@@ -149,8 +150,10 @@ export default function CashbookPage() {
     await cashbook.reload();
   };
 
-  const openReceipt = (path: string) => {
-    openWithDefaultApp(path).catch((err: unknown) => {
+  const openReceipt = (entryId: string) => {
+    getReceiptPath(entryId)
+      .then((path) => openWithDefaultApp(path))
+      .catch((err: unknown) => {
       notify("Der Beleg konnte nicht geöffnet werden.", explainError(err, "openFile"));
     });
   };
@@ -189,7 +192,7 @@ export default function CashbookPage() {
             size="icon"
             aria-label={`Beleg zu Nr. ${e.entry_number} öffnen`}
             title={fileNameOf(e.receipt_path)}
-            onClick={() => openReceipt(e.receipt_path!)}
+            onClick={() => openReceipt(e.id)}
           >
             <Paperclip />
           </Button>

@@ -1,3 +1,4 @@
+import { useState } from "react";
 import type { ImportMode, ImportPreview, ImportPreviewRow } from "../../api/members";
 import { Button } from "../../components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../../components/ui/dialog";
@@ -16,9 +17,15 @@ export function ImportPreviewDialog({
 }: {
   preview: ImportPreview | null;
   fileName: string;
-  onChoose: (mode: Extract<ImportMode, "new" | "update">) => void;
+  onChoose: (mode: Extract<ImportMode, "new" | "update">, confirmedRows: number[]) => void;
   onCancel: () => void;
 }) {
+  // Rows of erased members the user confirmed as new people; a new preview starts with none.
+  const [confirmed, setConfirmed] = useState<{ preview: ImportPreview | null; rows: number[] }>({ preview: null, rows: [] });
+  const confirmedRows = confirmed.preview === preview ? confirmed.rows : [];
+  const toggle = (row: number, on: boolean) =>
+    setConfirmed({ preview, rows: on ? [...confirmedRows, row] : confirmedRows.filter((r) => r !== row) });
+  const heldBack = preview ? preview.rows.filter((r) => r.held_back) : [];
   const counts = preview
     ? [
         { label: "Neu", value: preview.new, id: "new" },
@@ -60,14 +67,39 @@ export function ImportPreviewDialog({
               )}
             </section>
           ))}
+        {heldBack.length > 0 && (
+          <section data-testid="import-section-held-back" className="flex flex-col gap-1">
+            <h3 className="text-sm font-medium">Gehören zu gelöschten Mitgliedern ({heldBack.length})</h3>
+            <p className="text-xs text-muted-foreground">
+              Diese Zeilen passen zu Personen, deren Daten gelöscht wurden. Sie werden nur übernommen, wenn Sie bestätigen,
+              dass es sich um eine neue Person handelt.
+            </p>
+            <ul className="flex flex-col divide-y rounded-md border text-sm">
+              {heldBack.map((r) => (
+                <li key={r.row} className="px-3 py-1.5">
+                  <label className="flex items-center gap-2">
+                    <input
+                      type="checkbox"
+                      checked={confirmedRows.includes(r.row)}
+                      onChange={(e) => toggle(r.row, e.target.checked)}
+                    />
+                    <span>
+                      Zeile {r.row} · {[r.first_name, r.last_name].filter(Boolean).join(" ")}: als neue Person übernehmen
+                    </span>
+                  </label>
+                </li>
+              ))}
+            </ul>
+          </section>
+        )}
         <DialogFooter className="flex-wrap gap-2">
           <Button variant="outline" onClick={onCancel}>
             Abbrechen
           </Button>
-          <Button variant="outline" onClick={() => onChoose("new")}>
+          <Button variant="outline" onClick={() => onChoose("new", confirmedRows)}>
             Nur neue anlegen
           </Button>
-          <Button onClick={() => onChoose("update")}>Neue anlegen und bestehende aktualisieren</Button>
+          <Button onClick={() => onChoose("update", confirmedRows)}>Neue anlegen und bestehende aktualisieren</Button>
         </DialogFooter>
       </DialogContent>
     </Dialog>

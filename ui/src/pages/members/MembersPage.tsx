@@ -132,7 +132,7 @@ function MemberList({ clubId }: { clubId: string }) {
     }
   };
 
-  const finishImport = async (mode: ImportMode | null) => {
+  const finishImport = async (mode: ImportMode | null, confirmedRows: number[] = []) => {
     const pending = pendingImport;
     setPendingImport(null);
     if (!pending || !mode) {
@@ -140,7 +140,7 @@ function MemberList({ clubId }: { clubId: string }) {
       return;
     }
     try {
-      const result = await importMembersFile(clubId, pending.path, mode);
+      const result = await importMembersFile(clubId, pending.path, mode, confirmedRows);
       await fetchMembers(clubId);
       showMessage(importReport(result));
     } catch (e) {
@@ -405,6 +405,15 @@ function MemberList({ clubId }: { clubId: string }) {
             <Button variant="outline" size="sm" onClick={() => setErasingDue(true)}>
               Daten löschen…
             </Button>
+            {dueForErasure.data!.some((m) => m.exit_date_note) && (
+              <ul className="basis-full list-disc pl-7 text-xs text-muted-foreground" data-testid="erasure-date-notes">
+                {dueForErasure.data!
+                  .filter((m) => m.exit_date_note)
+                  .map((m) => (
+                    <li key={m.id}>{`${m.first_name} ${m.last_name}: ${m.exit_date_note}`}</li>
+                  ))}
+              </ul>
+            )}
           </div>
         )}
         {!loading && !loadError && members.length === 0 ? (
@@ -498,7 +507,7 @@ function MemberList({ clubId }: { clubId: string }) {
       <ImportPreviewDialog
         preview={pendingImport?.preview ?? null}
         fileName={pendingImport ? fileNameOf(pendingImport.path) : ""}
-        onChoose={(mode) => void finishImport(mode)}
+        onChoose={(mode, confirmedRows) => void finishImport(mode, confirmedRows)}
         onCancel={() => void finishImport(null)}
       />
       <ErasureDialog
