@@ -1,17 +1,18 @@
-import { AlertTriangle, Bell, CheckCircle, Check, Pencil, Play, Plus, Trash2, Wallet, XCircle } from "lucide-react";
-import { useMemo, useState } from "react";
+import { AlertTriangle, Bell, CheckCircle, Check, Pencil, Play, Plus, RotateCcw, Search, Trash2, Wallet, XCircle } from "lucide-react";
+import { useEffect, useMemo, useState } from "react";
 import {
   createFeeCategory,
   deleteFeeCategory,
   deleteMemberFee,
-  generateFeeRun,
   listFeeCategories,
-  listMemberFeesDetailed,
+  listFeeRuns,
+  queryMemberFees,
   recordPayment,
   sendFeeReminder,
   updateFeeCategory,
   updateFeeStatus,
   type FeeCategory,
+  type FeeRun,
   type MemberFeeDetail,
 } from "../../api/fees";
 import { Badge } from "../../components/ui/badge";
@@ -37,22 +38,28 @@ import {
   STATUS_FILTERS,
   allOpenSelected,
   centsToEuroInput,
+  canReset,
   emptyFeesText,
   feeRunMessage,
-  feeRunYear,
   feeStatusBadge,
   intervalLabel,
+  isPartPaid,
   isSelectable,
-  paymentAmount,
+  openAmount,
   reminderMessage,
   reminderText,
   selectAllOpen,
   sumByStatus,
 } from "./feeLogic";
+import { FeeRunDialog } from "./FeeRunDialog";
+import { FeeRunsCard } from "./FeeRunsCard";
+import { PaymentDialog } from "./PaymentDialog";
+import { ResetDialog } from "./ResetDialog";
 
 interface Loaded {
   categories: FeeCategory[];
   fees: MemberFeeDetail[];
+  runs: FeeRun[];
 }
 
 interface CategoryForm {
@@ -97,13 +104,29 @@ export default function FinancesPage() {
   const clubId = useAppState((s) => s.currentClubId);
   const [statusFilter, setStatusFilter] = useState("");
   const [selection, setSelection] = useState<Set<string>>(new Set());
-  const key = clubId === null ? null : `${clubId}|${statusFilter}`;
+  const [searchInput, setSearchInput] = useState("");
+  const [search, setSearch] = useState("");
+  const [categoryFilter, setCategoryFilter] = useState("");
+  const [yearFilter, setYearFilter] = useState("");
+  // Searching runs in the database; a short pause after typing keeps it to one query.
+  useEffect(() => {
+    const t = window.setTimeout(() => setSearch(searchInput.trim()), 250);
+    return () => window.clearTimeout(t);
+  }, [searchInput]);
+  const key = clubId === null ? null : JSON.stringify([clubId, statusFilter, search, categoryFilter, yearFilter]);
   const loaded = useLoad<Loaded>(
     key,
     async () => {
       const categories = await listFeeCategories(clubId!);
-      const fees = await listMemberFeesDetailed(clubId!, statusFilter || null);
-      return { categories, fees };
+      const year = Number.parseInt(yearFilter, 10);
+      const fees = await queryMemberFees(clubId!, {
+        statusFilter: statusFilter || null,
+        search: search || undefined,
+        categoryId: categoryFilter || undefined,
+        year: Number.isFinite(year) ? year : undefined,
+      });
+      const runs = await listFeeRuns(clubId!);
+      return { categories, fees, runs };
     },
     "list_member_fees_detailed",
   );
@@ -120,7 +143,9 @@ export default function FinancesPage() {
   const [editCheck, setEditCheck] = useState<string | null>(null);
   const edit = useAction(updateFeeCategory, "save");
 
-  const feeRun = useAction(generateFeeRun, "save");
+  const [feeRunOpen, setFeeRunOpen] = useState(false);
+  const [payFee, setPayFee] = useState<MemberFeeDetail | null>(null);
+  const [resetFee, setResetFee] = useState<MemberFeeDetail | null>(null);
   const remind = useAction(sendFeeReminder, "save");
   const pay = useAction(recordPayment, "save");
   const waive = useAction(updateFeeStatus, "save");
@@ -130,15 +155,6 @@ export default function FinancesPage() {
 
   const selectedCount = selection.size;
 
-  const startFeeRun = async () => {
-    const r = await feeRun.run(clubId!, feeRunYear());
-    if (r.ok) {
-      window.alert(feeRunMessage(r.value));
-      await loaded.reload();
-    } else {
-      window.alert(errorBoxText("Fehler: ", r.error));
-    }
-  };
 
   const sendReminders = async () => {
     const r = await remind.run([...selection]);
@@ -156,7 +172,8 @@ export default function FinancesPage() {
     setBulkBusy(true);
     try {
       for (const id of selection) {
-        const r = await pay.run(id, paymentAmount(fees, id), "bank");
+        const item = fees.find((f) => f.id === id);
+        const r = await pay.run(id, item ? openAmount(item) : 0, "transfer");
         if (!r.ok) {
           notify("Die Zahlungen konnten nicht alle verbucht werden.", r.error);
           await loaded.reload();
@@ -168,12 +185,6 @@ export default function FinancesPage() {
     } finally {
       setBulkBusy(false);
     }
-  };
-
-  const payOne = async (fee: MemberFeeDetail) => {
-    const r = await pay.run(fee.id, fee.amount, "bank");
-    if (!r.ok) notify(`Die Zahlung von ${fee.member_name} konnte nicht verbucht werden.`, r.error);
-    await loaded.reload();
   };
 
   const waiveOne = async (fee: MemberFeeDetail) => {
@@ -260,7 +271,15 @@ export default function FinancesPage() {
       id: "amount",
       header: "Betrag",
       className: "text-right whitespace-nowrap tabular-nums",
-      cell: (f) => formatEuro(f.amount),
+      cell: (f) =>
+        isPartPaid(f) ? (
+          <span data-testid="part-paid">
+            {formatEuro(f.amount)}
+            <span className="block text-xs text-amber-700 dark:text-amber-400">offen {formatEuro(openAmount(f))}</span>
+          </span>
+        ) : (
+          formatEuro(f.amount)
+        ),
     },
     { id: "due", header: "Fällig", className: "hidden whitespace-nowrap lg:table-cell", cell: (f) => formatDate(f.due_date), sortValue: (f) => f.due_date },
     {
@@ -290,13 +309,18 @@ export default function FinancesPage() {
         <div className="flex justify-end gap-1">
           {isSelectable(f) && (
             <>
-              <Button variant="ghost" size="sm" onClick={() => void payOne(f)} title="Als bezahlt verbuchen">
+              <Button variant="ghost" size="sm" onClick={() => setPayFee(f)} title="Zahlung erfassen">
                 <Check /> <span className="sr-only 2xl:not-sr-only">Bezahlt</span>
               </Button>
               <Button variant="ghost" size="sm" onClick={() => void waiveOne(f)} title="Beitrag erlassen">
                 <XCircle /> <span className="sr-only 2xl:not-sr-only">Erlassen</span>
               </Button>
             </>
+          )}
+          {canReset(f) && (
+            <Button variant="ghost" size="sm" onClick={() => setResetFee(f)} title="Wieder auf offen setzen">
+              <RotateCcw /> <span className="sr-only 2xl:not-sr-only">Zurücksetzen</span>
+            </Button>
           )}
           <Button
             variant="ghost"
@@ -328,8 +352,8 @@ export default function FinancesPage() {
         title={title}
         actions={
           <>
-            <Button variant="outline" size="sm" onClick={() => void startFeeRun()} disabled={feeRun.busy || !clubId}>
-              <Play /> <span className="hidden sm:inline">{feeRun.busy ? "Wird erstellt..." : "Beitragslauf starten"}</span>
+            <Button variant="outline" size="sm" onClick={() => setFeeRunOpen(true)} disabled={!clubId}>
+              <Play /> <span className="hidden sm:inline">Beitragslauf starten</span>
             </Button>
             <Button
               size="sm"
@@ -395,6 +419,8 @@ export default function FinancesPage() {
           </div>
         </section>
 
+        <FeeRunsCard runs={loaded.data?.runs ?? []} onChanged={loaded.reload} />
+
         <section className="flex flex-col gap-3" aria-labelledby="fees-heading">
           <div className="flex flex-wrap items-center gap-2">
             <h2 id="fees-heading" className="mr-auto text-lg font-semibold">
@@ -413,6 +439,35 @@ export default function FinancesPage() {
                 </Button>
               </>
             )}
+            <div className="relative w-56">
+              <Search className="absolute left-2 top-2.5 h-4 w-4 text-muted-foreground" />
+              <Input
+                aria-label="Beiträge suchen"
+                className="h-9 pl-8"
+                placeholder="Name oder Mitgliedsnr."
+                value={searchInput}
+                onChange={(e) => setSearchInput(e.target.value)}
+              />
+            </div>
+            <div className="w-44">
+              <Select
+                aria-label="Kategorie"
+                className="h-9"
+                options={[{ value: "", label: "Alle Kategorien" }, ...categories.map((c) => ({ value: c.id, label: c.name }))]}
+                value={categoryFilter}
+                onChange={(e) => setCategoryFilter(e.target.value)}
+              />
+            </div>
+            <div className="w-28">
+              <Input
+                aria-label="Jahr"
+                className="h-9"
+                type="number"
+                placeholder="Jahr"
+                value={yearFilter}
+                onChange={(e) => setYearFilter(e.target.value)}
+              />
+            </div>
             <div className="w-40">
               <Select
                 aria-label="Status"
@@ -465,6 +520,42 @@ export default function FinancesPage() {
       >
         <CategoryFields form={editForm} onChange={setEditForm} />
       </FormDialog>
+
+      {clubId && feeRunOpen && (
+        <FeeRunDialog
+          onOpenChange={setFeeRunOpen}
+          clubId={clubId}
+          categories={categories}
+          onDone={(result) => {
+            setFeeRunOpen(false);
+            window.alert(feeRunMessage(result));
+            void loaded.reload();
+          }}
+        />
+      )}
+      {payFee && (
+        <PaymentDialog
+          key={payFee.id}
+          fee={payFee}
+          onClose={() => setPayFee(null)}
+          onDone={() => {
+            setPayFee(null);
+            void loaded.reload();
+          }}
+        />
+      )}
+      {resetFee && (
+        <ResetDialog
+          key={resetFee.id}
+          fee={resetFee}
+          onClose={() => setResetFee(null)}
+          onDone={(message) => {
+            setResetFee(null);
+            window.alert(message);
+            void loaded.reload();
+          }}
+        />
+      )}
     </>
   );
 }
