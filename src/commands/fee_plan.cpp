@@ -155,10 +155,11 @@ FeePlan plan_fee_run(const Db& db, const FeeRunOptions& o) {
     }
   }
 
-  // Items of the year that already exist, by member and category.
+  // Items of the year that already exist, by member, of any category: a member owes one category
+  // at a time, so an item from before a change of category (or from a file of an earlier
+  // version, which billed every category) still counts as billed.
   std::string year_start = iso(o.year, 1, 1), year_end = iso(o.year, 12, 31);
-  std::map<std::pair<std::string, std::string>, std::vector<std::pair<std::string, std::string>>>
-      existing;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> existing;
   {
     Stmt q = db.prepare(
         "SELECT mf.member_id, mf.fee_category_id, mf.period_start, mf.period_end "
@@ -167,7 +168,7 @@ FeePlan plan_fee_run(const Db& db, const FeeRunOptions& o) {
     q.bind(1, o.club_id);
     q.bind(2, year_end);
     q.bind(3, year_start);
-    while (q.step()) existing[{q.text(0), q.text(1)}].emplace_back(q.text(2), q.text(3));
+    while (q.step()) existing[q.text(0)].emplace_back(q.text(2), q.text(3));
   }
 
   std::map<std::string, size_t> total_index;
@@ -221,7 +222,7 @@ FeePlan plan_fee_run(const Db& db, const FeeRunOptions& o) {
     }
 
     CategoryTotal& totals = plan.categories[total_index[cat->id]];
-    const auto& had = existing[{m.id, cat->id}];
+    const auto& had = existing[m.id];
     bool billed = false;
     auto periods = periods_of(cat->interval, o.year);
     for (const auto& [start, end] : periods) {

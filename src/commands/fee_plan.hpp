@@ -6,8 +6,8 @@
 // member for whom no single category applies is not billed and is listed with the reason.
 // The category's interval splits the year into 1, 2, 4 or 12 periods, one item each at the
 // category's amount. Periods ending before the join date, or starting after the exit date, are not
-// billed. A period for which the member already has an item of the same category that overlaps it
-// (any status) is skipped, so a run can be repeated without billing anyone twice.
+// billed. A period that overlaps an item the member already has (any status, any category: one
+// category applies at a time) is skipped, so a run can be repeated without billing anyone twice.
 //
 // preview_fee_run and generate_fee_run both call plan_fee_run under the same lock, so the preview
 // shows exactly what the run with the same options writes.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "test_app.hpp"
@@ -400,6 +401,50 @@ TEST_F(FeeRunsTest, MemberCategoryOnlyFromTheMembersClub) {
   EXPECT_EQ(call("set_member_fee_category", {{"memberIds", {a}}, {"categoryId", nullptr}}), 1);
   EXPECT_EQ(call("get_member_fee_category", {{"memberId", a}}),
             Json({{"fee_category_id", nullptr}, {"fee_exempt", 0}}));
+}
+
+// A file written by version 1 keeps its fee items and members; they count as billed for the next
+// run, and undoing that run leaves them alone.
+TEST_F(FeeRunsTest, VersionOneItemsSurviveTheMigrationAndAreNeverBilledTwice) {
+  namespace fs = std::filesystem;
+  app.reset();
+  for (const char* f : {"fennick.db", "fennick.db-wal", "fennick.db-shm"}) {
+    fs::remove(data_dir / f);
+  }
+  fs::copy_file(testing::own_fixture("v1/fennick.db"), data_dir / "fennick.db");
+  app = open_app_db(data_dir);
+  set_now("2026-03-01T10:00:00Z");
+
+  int64_t items = count("member_fees");
+  ASSERT_GT(items, 0);
+  EXPECT_EQ(count("member_fees WHERE fee_run_id IS NULL"), items);
+  EXPECT_EQ(count("club_members WHERE fee_exempt = 0 AND fee_category_id IS NULL"),
+            count("club_members"));
+  std::string club = db().query_opt_text(
+                             "SELECT cm.club_id FROM member_fees mf JOIN "
+                             "club_members cm ON cm.id = mf.member_id LIMIT 1")
+                         .value();
+  int year = static_cast<int>(
+      db().query_int("SELECT CAST(substr(MAX(period_start), 1, 4) AS INTEGER) FROM member_fees"));
+  std::string before = call("list_member_fees", {{"clubId", club}}).dump();
+  // Version 1 had no age ranges; with them, each member has one category again.
+  for (auto& c : call("list_fee_categories", {{"clubId", club}})) {
+    Json range =
+        c["name"] == "Mitgliedsbeitrag Jugend" ? Json{{"age_to", 17}} : Json{{"age_from", 18}};
+    call("update_fee_category", {{"id", c["id"]}, {"data", range}});
+  }
+
+  Json preview = call("preview_fee_run", {{"clubId", club}, {"year", year}});
+  EXPECT_GT(preview["skipped_existing"], 0);
+  Json run = call("generate_fee_run", {{"clubId", club}, {"year", year}});
+  EXPECT_EQ(run["count"], preview["count"]);
+  // Nobody who had an item of that year got a second one.
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM (SELECT 1 FROM member_fees WHERE period_start "
+                           "LIKE ?1 GROUP BY member_id HAVING COUNT(*) > 1)",
+                           {std::to_string(year) + "-%"}),
+            0);
+  call("delete_fee_run", {{"runId", run["preview_id"]}});
+  EXPECT_EQ(call("list_member_fees", {{"clubId", club}}).dump(), before);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
 import { Card } from "../../components/ui/card";
 import { DataTable, type Column } from "../../components/ui/data-table";
-import { AmountField, Field, FormDialog } from "../../components/ui/form";
+import { AmountField, Field, FormDialog, NumberField } from "../../components/ui/form";
 import { Input } from "../../components/ui/input";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
@@ -38,6 +38,7 @@ import {
   STATUS_FILTERS,
   allOpenSelected,
   centsToEuroInput,
+  ageRangeText,
   canReset,
   emptyFeesText,
   feeRunMessage,
@@ -66,16 +67,34 @@ interface CategoryForm {
   name: string;
   amount: string;
   interval: string;
+  /** Age range on 1 January of the run's year; empty = open-ended. */
+  ageFrom: string;
+  ageTo: string;
 }
 
-const EMPTY_FORM: CategoryForm = { name: "", amount: "", interval: "yearly" };
+const EMPTY_FORM: CategoryForm = { name: "", amount: "", interval: "yearly", ageFrom: "", ageTo: "" };
+
+/** A typed age bound: a whole number from 0 to 150, or undefined when the field is empty. */
+function readAge(text: string): number | undefined | "bad" {
+  if (text.trim() === "") return undefined;
+  const n = Number(text);
+  return Number.isInteger(n) && n >= 0 && n <= 150 ? n : "bad";
+}
 
 /** Checks a category form; returns the cents or the German reason why it cannot be saved. */
-function readCategory(form: CategoryForm): { cents: number } | { error: string } {
+function readCategory(
+  form: CategoryForm,
+): { cents: number; ageFrom: number | undefined; ageTo: number | undefined } | { error: string } {
   if (form.name.trim() === "") return { error: "Bitte einen Namen eingeben." };
   const cents = eurosToCents(form.amount);
   if (cents === null) return { error: "Bitte einen Betrag wie 120,50 eingeben." };
-  return { cents };
+  const ageFrom = readAge(form.ageFrom);
+  const ageTo = readAge(form.ageTo);
+  if (ageFrom === "bad" || ageTo === "bad") return { error: "Bitte das Alter als ganze Zahl von 0 bis 150 eingeben." };
+  if (ageFrom !== undefined && ageTo !== undefined && ageFrom > ageTo) {
+    return { error: "„Alter von“ darf nicht größer sein als „Alter bis“." };
+  }
+  return { cents, ageFrom, ageTo };
 }
 
 function CategoryFields({ form, onChange }: { form: CategoryForm; onChange: (f: CategoryForm) => void }) {
@@ -95,6 +114,14 @@ function CategoryFields({ form, onChange }: { form: CategoryForm; onChange: (f: 
       <Field label="Intervall">
         <Select options={INTERVALS} value={form.interval} onChange={(e) => onChange({ ...form, interval: e.target.value })} />
       </Field>
+      <div className="grid grid-cols-2 gap-4">
+        <Field label="Alter von" hint="am 1. Januar; leer = ohne Grenze">
+          <NumberField value={form.ageFrom} min={0} max={150} onChange={(ageFrom) => onChange({ ...form, ageFrom })} />
+        </Field>
+        <Field label="Alter bis" hint="einschließlich">
+          <NumberField value={form.ageTo} min={0} max={150} onChange={(ageTo) => onChange({ ...form, ageTo })} />
+        </Field>
+      </div>
     </div>
   );
 }
@@ -219,6 +246,8 @@ export default function FinancesPage() {
       name: createForm.name.trim(),
       amount: read.cents,
       interval: createForm.interval,
+      age_from: read.ageFrom,
+      age_to: read.ageTo,
     });
     if (!r.ok) return;
     setCreateOpen(false);
@@ -227,7 +256,13 @@ export default function FinancesPage() {
   };
 
   const openEdit = (c: FeeCategory) => {
-    setEditForm({ name: c.name, amount: centsToEuroInput(c.amount), interval: c.interval });
+    setEditForm({
+      name: c.name,
+      amount: centsToEuroInput(c.amount),
+      interval: c.interval,
+      ageFrom: c.age_from === null ? "" : String(c.age_from),
+      ageTo: c.age_to === null ? "" : String(c.age_to),
+    });
     setEditCheck(null);
     edit.clearError();
     setEditId(c.id);
@@ -240,7 +275,13 @@ export default function FinancesPage() {
       return;
     }
     setEditCheck(null);
-    const r = await edit.run(editId!, { name: editForm.name.trim(), amount: read.cents, interval: editForm.interval });
+    const r = await edit.run(editId!, {
+      name: editForm.name.trim(),
+      amount: read.cents,
+      interval: editForm.interval,
+      age_from: read.ageFrom,
+      age_to: read.ageTo,
+    });
     if (!r.ok) return;
     setEditId(null);
     await loaded.reload();
@@ -396,7 +437,10 @@ export default function FinancesPage() {
                 <div className="flex items-start justify-between gap-3">
                   <div className="min-w-0">
                     <p className="break-words font-medium">{c.name}</p>
-                    <p className="text-sm text-muted-foreground">{intervalLabel(c.interval)}</p>
+                    <p className="text-sm text-muted-foreground">
+                      {intervalLabel(c.interval)}
+                      {ageRangeText(c.age_from, c.age_to)}
+                    </p>
                   </div>
                   <p className="shrink-0 text-xl font-bold tabular-nums">{formatEuro(c.amount)}</p>
                 </div>

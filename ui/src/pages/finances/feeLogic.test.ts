@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  ageRangeText,
   allOpenSelected,
   canReset,
   feeRunQuestion,
@@ -163,4 +164,13 @@ describe("fee run year and payments", () => {
   it("asks with the preview's figures", () => {
     expect(feeRunQuestion({ year: 2027, count: 3, total_amount: 36000 })).toBe("3 Beiträge über 360,00\u00a0€ für 2027 erstellen?");
   });
+});
+
+it.each([
+  [18, null, ", 18 Jahre und älter"],
+  [null, 17, ", bis 17 Jahre"],
+  [6, 17, ", 6–17 Jahre"],
+  [null, null, ""],
+])("age range %j–%j reads %j", (from, to, text) => {
+  expect(ageRangeText(from, to)).toBe(text);
 });

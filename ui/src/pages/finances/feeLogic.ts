@@ -140,3 +140,11 @@ export function canReset(item: { paid_amount: number | null; status: string }): 
 export function feeRunQuestion(preview: { year: number; count: number; total_amount: number }): string {
   return `${preview.count} Beiträge über ${formatEuro(preview.total_amount)} für ${preview.year} erstellen?`;
 }
+
+/** The age range on a category card: ", 18 Jahre und älter", ", bis 17 Jahre", ", 6–17 Jahre". */
+export function ageRangeText(from: number | null, to: number | null): string {
+  if (from !== null && to !== null) return `, ${from}–${to} Jahre`;
+  if (from !== null) return `, ${from} Jahre und älter`;
+  if (to !== null) return `, bis ${to} Jahre`;
+  return "";
+}
