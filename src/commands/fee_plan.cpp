@@ -62,7 +62,27 @@ std::optional<int64_t> opt_int(const Stmt& q, int col) {
   return q.int64(col);
 }
 
+// True when `key` is given with a value other than null, whatever its type: opt_str answers
+// nullopt only for absent and null, and refuses every other non-text value.
+bool given(const Args& args, std::string_view key) {
+  try {
+    return args.opt_str(key).has_value();
+  } catch (const CommandError&) {
+    return true;
+  }
+}
+
 }  // namespace
+
+std::optional<bool> optional_bool(const Args& args, std::string_view key) {
+  if (!given(args, key)) return std::nullopt;
+  return args.boolean(key);
+}
+
+std::optional<std::vector<std::string>> optional_str_list(const Args& args, std::string_view key) {
+  if (!given(args, key)) return std::nullopt;
+  return args.str_list(key);
+}
 
 std::optional<int> age_on(const std::string& birth, const std::string& on) {
   auto b = parse_iso(birth);
@@ -96,7 +116,7 @@ FeeRunOptions read_fee_run_options(const AppDb& app, const Args& args) {
   if (o.year < 1900 || o.year > 9999) {
     throw CommandError("Das Jahr des Beitragslaufs muss zwischen 1900 und 9999 liegen.");
   }
-  o.category_ids = args.opt_str_list("categoryIds");
+  o.category_ids = optional_str_list(args, "categoryIds");
   if (o.category_ids && o.category_ids->empty()) {
     throw CommandError("Bitte mindestens eine Beitragskategorie für den Beitragslauf wählen.");
   }

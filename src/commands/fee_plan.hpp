@@ -24,6 +24,11 @@
 
 namespace talmora {
 
+// Optional arguments that Args has no reader for; absent and null both give nullopt, a value of
+// another type fails with the frame's argument error.
+std::optional<bool> optional_bool(const Args& args, std::string_view key);
+std::optional<std::vector<std::string>> optional_str_list(const Args& args, std::string_view key);
+
 struct FeeRunOptions {
   std::string club_id;
   int32_t year = 0;

@@ -151,7 +151,7 @@ Json get_member_fee_category(AppDb& app, const Args& args) {
 Json set_member_fee_category(AppDb& app, const Args& args) {
   std::vector<std::string> ids = args.str_list("memberIds");
   auto category = args.opt_str("categoryId");
-  bool exempt = args.opt_bool("exempt").value_or(false);
+  bool exempt = optional_bool(args, "exempt").value_or(false);
   if (exempt && category) {
     throw CommandError("Ein beitragsfreies Mitglied hat keine eigene Beitragskategorie.");
   }

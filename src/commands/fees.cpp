@@ -173,7 +173,7 @@ JsonText list_member_fees_detailed(AppDb& app, const Args& args) {
   auto period = args.opt_str("periodStart");
   auto year = args.opt_i32("year");
   auto sort = args.opt_str("sort");
-  bool descending = args.opt_bool("descending").value_or(false);
+  bool descending = optional_bool(args, "descending").value_or(false);
 
   std::string sql =
       "SELECT mf.id, mf.member_id, cm.first_name || ' ' || cm.last_name, mf.fee_category_id, "
@@ -280,7 +280,7 @@ Json record_payment(AppDb& app, const Args& args) {
   std::string method = args.str("method");
   auto date = args.opt_str("date");
   auto note = args.opt_str("note");
-  bool book = args.opt_bool("bookInCashbook").value_or(false);
+  bool book = optional_bool(args, "bookInCashbook").value_or(false);
   if (amount <= 0) throw CommandError("Der gezahlte Betrag muss größer als 0,00 € sein.");
   std::string day = date.value_or(iso_date(app.today_local()));
   if (!is_iso_date(day)) {

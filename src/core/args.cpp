@@ -173,21 +173,6 @@ std::vector<std::string> Args::str_list(std::string_view key) const {
   return out;
 }
 
-std::optional<bool> Args::opt_bool(std::string_view key) const {
-  const Json* v = find(key);
-  if (!v) return std::nullopt;
-  if (auto r = check_bool(*v); !r.empty()) fail(command_, key, r);
-  return v->get<bool>();
-}
-
-std::optional<std::vector<std::string>> Args::opt_str_list(std::string_view key) const {
-  const Json* v = find(key);
-  if (!v) return std::nullopt;
-  std::vector<std::string> out;
-  if (auto r = check_str_list(*v, &out); !r.empty()) fail(command_, key, r);
-  return out;
-}
-
 Record Args::record(std::string_view key) const {
   const Json& v = require(key);
   if (!v.is_object()) fail(command_, key, "invalid type: " + describe(v) + ", expected a map");
