@@ -6,11 +6,13 @@
 #include "commands/fee_runs.hpp"
 
 #include <array>
+#include <cstdio>
 #include <map>
 
 #include "commands/fee_plan.hpp"
 #include "core/error.hpp"
 #include "core/transaction.hpp"
+#include "services/pdf_generator/reports.hpp"
 
 namespace talmora {
 
@@ -136,6 +138,78 @@ Json delete_fee_run(AppDb& app, const Args& args) {
   });
 }
 
+// ---- Reminder letters ----
+
+std::string dotted(const std::string& iso) {
+  if (iso.size() < 10) return iso;
+  return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4);
+}
+
+// One PDF for the chosen items that are still open: a letter per member with their open items
+// and what is still owed on each. Writes the file only; the reminders are recorded by
+// send_fee_reminder once the letters exist.
+Json export_fee_reminder_pdf(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  std::vector<std::string> ids = args.str_list("feeIds");
+  std::string path = args.str("path");
+  Db db = app.db();
+
+  pdf::ReminderLetters out;
+  {
+    Stmt c = db.prepare(
+        "SELECT name, COALESCE(address_street, ''), COALESCE(address_zip, ''), "
+        "COALESCE(address_city, '') FROM clubs WHERE id = ?1");
+    c.bind(1, club_id);
+    if (!c.step()) throw CommandError("Der Verein wurde nicht gefunden.");
+    out.club_name = c.text(0);
+    out.club = {c.text(1), c.text(2), c.text(3)};
+  }
+  LocalDate today = app.today_local();
+  char date[16];
+  std::snprintf(date, sizeof date, "%02u.%02u.%04d", today.day, today.month, today.year);
+  out.date = date;
+
+  db.exec("CREATE TEMP TABLE IF NOT EXISTS reminder_ids (id TEXT PRIMARY KEY)");
+  db.exec("DELETE FROM temp.reminder_ids");
+  {
+    Stmt put = db.prepare("INSERT OR IGNORE INTO temp.reminder_ids (id) VALUES (?1)");
+    for (const auto& id : ids) {
+      put.bind(1, id);
+      put.run();
+      put.reset();
+    }
+  }
+  Stmt q = db.prepare(
+      "SELECT cm.id, cm.first_name || ' ' || cm.last_name, COALESCE(cm.address_street, ''), "
+      "COALESCE(cm.address_zip, ''), COALESCE(cm.address_city, ''), fc.name, mf.period_start, "
+      "mf.period_end, mf.due_date, mf.amount - COALESCE(mf.paid_amount, 0) "
+      "FROM member_fees mf JOIN temp.reminder_ids r ON r.id = mf.id "
+      "JOIN club_members cm ON cm.id = mf.member_id "
+      "JOIN fee_categories fc ON fc.id = mf.fee_category_id "
+      "WHERE cm.club_id = ?1 AND mf.status = 'open' "
+      "ORDER BY cm.last_name, cm.first_name, cm.id, mf.period_start");
+  q.bind(1, club_id);
+  std::string current;
+  while (q.step()) {
+    if (out.letters.empty() || q.text(0) != current) {
+      current = q.text(0);
+      out.letters.push_back({q.text(1), {q.text(2), q.text(3), q.text(4)}, {}});
+    }
+    out.letters.back().items.push_back(
+        {q.text(5), dotted(q.text(6)) + " - " + dotted(q.text(7)), dotted(q.text(8)), q.int64(9)});
+  }
+  db.exec("DELETE FROM temp.reminder_ids");
+  if (out.letters.empty()) {
+    throw CommandError(
+        "Unter den gewählten Beiträgen ist keiner mehr offen; es wurde kein "
+        "Mahnschreiben erstellt.");
+  }
+  pdf::compose_reminder_letters(out).save(path);
+  Json rec = Json::object();
+  rec["letters"] = static_cast<uint64_t>(out.letters.size());
+  return rec;
+}
+
 // ---- A member's own fee category ----
 
 Json get_member_fee_category(AppDb& app, const Args& args) {
@@ -190,6 +264,8 @@ std::span<const Command> fee_run_commands() {
       {"list_fee_runs", "Listet die Beitragsläufe eines Vereins", list_fee_runs},
       {"delete_fee_run", "Macht einen Beitragslauf rückgängig, soweit unbearbeitet",
        delete_fee_run},
+      {"export_fee_reminder_pdf", "Schreibt Mahnschreiben für offene Beiträge als PDF",
+       export_fee_reminder_pdf},
       {"get_member_fee_category", "Eigene Beitragskategorie eines Mitglieds",
        get_member_fee_category},
       {"set_member_fee_category", "Setzt die eigene Beitragskategorie von Mitgliedern",

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "services/pdf_reader.hpp"
 #include "test_app.hpp"
 
 namespace talmora {
@@ -401,6 +402,58 @@ TEST_F(FeeRunsTest, MemberCategoryOnlyFromTheMembersClub) {
   EXPECT_EQ(call("set_member_fee_category", {{"memberIds", {a}}, {"categoryId", nullptr}}), 1);
   EXPECT_EQ(call("get_member_fee_category", {{"memberId", a}}),
             Json({{"fee_category_id", nullptr}, {"fee_exempt", 0}}));
+}
+
+// One PDF, a page per member with the club's letterhead and only the open items with what is
+// still owed on each.
+TEST_F(FeeRunsTest, ReminderLettersOnePagePerMemberWithTheOpenItems) {
+  category("Quartal", 2500, {{"interval", "quarterly"}});
+  std::string anna = make_member(club_, "Anna", "Adler",
+                                 {{"address_street", "Hauptstraße 1"},
+                                  {"address_zip", "12345"},
+                                  {"address_city", "Musterstadt"}});
+  std::string bert = make_member(club_, "Bert", "Berg");
+  call("generate_fee_run", args(2026));
+  std::vector<std::string> ids;
+  Stmt q = db().prepare(
+      "SELECT mf.id, cm.first_name, mf.period_start FROM member_fees mf JOIN club_members cm ON "
+      "cm.id = mf.member_id ORDER BY cm.last_name, mf.period_start");
+  std::map<std::string, std::string> by;
+  while (q.step()) by[q.text(1) + q.text(2)] = q.text(0);
+  // Anna: Q1 part-paid (10 of 25 left 15), Q2 open, Q3 paid (left out); Bert: Q4 open.
+  call("record_payment", {{"feeId", by["Anna2026-01-01"]}, {"amount", 1000}, {"method", "cash"}});
+  call("record_payment", {{"feeId", by["Anna2026-07-01"]}, {"amount", 2500}, {"method", "cash"}});
+  ids = {by["Anna2026-01-01"], by["Anna2026-04-01"], by["Anna2026-07-01"], by["Bert2026-10-01"]};
+
+  testing::TempDir dir;
+  auto path = dir.path() / "mahnung.pdf";
+  Json r = call("export_fee_reminder_pdf",
+                {{"clubId", club_}, {"feeIds", ids}, {"path", path.string()}});
+  EXPECT_EQ(r["letters"], 2);
+  testing::PdfDoc pdf(path);
+  ASSERT_EQ(pdf.pages(), 2);
+  std::string first = pdf.page_text(1), second = pdf.page_text(2);
+  for (const char* expected :
+       {"Testverein e.V.", "Zahlungserinnerung", "Anna Adler", "Hauptstraße 1", "12345 Musterstadt",
+        "01.01.2026 - 31.03.2026", "15,00 EUR", "01.04.2026 - 30.06.2026", "25,00 EUR",
+        "Summe: 40,00 EUR", "01.03.2026"}) {
+    EXPECT_NE(first.find(expected), std::string::npos) << expected << "\n" << first;
+  }
+  EXPECT_EQ(first.find("01.07.2026 - 30.09.2026"), std::string::npos) << first;  // paid
+  EXPECT_EQ(first.find("Bert"), std::string::npos);
+  EXPECT_NE(second.find("Bert Berg"), std::string::npos) << second;
+  EXPECT_NE(second.find("Summe: 25,00 EUR"), std::string::npos) << second;
+
+  // Nothing open among the chosen items: no file, a reason.
+  auto none = dir.path() / "leer.pdf";
+  EXPECT_EQ(
+      call_error("export_fee_reminder_pdf",
+                 {{"clubId", club_}, {"feeIds", {by["Anna2026-07-01"]}}, {"path", none.string()}}),
+      "Unter den gewählten Beiträgen ist keiner mehr offen; es wurde kein Mahnschreiben "
+      "erstellt.");
+  EXPECT_FALSE(std::filesystem::exists(none));
+  (void)anna;
+  (void)bert;
 }
 
 // A file written by version 1 keeps its fee items and members; they count as billed for the next

@@ -1,4 +1,6 @@
 import type { Page } from "@playwright/test";
+import { execFileSync } from "node:child_process";
+import path from "node:path";
 import { answerDialogs } from "./support/dialogs";
 import { expect, test } from "./support/fixtures";
 import { addMember, clubId } from "./support/seed";
@@ -41,7 +43,8 @@ const rows = (page: Page) => page.getByTestId("fee-table").locator("tbody tr[dat
 
 test("fee run, repeated run, reminders, payment, waiver and the paid filter", async ({ page, server }) => {
   const club = seed(server);
-  const dialogs = await answerDialogs(page);
+  const letters = path.join(server.dataHome, "mahnungen.pdf");
+  const dialogs = await answerDialogs(page, { save: letters });
   await page.goto(`${server.url}#/finances`);
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Beitragsverwaltung");
   await expect(page.getByText("Noch keine Beiträge vorhanden. Starten Sie einen Beitragslauf.")).toBeVisible();
@@ -73,6 +76,10 @@ test("fee run, repeated run, reminders, payment, waiver and the paid filter", as
   await expect(page.getByTestId("selected-count")).toHaveText("3 ausgewählt");
   await page.getByRole("button", { name: "Mahnen" }).click();
   await expect.poll(() => dialogs.messages.at(-1)).toBe("3 Mahnung(en) vermerkt.");
+  // The letters: one page per member, read back as a reader shows them.
+  const text = execFileSync("pdftotext", ["-layout", letters, "-"]).toString();
+  expect(text.split("\f").filter((p) => p.includes("Zahlungserinnerung"))).toHaveLength(3);
+  expect(text).toContain("Bert Brandt");
   await expect(page.getByTestId("selected-count")).toHaveCount(0);
   await expect(rows(page).filter({ hasText: "1x" })).toHaveCount(3);
   const reminded = fees(server, club).filter((f) => f.reminder_count === 1);

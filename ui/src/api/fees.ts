@@ -187,3 +187,6 @@ export const updateFeeStatus = (feeId: string, status: string) => call<null>("up
 export const deleteMemberFee = (feeId: string) => call<null>("delete_member_fee", { feeId });
 /** Returns the number of fee items on which a reminder was recorded. */
 export const sendFeeReminder = (feeIds: string[]) => call<number>("send_fee_reminder", { feeIds });
+/** Writes the reminder letters for the open items among `feeIds`; returns the number of letters. */
+export const exportFeeReminderPdf = (clubId: string, feeIds: string[], path: string) =>
+  call<{ letters: number }>("export_fee_reminder_pdf", { clubId, feeIds, path });

@@ -4,6 +4,7 @@ import {
   createFeeCategory,
   deleteFeeCategory,
   deleteMemberFee,
+  exportFeeReminderPdf,
   listFeeCategories,
   listFeeRuns,
   queryMemberFees,
@@ -29,7 +30,8 @@ import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { confirm } from "../../lib/bridge";
 import { errorBoxText } from "../../lib/errors";
-import { eurosToCents, formatDate, formatEuro } from "../../lib/format";
+import { saveFileDialog } from "../../lib/dialogs";
+import { eurosToCents, formatDate, formatEuro, todayIso } from "../../lib/format";
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
 import { notify } from "../../store/notices";
@@ -174,6 +176,7 @@ export default function FinancesPage() {
   const [payFee, setPayFee] = useState<MemberFeeDetail | null>(null);
   const [resetFee, setResetFee] = useState<MemberFeeDetail | null>(null);
   const remind = useAction(sendFeeReminder, "save");
+  const writeLetters = useAction(exportFeeReminderPdf, "export");
   const pay = useAction(recordPayment, "save");
   const waive = useAction(updateFeeStatus, "save");
   const removeFee = useAction(deleteMemberFee, "deleteFee");
@@ -183,7 +186,19 @@ export default function FinancesPage() {
   const selectedCount = selection.size;
 
 
+  // "Mahnen": first the letters (one PDF, a page per member), then the reminders are counted.
+  // A cancelled file dialog changes nothing.
   const sendReminders = async () => {
+    const path = await saveFileDialog({
+      filters: [{ name: "PDF", extensions: ["pdf"] }],
+      defaultPath: `mahnungen-${todayIso()}.pdf`,
+    });
+    if (!path) return;
+    const letters = await writeLetters.run(clubId!, [...selection], path);
+    if (!letters.ok) {
+      window.alert(errorBoxText("Fehler: ", letters.error));
+      return;
+    }
     const r = await remind.run([...selection]);
     if (!r.ok) {
       window.alert(errorBoxText("Fehler: ", r.error));
