@@ -187,7 +187,10 @@ JsonText list_member_fees_detailed(AppDb& app, const Args& args) {
     params.push_back(std::move(value));
     std::string n = "?" + std::to_string(params.size());
     std::string c = condition;
-    for (size_t at; (at = c.find('?')) != std::string::npos;) c.replace(at, 1, n);
+    // Every "?" of the condition becomes this one parameter's number.
+    for (size_t at = c.find('?'); at != std::string::npos; at = c.find('?', at + n.size())) {
+      c.replace(at, 1, n);
+    }
     sql += " AND " + c;
   };
   if (filter) {

@@ -330,6 +330,56 @@ TEST_F(FeesTest, DetailedListStatusFilter) {
   EXPECT_EQ(call("list_member_fees_detailed", {{"clubId", club_}}).size(), 3u);
 }
 
+TEST_F(FeesTest, DetailedListSearchFiltersAndSortInTheDatabase) {
+  club_ = make_club();
+  std::string anna = make_member(club_, "Anna", "Adler", {{"member_number", "A-17"}});
+  make_member(club_, "Bert", "Berg_mann", {{"member_number", "B-2"}});
+  make_member(club_, "Carla", "Conrad");
+  std::string cat = make_category(club_, "Monat", 1000, {{"interval", "quarterly"}});
+  run(club_, 2025);
+  run(club_, 2026);
+  auto names = [&](Json args) {
+    args["clubId"] = club_;
+    std::vector<std::string> out;
+    for (auto& f : call("list_member_fees_detailed", args)) {
+      out.push_back(f["member_name"].get<std::string>() + " " +
+                    f["period_start"].get<std::string>());
+    }
+    return out;
+  };
+  struct Case {
+    Json args;
+    size_t count;
+    std::string first;  // how the first row begins
+  };
+  const Case cases[] = {
+      {Json::object(), 24, ""},
+      {{{"search", "adler"}}, 8, "Anna Adler 2026-10-01"},
+      {{{"search", "Adler, An"}}, 8, "Anna Adler 2026-10-01"},
+      {{{"search", "a-17"}}, 8, "Anna Adler 2026-10-01"},
+      {{{"search", "_"}}, 8, "Bert Berg_mann 2026-10-01"},  // taken literally
+      {{{"search", "%"}}, 0, ""},
+      {{{"search", "' OR 1=1 --"}}, 0, ""},
+      {{{"year", 2025}}, 12, ""},
+      {{{"periodStart", "2026-04-01"}}, 3, ""},
+      {{{"categoryId", cat}, {"memberId", anna}}, 8, "Anna Adler 2026-10-01"},
+      {{{"categoryId", "unbekannt"}}, 0, ""},
+      {{{"sort", "member_name"}, {"descending", true}, {"year", 2026}},
+       4 * 3,
+       "Carla Conrad 2026-"},
+      {{{"sort", "period_start"}, {"memberId", anna}}, 8, "Anna Adler 2025-01-01"},
+  };
+  for (const auto& c : cases) {
+    auto got = names(c.args);
+    EXPECT_EQ(got.size(), c.count) << c.args.dump();
+    if (!got.empty()) EXPECT_EQ(got.front().substr(0, c.first.size()), c.first) << c.args.dump();
+  }
+  EXPECT_EQ(call_error("list_member_fees_detailed",
+                       {{"clubId", club_}, {"sort", "mf.amount; DROP TABLE member_fees"}}),
+            "Nach „mf.amount; DROP TABLE member_fees“ kann die Beitragsliste nicht sortieren.");
+  EXPECT_EQ(count("member_fees"), 24);
+}
+
 TEST_F(FeesTest, MemberFeeCategoriesMapsToTheLatestItem) {
   club_ = make_club();
   std::string anna = make_member(club_, "Anna", "Muster");
