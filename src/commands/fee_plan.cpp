@@ -218,10 +218,10 @@ FeePlan plan_fee_run(const Db& db, const FeeRunOptions& o) {
       }
       if (fitting.size() != 1) {
         std::string reason;
-        if (fitting.empty() && !age) {
-          reason = categories.empty() ? "Der Verein hat keine aktive Beitragskategorie."
-                                      : "Kein gültiges Geburtsdatum; die Kategorien richten sich "
-                                        "nach dem Alter.";
+        if (categories.empty()) {
+          reason = "Der Verein hat keine aktive Beitragskategorie.";
+        } else if (fitting.empty() && !age) {
+          reason = "Kein gültiges Geburtsdatum; die Kategorien richten sich nach dem Alter.";
         } else if (fitting.empty()) {
           reason = "Keine Kategorie passt zum Alter " + std::to_string(*age) + ".";
         } else {

@@ -183,7 +183,9 @@ TEST_F(FeeRunsTest, JoinAndExitWithinTheYear) {
     call("generate_fee_run", args(2026));
     auto items = items_of(m);
     ASSERT_EQ(items.size(), c.count);
-    if (c.count) EXPECT_EQ(items.front().substr(6, 10), c.first_start);
+    if (c.count) {
+      EXPECT_EQ(items.front().substr(6, 10), c.first_start);
+    }
   }
 }
 

@@ -372,7 +372,9 @@ TEST_F(FeesTest, DetailedListSearchFiltersAndSortInTheDatabase) {
   for (const auto& c : cases) {
     auto got = names(c.args);
     EXPECT_EQ(got.size(), c.count) << c.args.dump();
-    if (!got.empty()) EXPECT_EQ(got.front().substr(0, c.first.size()), c.first) << c.args.dump();
+    if (!got.empty()) {
+      EXPECT_EQ(got.front().substr(0, c.first.size()), c.first) << c.args.dump();
+    }
   }
   EXPECT_EQ(call_error("list_member_fees_detailed",
                        {{"clubId", club_}, {"sort", "mf.amount; DROP TABLE member_fees"}}),

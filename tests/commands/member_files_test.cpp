@@ -447,7 +447,7 @@ TEST_F(MemberExport, RoundTripThroughEveryFormat) {
       auto kind = std::string(ext) == "xlsx" ? spreadsheet::WorkbookKind::xlsx
                                              : spreadsheet::WorkbookKind::ods;
       for (auto& r : spreadsheet::read_first_sheet(p, kind).rows) {
-        r.cells.resize(17);
+        r.cells.resize(expected_header().size());
         rows.push_back(r.cells);
       }
     }
