@@ -177,9 +177,11 @@ TEST_F(FeeRunsTest, JoinAndExitWithinTheYear) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.join) + " / " + c.exit.dump());
-    Json extra = {{"join_date", c.join}};
-    if (!c.exit.is_null()) extra["exit_date"] = c.exit;
-    std::string m = make_member(club_, "Neu", c.join, extra);
+    std::string m = make_member(club_, "Neu", c.join, {{"join_date", c.join}});
+    // create_member takes no exit date; the member form sets it through update_member.
+    if (!c.exit.is_null()) {
+      call("update_member", {{"id", m}, {"data", {{"exit_date", c.exit}}}});
+    }
     call("generate_fee_run", args(2026));
     auto items = items_of(m);
     ASSERT_EQ(items.size(), c.count);
