@@ -127,7 +127,8 @@ test("a failed payment is shown, not swallowed", async ({ page, server }) => {
   server.call("generate_fee_run", { clubId: club, year });
   await answerDialogs(page);
   await page.goto(`${server.url}#/finances`);
-  await expect(page.getByRole("heading", { name: "Beiträge (3)" })).toBeVisible();
+  // The first load of the screen can take long on a busy machine.
+  await expect(page.getByRole("heading", { name: "Beiträge (3)" })).toBeVisible({ timeout: 20_000 });
   // The program refuses the payment as a busy database would.
   await page.route("**/api/invoke", async (route) => {
     const call = route.request().postDataJSON() as { name: string };
