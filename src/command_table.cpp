@@ -11,6 +11,7 @@
 #include "commands/dashboard.hpp"
 #include "commands/documents.hpp"
 #include "commands/events.hpp"
+#include "commands/fee_runs.hpp"
 #include "commands/fees.hpp"
 #include "commands/groups.hpp"
 #include "commands/member_erasure.hpp"
@@ -41,11 +42,12 @@ std::vector<Command> build_table() {
       member_file_commands(),    personal_data_export_commands(),
       member_erasure_commands(), group_commands(),
       event_commands(),          fee_commands(),
-      cashbook_commands(),       message_commands(),
-      document_commands(),       setting_commands(),
-      backup_commands(),         sepa_commands(),
-      report_commands(),         seed_commands(),
-      system_commands(),         bank_commands(),
+      fee_run_commands(),        cashbook_commands(),
+      message_commands(),        document_commands(),
+      setting_commands(),        backup_commands(),
+      sepa_commands(),           report_commands(),
+      seed_commands(),           system_commands(),
+      bank_commands(),
   };
   for (auto area : areas) all.insert(all.end(), area.begin(), area.end());
   return all;

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "commands/fee_plan.hpp"
 #include "core/error.hpp"
 #include "core/money.hpp"
 #include "core/partial_update.hpp"
 #include "core/transaction.hpp"
+#include "services/pdf_generator/text.hpp"
 
 namespace talmora {
 
@@ -34,7 +36,7 @@ constexpr std::array<std::string_view, 16> kFeeFields = {"id",
                                                          "created_at",
                                                          "updated_at"};
 
-constexpr std::array<std::string_view, 14> kFeeDetailFields = {"id",
+constexpr std::array<std::string_view, 18> kFeeDetailFields = {"id",
                                                                "member_id",
                                                                "member_name",
                                                                "fee_category_id",
@@ -47,7 +49,41 @@ constexpr std::array<std::string_view, 14> kFeeDetailFields = {"id",
                                                                "paid_date",
                                                                "paid_amount",
                                                                "reminder_count",
-                                                               "last_reminder_date"};
+                                                               "last_reminder_date",
+                                                               "member_number",
+                                                               "payment_method",
+                                                               "notes",
+                                                               "fee_run_id"};
+
+std::string two(unsigned v) {
+  return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
+}
+
+std::string iso_date(const LocalDate& d) {
+  return std::to_string(d.year) + "-" + two(d.month) + "-" + two(d.day);
+}
+
+bool is_iso_date(const std::string& s) {
+  return s.size() == 10 && age_on(s, s).has_value();
+}
+
+std::string format_cents(int64_t cents) {
+  return pdf::format_amount_eur(cents);
+}
+
+std::string status_label(const std::string& status) {
+  if (status == "paid") return "Bezahlt";
+  if (status == "waived") return "Erlassen";
+  if (status == "open") return "Offen (teilweise bezahlt)";
+  return status;
+}
+
+std::string method_label(const std::string& method) {
+  if (method == "transfer" || method == "bank") return "Überweisung";
+  if (method == "direct_debit") return "Lastschrift";
+  if (method == "cash") return "Bar";
+  return method;
+}
 
 // ---- Fee categories ----
 
@@ -116,78 +152,6 @@ Json delete_fee_category(AppDb& app, const Args& args) {
 
 // ---- Fee items and the fee run ----
 
-Json generate_fee_run(AppDb& app, const Args& args) {
-  std::string club_id = args.str("clubId");
-  int32_t year = args.i32("year");
-
-  std::string now = app.timestamp();
-  std::string preview_id = new_uuid();
-  std::string y = std::to_string(year);
-  std::string period_start = y + "-01-01";
-  std::string period_end = y + "-12-31";
-  std::string due_date = y + "-03-01";
-
-  struct Category {
-    std::string id;
-    int64_t amount;
-  };
-  uint64_t count = 0;
-  int64_t total = 0;
-  Db db = app.db();
-
-  // One transaction for the whole run: one disk sync for thousands of items, and another process
-  // cannot slip a duplicate in between the question and the insert. Items inserted before a
-  // failure are kept.
-  bulk_write(db, [&] {
-    std::vector<Category> categories;
-    {
-      Stmt q = db.prepare(
-          "SELECT id, amount, interval FROM fee_categories WHERE club_id = ?1 AND is_active = 1");
-      q.bind(1, club_id);
-      while (q.step()) categories.push_back({q.text(0), q.int64(1)});
-    }
-    std::vector<std::string> members;
-    {
-      Stmt q = db.prepare("SELECT id FROM club_members WHERE club_id = ?1 AND status = 'active'");
-      q.bind(1, club_id);
-      while (q.step()) members.push_back(q.text(0));
-    }
-
-    Stmt exists = db.prepare(
-        "SELECT COUNT(*) > 0 FROM member_fees WHERE member_id = ?1 AND fee_category_id = ?2 AND "
-        "period_start = ?3");
-    Stmt insert = db.prepare(
-        "INSERT INTO member_fees (id, member_id, fee_category_id, amount, period_start, "
-        "period_end, status, due_date, created_at, updated_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'open', ?7, ?8, ?9)");
-    for (const auto& member : members) {
-      for (const auto& cat : categories) {
-        // A failing question ends the run: treating the pair as unbilled could bill it twice.
-        std::array<SqlValue, 3> key = {member, cat.id, period_start};
-        exists.bind_all(key);
-        bool billed = exists.step() && exists.int64(0) != 0;
-        exists.reset();
-        if (billed) continue;
-
-        int64_t next_total = checked_add(total, cat.amount);
-        std::array<SqlValue, 9> row = {new_uuid(), member,   cat.id, cat.amount, period_start,
-                                       period_end, due_date, now,    now};
-        insert.bind_all(row);
-        insert.run();
-        insert.reset();
-        ++count;
-        total = next_total;
-      }
-    }
-  });
-
-  Json rec = Json::object();
-  rec["count"] = count;
-  rec["total_amount"] = total;
-  rec["preview_id"] = preview_id;
-  return rec;
-}
-
 JsonText list_member_fees(AppDb& app, const Args& args) {
   return app.db().records_json(
       "SELECT mf.id, mf.member_id, mf.fee_category_id, mf.amount, mf.period_start, "
@@ -198,26 +162,99 @@ JsonText list_member_fees(AppDb& app, const Args& args) {
       kFeeFields, {args.str("clubId")});
 }
 
+// Filters and sorting run in SQL, so a club with 100,000 items sends only what is asked for.
+// Sort keys are looked up in a fixed table; the text from outside never becomes SQL.
 JsonText list_member_fees_detailed(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   auto filter = args.opt_str("statusFilter");
+  auto search = args.opt_str("search");
+  auto category = args.opt_str("categoryId");
+  auto member = args.opt_str("memberId");
+  auto period = args.opt_str("periodStart");
+  auto year = args.opt_i32("year");
+  auto sort = args.opt_str("sort");
+  bool descending = optional_bool(args, "descending").value_or(false);
 
   std::string sql =
       "SELECT mf.id, mf.member_id, cm.first_name || ' ' || cm.last_name, mf.fee_category_id, "
       "fc.name, mf.amount, mf.period_start, mf.period_end, mf.status, mf.due_date, "
-      "mf.paid_date, mf.paid_amount, mf.reminder_count, mf.last_reminder_date "
+      "mf.paid_date, mf.paid_amount, mf.reminder_count, mf.last_reminder_date, "
+      "cm.member_number, mf.payment_method, mf.notes, mf.fee_run_id "
       "FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
       "JOIN fee_categories fc ON mf.fee_category_id = fc.id WHERE cm.club_id = ?1";
   std::vector<SqlValue> params = {club_id};
+  auto add = [&](const std::string& condition, SqlValue value) {
+    params.push_back(std::move(value));
+    std::string n = "?" + std::to_string(params.size());
+    std::string c = condition;
+    // Every "?" of the condition becomes this one parameter's number.
+    for (size_t at = c.find('?'); at != std::string::npos; at = c.find('?', at + n.size())) {
+      c.replace(at, 1, n);
+    }
+    sql += " AND " + c;
+  };
   if (filter) {
     std::string status;
     for (char ch : *filter) {
       if (ch != '\'') status += ch;
     }
-    sql += " AND mf.status = ?2";
-    params.emplace_back(std::move(status));
+    add("mf.status = ?", status);
   }
-  sql += " ORDER BY mf.due_date DESC";
+  if (search && !search->empty()) {
+    // Case-insensitive for ASCII letters; % and _ in the text are taken literally.
+    std::string pattern = "%";
+    for (char ch : *search) {
+      if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
+      pattern += ch;
+    }
+    pattern += "%";
+    add("(cm.first_name || ' ' || cm.last_name LIKE ? ESCAPE '\\' OR cm.last_name || ', ' || "
+        "cm.first_name LIKE ? ESCAPE '\\' OR COALESCE(cm.member_number, '') LIKE ? ESCAPE "
+        "'\\')",
+        pattern);
+  }
+  if (category) add("mf.fee_category_id = ?", *category);
+  if (member) add("mf.member_id = ?", *member);
+  if (period) add("mf.period_start = ?", *period);
+  if (year) {
+    add("mf.period_start >= ?", std::to_string(*year) + "-01-01");
+    add("mf.period_start <= ?", std::to_string(*year) + "-12-31");
+  }
+
+  static const std::pair<std::string_view, std::string_view> kSorts[] = {
+      {"member_name", "cm.last_name, cm.first_name"},
+      {"member_number", "cm.member_number"},
+      {"category_name", "fc.name"},
+      {"period_start", "mf.period_start"},
+      {"amount", "mf.amount"},
+      {"due_date", "mf.due_date"},
+      {"status", "mf.status"},
+      {"reminder_count", "mf.reminder_count"},
+      {"paid_amount", "mf.paid_amount"},
+  };
+  std::string order = "mf.due_date";
+  bool desc = true;  // the list's order when no column is chosen: latest due date first
+  if (sort) {
+    bool known = false;
+    for (const auto& [key, expr] : kSorts) {
+      if (*sort == key) {
+        order = std::string(expr);
+        known = true;
+      }
+    }
+    if (!known) throw CommandError("Nach „" + *sort + "“ kann die Beitragsliste nicht sortieren.");
+    desc = descending;
+  }
+  std::string dir = desc ? " DESC" : " ASC";
+  std::string by;
+  for (size_t start = 0; start < order.size();) {
+    size_t comma = order.find(", ", start);
+    std::string part =
+        order.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    by += (by.empty() ? "" : ", ") + part + dir;
+    start = comma == std::string::npos ? order.size() : comma + 2;
+  }
+  sql += " ORDER BY " + by + ", mf.id";
   return app.db().records_json(sql, kFeeDetailFields, params);
 }
 
@@ -237,16 +274,114 @@ Json get_member_fee_categories(AppDb& app, const Args& args) {
 
 // ---- Payments, status and reminders ----
 
+// Payments are rows of fee_payments; the item's paid_amount is their sum and paid_date and
+// payment_method those of the latest one. The item is "paid" once the sum reaches its amount;
+// before that it stays open with the rest visibly owed.
 Json record_payment(AppDb& app, const Args& args) {
   std::string id = args.str("feeId");
   int64_t amount = args.i64("amount");
   std::string method = args.str("method");
+  auto date = args.opt_str("date");
+  auto note = args.opt_str("note");
+  bool book = optional_bool(args, "bookInCashbook").value_or(false);
+  if (amount <= 0) throw CommandError("Der gezahlte Betrag muss größer als 0,00 € sein.");
+  std::string day = date.value_or(iso_date(app.today_local()));
+  if (!is_iso_date(day)) {
+    throw CommandError("Das Zahlungsdatum „" + day + "“ ist kein gültiges Datum (JJJJ-MM-TT).");
+  }
   std::string now = app.timestamp();
-  app.db().execute(
-      "UPDATE member_fees SET status = 'paid', paid_date = ?1, paid_amount = ?2, "
-      "payment_method = ?3, updated_at = ?4 WHERE id = ?5",
-      {now, amount, method, now, id});
+  Db db = app.db();
+  atomic(db, [&] {
+    Stmt q = db.prepare(
+        "SELECT mf.amount, mf.status, cm.club_id, cm.first_name || ' ' || cm.last_name, fc.name, "
+        "mf.period_start, mf.period_end, "
+        "(SELECT COALESCE(SUM(amount), 0) FROM fee_payments WHERE member_fee_id = mf.id) "
+        "FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
+        "JOIN fee_categories fc ON mf.fee_category_id = fc.id WHERE mf.id = ?1");
+    q.bind(1, id);
+    // An unknown item is no error: nothing to record.
+    if (!q.step()) return;
+    int64_t due = q.int64(0);
+    std::string status = q.text(1);
+    std::string club_id = q.text(2);
+    std::string what = "Mitgliedsbeitrag " + q.text(4) + " " + q.text(3) + " (" + q.text(5) +
+                       " bis " + q.text(6) + ")";
+    int64_t paid = checked_add(q.int64(7), amount);
+    if (status == "paid") {
+      throw CommandError(
+          "Dieser Beitrag ist schon bezahlt. Um die Zahlung zu ändern, zuerst „Zurücksetzen“.");
+    }
+    db.execute(
+        "INSERT INTO fee_payments (id, member_fee_id, amount, payment_date, payment_method, "
+        "notes, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+        {new_uuid(), id, amount, day, method, sql_opt(note), now});
+    db.execute(
+        "UPDATE member_fees SET status = ?1, paid_date = ?2, paid_amount = ?3, "
+        "payment_method = ?4, updated_at = ?5 WHERE id = ?6",
+        {std::string(paid >= due ? "paid" : "open"), day, paid, method, now, id});
+    if (book) {
+      int32_t year = std::stoi(day.substr(0, 4));
+      int64_t next = db.query_int(
+                         "SELECT COALESCE(MAX(entry_number), 0) FROM cashbook_entries WHERE "
+                         "club_id = ?1 AND fiscal_year = ?2",
+                         {club_id, int64_t{year}}) +
+                     1;
+      db.execute(
+          "INSERT INTO cashbook_entries (id, club_id, entry_number, date, description, category, "
+          "amount, entry_type, fiscal_year, member_fee_id, created_at, updated_at) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, 'Mitgliedsbeiträge', ?6, 'income', ?7, ?8, ?9, ?9)",
+          {new_uuid(), club_id, next, day, what, amount, int64_t{year}, id, now});
+    }
+  });
   return nullptr;
+}
+
+// "Zurücksetzen": a paid, part-paid or waived item becomes open again; its payments are removed
+// and a line in its notes says what was undone. Bookings in the cash book stay: money that was
+// booked is corrected there, with a counter entry, never by deleting the entry.
+Json reset_fee_status(AppDb& app, const Args& args) {
+  std::string id = args.str("feeId");
+  auto reason = args.opt_str("note");
+  std::string now = app.timestamp();
+  std::string today = iso_date(app.today_local());
+  Db db = app.db();
+  return atomic(db, [&]() -> Json {
+    Stmt q = db.prepare(
+        "SELECT status, paid_amount, paid_date, payment_method, notes, "
+        "(SELECT COUNT(*) FROM fee_payments WHERE member_fee_id = mf.id), "
+        "(SELECT COUNT(*) FROM cashbook_entries WHERE member_fee_id = mf.id) "
+        "FROM member_fees mf WHERE id = ?1");
+    q.bind(1, id);
+    if (!q.step()) throw CommandError("Der Beitrag wurde nicht gefunden.");
+    std::string status = q.text(0);
+    bool has_payment = !q.is_null(1) || q.int64(5) > 0;
+    if (status == "open" && !has_payment) {
+      throw CommandError("Dieser Beitrag ist schon offen; es gibt nichts zurückzusetzen.");
+    }
+    std::string line = today + " zurückgesetzt: war „" + status_label(status) + "“";
+    if (!q.is_null(1)) {
+      line += ", gezahlt " + format_cents(q.int64(1));
+      if (auto d = q.opt_text(2)) line += " am " + d->substr(0, 10);
+      if (auto m = q.opt_text(3)) line += " (" + method_label(*m) + ")";
+    }
+    if (reason && !reason->empty()) line += ". Grund: " + *reason;
+    auto notes = q.opt_text(4);
+    bool booked = q.int64(6) > 0;
+    std::string all_notes = notes && !notes->empty() ? *notes + "\n" + line : line;
+    db.execute("DELETE FROM fee_payments WHERE member_fee_id = ?1", {id});
+    db.execute(
+        "UPDATE member_fees SET status = 'open', paid_date = NULL, paid_amount = NULL, "
+        "payment_method = NULL, notes = ?1, updated_at = ?2 WHERE id = ?3",
+        {all_notes, now, id});
+    Json rec = Json::object();
+    rec["note"] = line;
+    rec["message"] = booked
+                         ? std::string(
+                               "Beitrag ist wieder offen. Die Buchung im Kassenbuch bleibt stehen; "
+                               "bitte dort eine Gegenbuchung erfassen.")
+                         : std::string("Beitrag ist wieder offen.");
+    return rec;
+  });
 }
 
 Json update_fee_status(AppDb& app, const Args& args) {
@@ -297,13 +432,14 @@ std::span<const Command> fee_commands() {
        list_fee_categories},
       {"update_fee_category", "Ändert Felder einer Beitragskategorie", update_fee_category},
       {"delete_fee_category", "Deaktiviert eine Beitragskategorie", delete_fee_category},
-      {"generate_fee_run", "Erstellt die offenen Beiträge eines Jahres", generate_fee_run},
       {"list_member_fees", "Listet alle Beiträge der Mitglieder eines Vereins", list_member_fees},
       {"list_member_fees_detailed", "Listet Beiträge mit Mitglieds- und Kategorienamen",
        list_member_fees_detailed},
       {"get_member_fee_categories",
        "Ordnet jedem Mitglied die Kategorie seines letzten Beitrags zu", get_member_fee_categories},
       {"record_payment", "Vermerkt die Zahlung eines Beitrags", record_payment},
+      {"reset_fee_status", "Setzt einen bezahlten oder erlassenen Beitrag wieder auf offen",
+       reset_fee_status},
       {"update_fee_status", "Setzt den Status eines Beitrags", update_fee_status},
       {"delete_member_fee", "Löscht einen Beitrag", delete_member_fee},
       {"send_fee_reminder", "Vermerkt Mahnungen für offene Beiträge", send_fee_reminder},

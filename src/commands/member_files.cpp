@@ -770,17 +770,22 @@ struct ExportColumn {
   const char* header;
   int column;
 };
+// The member's own fee category, "beitragsfrei", or empty (by age): after the member columns.
+constexpr int kFeeCategoryColumn = -1;
 constexpr ExportColumn kExportColumns[] = {
-    {"Mitgliedsnr.", 2}, {"Vorname", 3},      {"Nachname", 4},        {"E-Mail", 5},
-    {"Telefon", 6},      {"Geburtsdatum", 7}, {"Geschlecht", 8},      {"Straße", 9},
-    {"PLZ", 10},         {"Ort", 11},         {"Eintrittsdatum", 12}, {"Austrittsdatum", 13},
-    {"Status", 14},      {"Rolle", 15},       {"IBAN", 16},           {"BIC", 17},
-    {"Notizen", 20}};
+    {"Mitgliedsnr.", 2}, {"Vorname", 3},         {"Nachname", 4},
+    {"E-Mail", 5},       {"Telefon", 6},         {"Geburtsdatum", 7},
+    {"Geschlecht", 8},   {"Straße", 9},          {"PLZ", 10},
+    {"Ort", 11},         {"Eintrittsdatum", 12}, {"Austrittsdatum", 13},
+    {"Status", 14},      {"Rolle", 15},          {"IBAN", 16},
+    {"BIC", 17},         {"Notizen", 20},        {"Beitragskategorie", kFeeCategoryColumn}};
 
 Stmt export_statement(AppDb& app, const std::string& club_id) {
-  Stmt st = app.db().prepare("SELECT " + std::string(MEMBER_COLUMNS) +
-                             " FROM club_members WHERE club_id = ?1 ORDER BY last_name, "
-                             "first_name");
+  Stmt st = app.db().prepare(
+      "SELECT " + std::string(MEMBER_COLUMNS) +
+      ", CASE WHEN fee_exempt = 1 THEN 'beitragsfrei' ELSE (SELECT fc.name FROM fee_categories fc "
+      "WHERE fc.id = club_members.fee_category_id) END FROM club_members WHERE club_id = ?1 "
+      "ORDER BY last_name, first_name");
   st.bind(1, club_id);
   return st;
 }
@@ -789,7 +794,10 @@ Stmt export_statement(AppDb& app, const std::string& club_id) {
 bool next_export_row(Stmt& st, std::vector<std::string>& row) {
   if (!st.step()) return false;
   row.resize(std::size(kExportColumns));
-  for (size_t i = 0; i < row.size(); ++i) row[i] = st.text(kExportColumns[i].column);
+  for (size_t i = 0; i < row.size(); ++i) {
+    int col = kExportColumns[i].column;
+    row[i] = st.text(col == kFeeCategoryColumn ? st.columns() - 1 : col);
+  }
   return true;
 }
 

@@ -221,12 +221,12 @@ Json seed_test_data(AppDb& app, const Args&) {
 
     const std::string adult_fee_id = new_uuid();
     db.execute(
-        "INSERT INTO fee_categories (id, club_id, name, amount, interval) VALUES (?1, ?2, "
-        "'Mitgliedsbeitrag Erwachsene', 12000, 'yearly')",
+        "INSERT INTO fee_categories (id, club_id, name, amount, interval, age_from) VALUES (?1, "
+        "?2, 'Mitgliedsbeitrag Erwachsene', 12000, 'yearly', 18)",
         {adult_fee_id, club_id});
     db.execute(
-        "INSERT INTO fee_categories (id, club_id, name, amount, interval) VALUES (?1, ?2, "
-        "'Mitgliedsbeitrag Jugend', 6000, 'yearly')",
+        "INSERT INTO fee_categories (id, club_id, name, amount, interval, age_to) VALUES (?1, ?2, "
+        "'Mitgliedsbeitrag Jugend', 6000, 'yearly', 17)",
         {new_uuid(), club_id});
 
     for (size_t i = 0; i < kBookings.size(); ++i) {

@@ -163,7 +163,8 @@ TEST_F(FeesTest, RetiredCategoryIsNotBilledButKeepsItsNameInListings) {
   EXPECT_EQ(listed[0]["member_id"], member);
 }
 
-TEST_F(FeesTest, FeeRunBillsEveryActiveMemberOnceForEveryActiveCategory) {
+// One category without an age range: every active member of the club is billed once.
+TEST_F(FeesTest, FeeRunBillsEveryActiveMemberOnceWithTheOnlyCategory) {
   set_now("2026-01-15T08:30:00Z");
   club_ = make_club();
   std::string other = make_club("Anderer Verein");
@@ -175,35 +176,30 @@ TEST_F(FeesTest, FeeRunBillsEveryActiveMemberOnceForEveryActiveCategory) {
   }
   make_member(other, "Fremd", "Mitglied");
   make_category(club_, "Erwachsene", 12000);
-  make_category(club_, "Förderbeitrag", 6000, {{"interval", "monthly"}});
   make_category(other, "Fremd", 999);
 
   Json first = run(club_, 2025);
-  EXPECT_EQ(first["count"], 6);
-  EXPECT_EQ(first["total_amount"], 54000);
+  EXPECT_EQ(first["count"], 3);
+  EXPECT_EQ(first["total_amount"], 36000);
   EXPECT_TRUE(std::regex_match(first["preview_id"].get<std::string>(),
                                std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
                                           "[0-9a-f]{12}")));
-  EXPECT_EQ(count("member_fees"), 6);
+  EXPECT_EQ(count("member_fees"), 3);
   EXPECT_EQ(count("member_fees WHERE status = 'open' AND period_start = '2025-01-01' AND "
                   "period_end = '2025-12-31' AND due_date = '2025-03-01' AND reminder_count = 0 "
                   "AND paid_date IS NULL AND created_at = '2026-01-15T08:30:00+00:00' AND "
                   "updated_at = created_at"),
-            6);
-  for (const auto& m : active) {
-    EXPECT_EQ(fee_of(club_, m, "Erwachsene")["amount"], 12000);
-    // A monthly category is billed once for the whole year at its amount.
-    EXPECT_EQ(fee_of(club_, m, "Förderbeitrag")["amount"], 6000);
-  }
+            3);
+  for (const auto& m : active) EXPECT_EQ(fee_of(club_, m, "Erwachsene")["amount"], 12000);
 
   Json second = run(club_, 2025);
   EXPECT_EQ(second["count"], 0);
   EXPECT_EQ(second["total_amount"], 0);
   EXPECT_NE(second["preview_id"], first["preview_id"]);
-  EXPECT_EQ(count("member_fees"), 6);
+  EXPECT_EQ(count("member_fees"), 3);
 
-  EXPECT_EQ(run(club_, 2026)["count"], 6);
-  EXPECT_EQ(count("member_fees WHERE due_date = '2026-03-01'"), 6);
+  EXPECT_EQ(run(club_, 2026)["count"], 3);
+  EXPECT_EQ(count("member_fees WHERE due_date = '2026-03-01'"), 3);
 
   Json unknown = run("unbekannt", 2025);
   EXPECT_EQ(unknown["count"], 0);
@@ -235,35 +231,12 @@ TEST_F(FeesTest, RerunSkipsPaidAndWaivedButRebillsDeletedItems) {
   EXPECT_EQ(count("member_fees"), 3);
 }
 
-TEST_F(FeesTest, FailedFeeRunKeepsTheItemsInsertedBeforeTheFailure) {
-  club_ = make_club();
-  for (auto n : {"A", "B", "C", "D"}) make_member(club_, n, "Mitglied");
-  make_category(club_, "Erwachsene", 12000);
-  db().exec(
-      "CREATE TRIGGER stop_third BEFORE INSERT ON member_fees "
-      "WHEN (SELECT COUNT(*) FROM member_fees) >= 2 BEGIN SELECT RAISE(ABORT, 'Platte voll'); "
-      "END");
-  EXPECT_EQ(call_error("generate_fee_run", {{"clubId", club_}, {"year", 2025}}), "Platte voll");
-  EXPECT_EQ(count("member_fees"), 2);
-  EXPECT_FALSE(db().in_transaction());
-
-  // The next run after the cause is gone completes the year.
-  db().exec("DROP TRIGGER stop_third");
-  Json rest = run(club_, 2025);
-  EXPECT_EQ(rest["count"], 2);
-  EXPECT_EQ(count("member_fees"), 4);
-}
-
-TEST_F(FeesTest, FeeRunTotalThatWouldOverflowEndsTheRun) {
+TEST_F(FeesTest, FeeRunTotalThatWouldOverflowWritesNothing) {
   club_ = make_club();
   for (auto n : {"A", "B"}) make_member(club_, n, "Mitglied");
   make_category(club_, "Riesig", std::numeric_limits<int64_t>::max());
   EXPECT_EQ(call_error("generate_fee_run", {{"clubId", club_}, {"year", 2025}}), kSumTooLarge);
-  EXPECT_EQ(count("member_fees"), 1);
-  // The next run bills the rest, with a total that fits.
-  Json rest = run(club_, 2025);
-  EXPECT_EQ(rest["count"], 1);
-  EXPECT_EQ(rest["total_amount"], std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(count("member_fees"), 0);
 }
 
 TEST_F(FeesTest, FeeRunArgumentErrors) {
@@ -316,7 +289,8 @@ TEST_F(FeesTest, ListsAreTheClubsItemsLatestDueDateFirst) {
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "member_id", "member_name", "fee_category_id",
                                             "category_name", "amount", "period_start", "period_end",
                                             "status", "due_date", "paid_date", "paid_amount",
-                                            "reminder_count", "last_reminder_date"}));
+                                            "reminder_count", "last_reminder_date", "member_number",
+                                            "payment_method", "notes", "fee_run_id"}));
   EXPECT_EQ(detailed[0]["member_name"], "Anna Muster");
   EXPECT_EQ(detailed[0]["member_id"], anna);
   EXPECT_EQ(detailed[0]["id"], plain[0]["id"]);
@@ -356,6 +330,58 @@ TEST_F(FeesTest, DetailedListStatusFilter) {
   EXPECT_EQ(call("list_member_fees_detailed", {{"clubId", club_}}).size(), 3u);
 }
 
+TEST_F(FeesTest, DetailedListSearchFiltersAndSortInTheDatabase) {
+  club_ = make_club();
+  std::string anna = make_member(club_, "Anna", "Adler", {{"member_number", "A-17"}});
+  make_member(club_, "Bert", "Berg_mann", {{"member_number", "B-2"}});
+  make_member(club_, "Carla", "Conrad");
+  std::string cat = make_category(club_, "Monat", 1000, {{"interval", "quarterly"}});
+  run(club_, 2025);
+  run(club_, 2026);
+  auto names = [&](Json args) {
+    args["clubId"] = club_;
+    std::vector<std::string> out;
+    for (auto& f : call("list_member_fees_detailed", args)) {
+      out.push_back(f["member_name"].get<std::string>() + " " +
+                    f["period_start"].get<std::string>());
+    }
+    return out;
+  };
+  struct Case {
+    Json args;
+    size_t count;
+    std::string first;  // how the first row begins
+  };
+  const Case cases[] = {
+      {Json::object(), 24, ""},
+      {{{"search", "adler"}}, 8, "Anna Adler 2026-10-01"},
+      {{{"search", "Adler, An"}}, 8, "Anna Adler 2026-10-01"},
+      {{{"search", "a-17"}}, 8, "Anna Adler 2026-10-01"},
+      {{{"search", "_"}}, 8, "Bert Berg_mann 2026-10-01"},  // taken literally
+      {{{"search", "%"}}, 0, ""},
+      {{{"search", "' OR 1=1 --"}}, 0, ""},
+      {{{"year", 2025}}, 12, ""},
+      {{{"periodStart", "2026-04-01"}}, 3, ""},
+      {{{"categoryId", cat}, {"memberId", anna}}, 8, "Anna Adler 2026-10-01"},
+      {{{"categoryId", "unbekannt"}}, 0, ""},
+      {{{"sort", "member_name"}, {"descending", true}, {"year", 2026}},
+       4 * 3,
+       "Carla Conrad 2026-"},
+      {{{"sort", "period_start"}, {"memberId", anna}}, 8, "Anna Adler 2025-01-01"},
+  };
+  for (const auto& c : cases) {
+    auto got = names(c.args);
+    EXPECT_EQ(got.size(), c.count) << c.args.dump();
+    if (!got.empty()) {
+      EXPECT_EQ(got.front().substr(0, c.first.size()), c.first) << c.args.dump();
+    }
+  }
+  EXPECT_EQ(call_error("list_member_fees_detailed",
+                       {{"clubId", club_}, {"sort", "mf.amount; DROP TABLE member_fees"}}),
+            "Nach „mf.amount; DROP TABLE member_fees“ kann die Beitragsliste nicht sortieren.");
+  EXPECT_EQ(count("member_fees"), 24);
+}
+
 TEST_F(FeesTest, MemberFeeCategoriesMapsToTheLatestItem) {
   club_ = make_club();
   std::string anna = make_member(club_, "Anna", "Muster");
@@ -374,7 +400,7 @@ TEST_F(FeesTest, MemberFeeCategoriesMapsToTheLatestItem) {
   EXPECT_EQ(call("get_member_fee_categories", {{"clubId", "unbekannt"}}), Json::object());
 }
 
-TEST_F(FeesTest, PaymentAndStatusChanges) {
+TEST_F(FeesTest, PartPaymentsLeaveTheRestOpenUntilTheSumIsReached) {
   set_now("2026-03-01T10:00:00Z");
   club_ = make_club();
   make_member(club_, "Anna", "Muster");
@@ -383,42 +409,126 @@ TEST_F(FeesTest, PaymentAndStatusChanges) {
   std::string id = call("list_member_fees", {{"clubId", club_}})[0]["id"];
 
   set_now("2026-03-05T09:00:00Z");
+  // A smaller amount is a part payment: still open, 70,00 EUR visibly owed.
   EXPECT_TRUE(
-      call("record_payment", {{"feeId", id}, {"amount", 5000}, {"method", "bank"}}).is_null());
+      call("record_payment",
+           {{"feeId", id}, {"amount", 5000}, {"method", "transfer"}, {"date", "2026-02-27"}})
+          .is_null());
+  Json part = fee_row(id);
+  EXPECT_EQ(part["status"], "open");
+  EXPECT_EQ(part["paid_amount"], 5000);
+  EXPECT_EQ(part["amount"], 12000);
+  EXPECT_EQ(part["paid_date"], "2026-02-27");  // the day the money came, not the click
+  EXPECT_EQ(part["updated_at"], "2026-03-05T09:00:00+00:00");
+  // Without a date: today. The rest completes the item.
+  call("record_payment", {{"feeId", id}, {"amount", 7000}, {"method", "cash"}});
   Json paid = fee_row(id);
   EXPECT_EQ(paid["status"], "paid");
-  EXPECT_EQ(paid["paid_amount"], 5000);
-  EXPECT_EQ(paid["amount"], 12000);
-  EXPECT_EQ(paid["payment_method"], "bank");
-  EXPECT_EQ(paid["paid_date"], "2026-03-05T09:00:00+00:00");
-  EXPECT_EQ(paid["updated_at"], "2026-03-05T09:00:00+00:00");
+  EXPECT_EQ(paid["paid_amount"], 12000);
+  EXPECT_EQ(paid["paid_date"], "2026-03-05");
+  EXPECT_EQ(paid["payment_method"], "cash");
+  EXPECT_EQ(count("fee_payments WHERE member_fee_id = '" + id + "'"), 2);
+  EXPECT_EQ(count("cashbook_entries"), 0);  // booked only when asked
 
-  // Back to open keeps the payment fields; waived then paid again overwrites them.
-  set_now("2026-03-06T09:00:00Z");
-  call("update_fee_status", {{"feeId", id}, {"status", "open"}});
-  Json reopened = fee_row(id);
-  EXPECT_EQ(reopened["status"], "open");
-  EXPECT_EQ(reopened["paid_amount"], 5000);
-  EXPECT_EQ(reopened["updated_at"], "2026-03-06T09:00:00+00:00");
+  // A paid item takes no further payment until it is reset.
+  EXPECT_EQ(call_error("record_payment", {{"feeId", id}, {"amount", 1}, {"method", "cash"}}),
+            "Dieser Beitrag ist schon bezahlt. Um die Zahlung zu ändern, zuerst „Zurücksetzen“.");
 
-  call("update_fee_status", {{"feeId", id}, {"status", "waived"}});
-  EXPECT_EQ(fee_row(id)["status"], "waived");
-  set_now("2026-03-07T09:00:00Z");
-  call("record_payment", {{"feeId", id}, {"amount", 12000}, {"method", "bar"}});
-  Json repaid = fee_row(id);
-  EXPECT_EQ(repaid["status"], "paid");
-  EXPECT_EQ(repaid["paid_amount"], 12000);
-  EXPECT_EQ(repaid["payment_method"], "bar");
-  EXPECT_EQ(repaid["paid_date"], "2026-03-07T09:00:00+00:00");
-
+  struct Bad {
+    Json args;
+    std::string error;
+  };
+  const Bad bad[] = {
+      {{{"feeId", id}, {"amount", 0}, {"method", "cash"}},
+       "Der gezahlte Betrag muss größer als 0,00 € sein."},
+      {{{"feeId", id}, {"amount", -5}, {"method", "cash"}},
+       "Der gezahlte Betrag muss größer als 0,00 € sein."},
+      {{{"feeId", id}, {"amount", 1}, {"method", "cash"}, {"date", "2026-13-01"}},
+       "Das Zahlungsdatum „2026-13-01“ ist kein gültiges Datum (JJJJ-MM-TT)."},
+      {{{"feeId", id}, {"amount", 1}},
+       "invalid args `method` for command `record_payment`: command record_payment missing "
+       "required key method"},
+  };
+  for (const auto& b : bad) EXPECT_EQ(call_error("record_payment", b.args), b.error);
+  EXPECT_EQ(fee_row(id), paid);
   // Unknown ids change nothing and are no error.
   EXPECT_TRUE(call("record_payment", {{"feeId", "unbekannt"}, {"amount", 1}, {"method", "bank"}})
                   .is_null());
-  EXPECT_TRUE(call("update_fee_status", {{"feeId", "unbekannt"}, {"status", "paid"}}).is_null());
-  EXPECT_EQ(call_error("record_payment", {{"feeId", id}, {"amount", 1}}),
-            "invalid args `method` for command `record_payment`: command record_payment missing "
-            "required key method");
-  EXPECT_EQ(fee_row(id), repaid);
+}
+
+TEST_F(FeesTest, ResetReturnsPaidOrWaivedItemsToOpenWithANote) {
+  set_now("2026-03-01T10:00:00Z");
+  club_ = make_club();
+  for (auto n : {"A", "B", "C"}) make_member(club_, n, "Mitglied");
+  make_category(club_, "Erwachsene", 12000);
+  run(club_, 2025);
+  Json all = call("list_member_fees", {{"clubId", club_}});
+  std::string paid = all[0]["id"], waived = all[1]["id"], open = all[2]["id"];
+  call("record_payment",
+       {{"feeId", paid}, {"amount", 12000}, {"method", "transfer"}, {"date", "2026-02-20"}});
+  call("update_fee_status", {{"feeId", waived}, {"status", "waived"}});
+
+  set_now("2026-03-10T10:00:00Z");
+  Json r = call("reset_fee_status", {{"feeId", paid}, {"note", "Falsches Mitglied"}});
+  EXPECT_EQ(r["message"], "Beitrag ist wieder offen.");
+  Json back = fee_row(paid);
+  EXPECT_EQ(back["status"], "open");
+  EXPECT_TRUE(back["paid_amount"].is_null());
+  EXPECT_TRUE(back["paid_date"].is_null());
+  EXPECT_EQ(back["notes"],
+            "2026-03-10 zurückgesetzt: war „Bezahlt“, gezahlt 120,00 EUR am 2026-02-20 "
+            "(Überweisung). Grund: Falsches Mitglied");
+  EXPECT_EQ(count("fee_payments"), 0);
+
+  call("reset_fee_status", {{"feeId", waived}});
+  EXPECT_EQ(fee_row(waived)["status"], "open");
+  EXPECT_EQ(fee_row(waived)["notes"], "2026-03-10 zurückgesetzt: war „Erlassen“");
+
+  EXPECT_EQ(call_error("reset_fee_status", {{"feeId", open}}),
+            "Dieser Beitrag ist schon offen; es gibt nichts zurückzusetzen.");
+  EXPECT_EQ(call_error("reset_fee_status", {{"feeId", "unbekannt"}}),
+            "Der Beitrag wurde nicht gefunden.");
+}
+
+TEST_F(FeesTest, PaymentBookedInTheCashBookInTheSameTransaction) {
+  set_now("2026-03-01T10:00:00Z");
+  club_ = make_club();
+  make_member(club_, "Anna", "Muster");
+  make_category(club_, "Erwachsene", 12000);
+  run(club_, 2026);
+  std::string id = call("list_member_fees", {{"clubId", club_}})[0]["id"];
+  Json pay = {{"feeId", id},
+              {"amount", 4000},
+              {"method", "cash"},
+              {"date", "2026-02-27"},
+              {"bookInCashbook", true}};
+
+  // When the booking fails, the payment is not recorded either.
+  db().exec(
+      "CREATE TRIGGER no_books BEFORE INSERT ON cashbook_entries BEGIN "
+      "SELECT RAISE(ABORT, 'Kassenbuch gesperrt'); END");
+  EXPECT_EQ(call_error("record_payment", pay), "Kassenbuch gesperrt");
+  EXPECT_EQ(count("fee_payments"), 0);
+  EXPECT_TRUE(fee_row(id)["paid_amount"].is_null());
+  db().exec("DROP TRIGGER no_books");
+
+  call("record_payment", pay);
+  Json entries = call("get_cashbook", {{"clubId", club_}, {"year", 2026}})["entries"];
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["amount"], 4000);
+  EXPECT_EQ(entries[0]["entry_type"], "income");
+  EXPECT_EQ(entries[0]["date"], "2026-02-27");
+  EXPECT_EQ(entries[0]["entry_number"], 1);
+  EXPECT_EQ(entries[0]["description"],
+            "Mitgliedsbeitrag Erwachsene Anna Muster (2026-01-01 bis 2026-12-31)");
+  EXPECT_EQ(count("cashbook_entries WHERE member_fee_id = '" + id + "'"), 1);
+
+  // Resetting keeps the booking and says so.
+  Json r = call("reset_fee_status", {{"feeId", id}});
+  EXPECT_EQ(r["message"],
+            "Beitrag ist wieder offen. Die Buchung im Kassenbuch bleibt stehen; bitte dort eine "
+            "Gegenbuchung erfassen.");
+  EXPECT_EQ(count("cashbook_entries"), 1);
 }
 
 TEST_F(FeesTest, RemindersCountOnlyOpenItemsAndRepeatedIdsTwice) {

@@ -399,14 +399,14 @@ class MemberExport : public MemberFiles {
   static std::vector<std::vector<std::string>> expected_rows() {
     return {{"17", "Änne", "Ahorn", "", "0561 1", "1980-02-29", "female", "Weg 1; Hinterhaus",
              "01067", "Dresden", "2020-01-01", "", "active", "board", "DE89 3704 0044 0532 0130 00",
-             "COBADEFFXXX", "sagt \"Hallo\"\nzweite Zeile"},
+             "COBADEFFXXX", "sagt \"Hallo\"\nzweite Zeile", ""},
             {"M-2", "Bert", "Zorn", "bert@example.org", "", "", "", "", "", "", "2019-01-01",
-             "2025-12-31", "exited", "member", "", "", ""}};
+             "2025-12-31", "exited", "member", "", "", "", ""}};
   }
   static std::vector<std::string> expected_header() {
     return {"Mitgliedsnr.", "Vorname", "Nachname", "E-Mail", "Telefon",        "Geburtsdatum",
             "Geschlecht",   "Straße",  "PLZ",      "Ort",    "Eintrittsdatum", "Austrittsdatum",
-            "Status",       "Rolle",   "IBAN",     "BIC",    "Notizen"};
+            "Status",       "Rolle",   "IBAN",     "BIC",    "Notizen",        "Beitragskategorie"};
   }
 
   fs::path export_to(const std::string& name, const std::string& command = "export_members_file") {
@@ -420,11 +420,11 @@ TEST_F(MemberExport, CsvIsExactlyWhatSpreadsheetProgramsRead) {
   fs::path p = export_to("out.csv");
   EXPECT_EQ(read_bytes(p),
             "Mitgliedsnr.;Vorname;Nachname;E-Mail;Telefon;Geburtsdatum;Geschlecht;Straße;PLZ;Ort;"
-            "Eintrittsdatum;Austrittsdatum;Status;Rolle;IBAN;BIC;Notizen\n"
+            "Eintrittsdatum;Austrittsdatum;Status;Rolle;IBAN;BIC;Notizen;Beitragskategorie\n"
             "17;Änne;Ahorn;;0561 1;1980-02-29;female;\"Weg 1; Hinterhaus\";01067;Dresden;"
             "2020-01-01;;active;board;DE89 3704 0044 0532 0130 00;COBADEFFXXX;"
-            "\"sagt \"\"Hallo\"\"\nzweite Zeile\"\n"
-            "M-2;Bert;Zorn;bert@example.org;;;;;;;2019-01-01;2025-12-31;exited;member;;;\n");
+            "\"sagt \"\"Hallo\"\"\nzweite Zeile\";\n"
+            "M-2;Bert;Zorn;bert@example.org;;;;;;;2019-01-01;2025-12-31;exited;member;;;;\n");
   // The CSV command writes CSV whatever the extension; an existing file is replaced.
   write_bytes(dir.path() / "out.dat", std::string(100000, 'x'));
   fs::path dat = export_to("out.dat", "export_members_csv");
@@ -447,7 +447,7 @@ TEST_F(MemberExport, RoundTripThroughEveryFormat) {
       auto kind = std::string(ext) == "xlsx" ? spreadsheet::WorkbookKind::xlsx
                                              : spreadsheet::WorkbookKind::ods;
       for (auto& r : spreadsheet::read_first_sheet(p, kind).rows) {
-        r.cells.resize(17);
+        r.cells.resize(expected_header().size());
         rows.push_back(r.cells);
       }
     }
@@ -560,11 +560,33 @@ TEST_F(MemberExport, RefusedFormatsAndUnwritablePaths) {
   EXPECT_FALSE(fs::exists(dir.path() / "out.xls"));
 }
 
+// The last column names the member's own fee category, "beitragsfrei", or nothing (by age).
+TEST_F(MemberExport, FeeCategoryColumn) {
+  Json cat = call("create_fee_category",
+                  {{"category", {{"club_id", club}, {"name", "Jugend"}, {"amount", 3000}}}});
+  std::vector<std::string> ids;
+  for (auto& m : call("list_members", {{"clubId", club}, {"filters", Json::object()}})) {
+    ids.push_back(m["id"]);
+  }
+  ASSERT_EQ(ids.size(), 2u);
+  call("set_member_fee_category", {{"memberIds", {ids[0]}}, {"categoryId", cat["id"]}});
+  call("set_member_fee_category", {{"memberIds", {ids[1]}}, {"exempt", true}});
+  std::string csv = read_bytes(export_to("kat.csv"));
+  std::map<std::string, std::string> last;
+  for (auto& m : call("list_members", {{"clubId", club}, {"filters", Json::object()}})) {
+    last[m["id"]] = m["last_name"];
+  }
+  std::string first_line_end = last[ids[0]] == "Ahorn" ? "Jugend" : "beitragsfrei";
+  std::string second_line_end = last[ids[0]] == "Ahorn" ? "beitragsfrei" : "Jugend";
+  EXPECT_NE(csv.find("zweite Zeile\";" + first_line_end + "\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("exited;member;;;;" + second_line_end + "\n"), std::string::npos) << csv;
+}
+
 TEST_F(MemberExport, EmptyClubWritesOnlyTheHeader) {
   club = make_club("Leer");
   EXPECT_EQ(read_bytes(export_to("leer.csv")),
             "Mitgliedsnr.;Vorname;Nachname;E-Mail;Telefon;Geburtsdatum;Geschlecht;Straße;PLZ;Ort;"
-            "Eintrittsdatum;Austrittsdatum;Status;Rolle;IBAN;BIC;Notizen\n");
+            "Eintrittsdatum;Austrittsdatum;Status;Rolle;IBAN;BIC;Notizen;Beitragskategorie\n");
   auto sheet =
       spreadsheet::read_first_sheet(export_to("leer.xlsx"), spreadsheet::WorkbookKind::xlsx);
   ASSERT_EQ(sheet.rows.size(), 1u);

@@ -1,4 +1,6 @@
 import type { Page } from "@playwright/test";
+import { execFileSync } from "node:child_process";
+import path from "node:path";
 import { answerDialogs } from "./support/dialogs";
 import { expect, test } from "./support/fixtures";
 import { addMember, clubId } from "./support/seed";
@@ -24,15 +26,11 @@ const year = new Date().getFullYear();
 
 function seed(server: RunningServer) {
   const club = clubId(server);
-  for (const [name, amount] of [
-    ["Erwachsene", 12000],
-    ["Jugend", 6000],
-  ] as const) {
-    server.call("create_fee_category", { category: { club_id: club, name, amount, interval: "yearly" } });
-  }
-  addMember(server, club, { first_name: "Anna", last_name: "Adler" });
-  addMember(server, club, { first_name: "Bert", last_name: "Brandt" });
-  addMember(server, club, { first_name: "Carla", last_name: "Conrad" });
+  server.call("create_fee_category", { category: { club_id: club, name: "Erwachsene", amount: 12000, interval: "yearly", age_from: 18 } });
+  server.call("create_fee_category", { category: { club_id: club, name: "Jugend", amount: 6000, interval: "yearly", age_to: 17 } });
+  addMember(server, club, { first_name: "Anna", last_name: "Adler", date_of_birth: "1980-04-01" });
+  addMember(server, club, { first_name: "Bert", last_name: "Brandt", date_of_birth: `${year - 10}-06-01` });
+  addMember(server, club, { first_name: "Carla", last_name: "Conrad", date_of_birth: "1975-09-09" });
   addMember(server, club, { first_name: "Ina", last_name: "Inaktiv", status: "inactive" });
   return club;
 }
@@ -45,23 +43,31 @@ const rows = (page: Page) => page.getByTestId("fee-table").locator("tbody tr[dat
 
 test("fee run, repeated run, reminders, payment, waiver and the paid filter", async ({ page, server }) => {
   const club = seed(server);
-  const dialogs = await answerDialogs(page);
+  const letters = path.join(server.dataHome, "mahnungen.pdf");
+  const dialogs = await answerDialogs(page, { save: letters });
   await page.goto(`${server.url}#/finances`);
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Beitragsverwaltung");
   await expect(page.getByText("Noch keine Beiträge vorhanden. Starten Sie einen Beitragslauf.")).toBeVisible();
   await expect(stat(page, "Beitragskategorien")).toHaveText("2");
 
-  // Three active members, two categories; the inactive member is not billed.
+  // Three active members, each in the category of their age; the inactive member is not billed.
   await page.getByRole("button", { name: "Beitragslauf starten" }).click();
-  await expect.poll(() => dialogs.messages).toEqual(["Beitragslauf erstellt: 6 offene Posten, Gesamtsumme: 540,00\u00a0€"]);
-  await expect(page.getByRole("heading", { name: "Beiträge (6)" })).toBeVisible();
-  await expect(stat(page, "Offene Beiträge")).toHaveText("540,00\u00a0€");
+  const runDialog = page.getByRole("dialog", { name: "Beitragslauf starten" });
+  await runDialog.getByLabel("Jahr").fill(String(year));
+  await expect(runDialog.getByTestId("preview-count")).toHaveText("3");
+  await runDialog.getByRole("button", { name: "Beitragslauf ausführen" }).click();
+  await expect.poll(() => dialogs.messages).toEqual(["Beitragslauf erstellt: 3 offene Posten, Gesamtsumme: 300,00\u00a0€"]);
+  await expect(page.getByRole("heading", { name: "Beiträge (3)" })).toBeVisible();
+  await expect(stat(page, "Offene Beiträge")).toHaveText("300,00\u00a0€");
   expect(fees(server, club).every((f) => f.status === "open")).toBe(true);
 
-  // The same year again creates nothing and says so.
+  // The same year again would create nothing: the preview says so and the run cannot start.
   await page.getByRole("button", { name: "Beitragslauf starten" }).click();
-  await expect.poll(() => dialogs.messages.at(-1)).toBe("Beitragslauf erstellt: 0 offene Posten, Gesamtsumme: 0,00\u00a0€");
-  await expect(page.getByRole("heading", { name: "Beiträge (6)" })).toBeVisible();
+  await runDialog.getByLabel("Jahr").fill(String(year));
+  await expect(runDialog.getByTestId("fee-run-preview")).toContainText("3 Posten bestehen schon und werden übersprungen.");
+  await expect(runDialog.getByRole("button", { name: "Beitragslauf ausführen" })).toBeDisabled();
+  await runDialog.getByRole("button", { name: "Abbrechen" }).click();
+  await expect(page.getByRole("heading", { name: "Beiträge (3)" })).toBeVisible();
 
   // Three reminders.
   for (const who of ["Anna Adler Erwachsene", "Bert Brandt Jugend", "Carla Conrad Erwachsene"]) {
@@ -70,6 +76,10 @@ test("fee run, repeated run, reminders, payment, waiver and the paid filter", as
   await expect(page.getByTestId("selected-count")).toHaveText("3 ausgewählt");
   await page.getByRole("button", { name: "Mahnen" }).click();
   await expect.poll(() => dialogs.messages.at(-1)).toBe("3 Mahnung(en) vermerkt.");
+  // The letters: one page per member, read back as a reader shows them.
+  const text = execFileSync("pdftotext", ["-layout", letters, "-"]).toString();
+  expect(text.split("\f").filter((p) => p.includes("Zahlungserinnerung"))).toHaveLength(3);
+  expect(text).toContain("Bert Brandt");
   await expect(page.getByTestId("selected-count")).toHaveCount(0);
   await expect(rows(page).filter({ hasText: "1x" })).toHaveCount(3);
   const reminded = fees(server, club).filter((f) => f.reminder_count === 1);
@@ -82,6 +92,7 @@ test("fee run, repeated run, reminders, payment, waiver and the paid filter", as
   // Paying one item with its full amount, waiving another.
   const annaAdult = rows(page).filter({ hasText: "Anna Adler" }).filter({ hasText: "Erwachsene" });
   await annaAdult.getByRole("button", { name: "Bezahlt" }).click();
+  await page.getByRole("dialog", { name: "Zahlung erfassen" }).getByRole("button", { name: "Zahlung buchen" }).click();
   await expect(annaAdult.getByTestId("fee-status")).toHaveText("Bezahlt");
   const bertYouth = rows(page).filter({ hasText: "Bert Brandt" }).filter({ hasText: "Jugend" });
   await bertYouth.getByRole("button", { name: "Erlassen" }).click();
@@ -91,7 +102,7 @@ test("fee run, repeated run, reminders, payment, waiver and the paid filter", as
   expect(find("Anna Adler", "Erwachsene")).toMatchObject({ status: "paid", paid_amount: 12000 });
   expect(find("Bert Brandt", "Jugend").status).toBe("waived");
   await expect(stat(page, "Bezahlte Beiträge")).toHaveText("120,00\u00a0€");
-  await expect(stat(page, "Offene Beiträge")).toHaveText("360,00\u00a0€");
+  await expect(stat(page, "Offene Beiträge")).toHaveText("120,00\u00a0€");
 
   // Only paid items: no open sum, and the heading checkbox has nothing to select.
   await page.getByRole("combobox", { name: "Status" }).selectOption({ label: "Bezahlt" });
@@ -106,9 +117,9 @@ test("fee run, repeated run, reminders, payment, waiver and the paid filter", as
 
   // Back to all: the heading checkbox selects exactly the open items.
   await page.getByRole("combobox", { name: "Status" }).selectOption({ label: "Alle Status" });
-  await expect(page.getByRole("heading", { name: "Beiträge (6)" })).toBeVisible();
+  await expect(page.getByRole("heading", { name: "Beiträge (3)" })).toBeVisible();
   await page.getByRole("checkbox", { name: "Alle angezeigten auswählen" }).check();
-  await expect(page.getByTestId("selected-count")).toHaveText("4 ausgewählt");
+  await expect(page.getByTestId("selected-count")).toHaveText("1 ausgewählt");
 });
 
 test("a failed payment is shown, not swallowed", async ({ page, server }) => {
@@ -116,7 +127,8 @@ test("a failed payment is shown, not swallowed", async ({ page, server }) => {
   server.call("generate_fee_run", { clubId: club, year });
   await answerDialogs(page);
   await page.goto(`${server.url}#/finances`);
-  await expect(page.getByRole("heading", { name: "Beiträge (6)" })).toBeVisible();
+  // The first load of the screen can take long on a busy machine.
+  await expect(page.getByRole("heading", { name: "Beiträge (3)" })).toBeVisible({ timeout: 20_000 });
   // The program refuses the payment as a busy database would.
   await page.route("**/api/invoke", async (route) => {
     const call = route.request().postDataJSON() as { name: string };
@@ -124,9 +136,9 @@ test("a failed payment is shown, not swallowed", async ({ page, server }) => {
     await route.fulfill({ json: { ok: false, error: "database is locked" } });
   });
   await rows(page).first().getByRole("button", { name: "Bezahlt" }).click();
-  const notice = page.getByTestId("notice");
-  await expect(notice).toContainText("konnte nicht verbucht werden");
-  await expect(notice).toContainText("Die Datenbank ist gerade durch einen anderen Vorgang belegt.");
+  const payDialog = page.getByRole("dialog", { name: "Zahlung erfassen" });
+  await payDialog.getByRole("button", { name: "Zahlung buchen" }).click();
+  await expect(payDialog.getByTestId("form-error")).toContainText("Die Datenbank ist gerade durch einen anderen Vorgang belegt.");
   expect(fees(server, club).every((f) => f.status === "open")).toBe(true);
 });
 

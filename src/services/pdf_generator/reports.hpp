@@ -74,4 +74,28 @@ std::string amount_in_words(int64_t cents);
 
 Document compose_donation_receipt(const DonationReceipt& receipt);
 
+// --- Reminder letters ("Zahlungserinnerung") ---
+
+struct ReminderItem {
+  std::string category;
+  std::string period;    // "01.01.2026 - 31.12.2026"
+  std::string due_date;  // DD.MM.YYYY
+  int64_t open_cents = 0;
+};
+
+struct ReminderLetter {
+  std::string member_name;  // first name, blank, last name
+  Address member;
+  std::vector<ReminderItem> items;
+};
+
+struct ReminderLetters {
+  std::string club_name;
+  Address club;
+  std::string date;                     // DD.MM.YYYY
+  std::vector<ReminderLetter> letters;  // one page (or more) each, in this order
+};
+
+Document compose_reminder_letters(const ReminderLetters& letters);
+
 }  // namespace talmora::pdf

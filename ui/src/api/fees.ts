@@ -63,12 +63,92 @@ export interface MemberFeeDetail {
   paid_amount: number | null;
   reminder_count: number;
   last_reminder_date: string | null;
+  member_number: string | null;
+  payment_method: string | null;
+  notes: string | null;
+  /** The fee run that created the item; null for items from before runs were recorded. */
+  fee_run_id: string | null;
 }
 
 export interface FeeRunResult {
   count: number;
   total_amount: number;
+  /** The id of the recorded run (for undo). */
   preview_id: string;
+  year: number;
+  skipped_existing: number;
+  unclear: number;
+}
+
+/** What a fee run is asked to do; everything but the club is optional. */
+export interface FeeRunOptions {
+  clubId: string;
+  year?: number;
+  categoryIds?: string[];
+  /** Due date of yearly items (YYYY-MM-DD); default 1 March of the year. */
+  yearlyDueDate?: string;
+  /** Day of the period's first month on which shorter periods fall due (1–28); default 1. */
+  dueDay?: number;
+}
+
+export interface FeeRunPreview {
+  year: number;
+  count: number;
+  total_amount: number;
+  skipped_existing: number;
+  exempt: number;
+  other_category: number;
+  categories: Array<{
+    category_id: string;
+    name: string;
+    interval: string;
+    amount: number;
+    members: number;
+    count: number;
+    total_amount: number;
+  }>;
+  unclear: Array<{ member_id: string; member_name: string; member_number: string; reason: string }>;
+}
+
+export interface FeeRun {
+  id: string;
+  year: number;
+  item_count: number;
+  total_amount: number;
+  created_at: string;
+  /** Items of the run that still exist. */
+  remaining: number;
+}
+
+export interface FeeRunUndo {
+  deleted: number;
+  kept: number;
+  kept_reasons: Array<{ reason: string; count: number }>;
+  message: string;
+}
+
+/** Search, filters and order of the fee list, all applied in the database. */
+export interface FeeListQuery {
+  statusFilter?: string | null;
+  search?: string;
+  categoryId?: string;
+  memberId?: string;
+  periodStart?: string;
+  year?: number;
+  sort?: string;
+  descending?: boolean;
+}
+
+export interface PaymentInput {
+  feeId: string;
+  /** Cents. */
+  amount: number;
+  /** "transfer", "direct_debit" or "cash". */
+  method: string;
+  /** YYYY-MM-DD, the day the money arrived. */
+  date?: string;
+  note?: string;
+  bookInCashbook?: boolean;
 }
 
 export const createFeeCategory = (category: CreateFeeCategoryDto) =>
@@ -78,7 +158,17 @@ export const updateFeeCategory = (id: string, data: UpdateFeeCategoryDto) =>
   call<null>("update_fee_category", { id, data });
 export const deleteFeeCategory = (id: string) => call<null>("delete_fee_category", { id });
 
-export const generateFeeRun = (clubId: string, year: number) => call<FeeRunResult>("generate_fee_run", { clubId, year });
+export const generateFeeRun = (options: FeeRunOptions) => call<FeeRunResult>("generate_fee_run", { ...options });
+export const previewFeeRun = (options: FeeRunOptions) => call<FeeRunPreview>("preview_fee_run", { ...options });
+export const listFeeRuns = (clubId: string) => callList<FeeRun>("list_fee_runs", { clubId });
+export const deleteFeeRun = (runId: string) => call<FeeRunUndo>("delete_fee_run", { runId });
+export const getMemberFeeCategory = (memberId: string) =>
+  call<{ fee_category_id: string | null; fee_exempt: number }>("get_member_fee_category", { memberId });
+/** Own category (null: by age) or exempt; returns the number of members changed. */
+export const setMemberFeeCategory = (memberIds: string[], categoryId: string | null, exempt: boolean) =>
+  call<number>("set_member_fee_category", { memberIds, categoryId, exempt });
+export const queryMemberFees = (clubId: string, query: FeeListQuery) =>
+  callList<MemberFeeDetail>("list_member_fees_detailed", { clubId, ...query });
 export const listMemberFees = (clubId: string) => callList<MemberFee>("list_member_fees", { clubId });
 export const listMemberFeesDetailed = (clubId: string, statusFilter: string | null = null) =>
   callList<MemberFeeDetail>("list_member_fees_detailed", { clubId, statusFilter });
@@ -89,7 +179,14 @@ export const getMemberFeeCategories = (clubId: string) =>
 /** `amount` in cents. */
 export const recordPayment = (feeId: string, amount: number, method: string) =>
   call<null>("record_payment", { feeId, amount, method });
+export const recordPaymentAsMade = (input: PaymentInput) => call<null>("record_payment", { ...input });
+/** "Zurücksetzen": a paid, part-paid or waived item becomes open again, with a note. */
+export const resetFeeStatus = (feeId: string, note: string) =>
+  call<{ note: string; message: string }>("reset_fee_status", { feeId, note });
 export const updateFeeStatus = (feeId: string, status: string) => call<null>("update_fee_status", { feeId, status });
 export const deleteMemberFee = (feeId: string) => call<null>("delete_member_fee", { feeId });
 /** Returns the number of fee items on which a reminder was recorded. */
 export const sendFeeReminder = (feeIds: string[]) => call<number>("send_fee_reminder", { feeIds });
+/** Writes the reminder letters for the open items among `feeIds`; returns the number of letters. */
+export const exportFeeReminderPdf = (clubId: string, feeIds: string[], path: string) =>
+  call<{ letters: number }>("export_fee_reminder_pdf", { clubId, feeIds, path });

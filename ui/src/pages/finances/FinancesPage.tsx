@@ -1,24 +1,26 @@
-import { AlertTriangle, Bell, CheckCircle, Check, Pencil, Play, Plus, Trash2, Wallet, XCircle } from "lucide-react";
-import { useMemo, useState } from "react";
+import { AlertTriangle, Bell, CheckCircle, Check, Pencil, Play, Plus, RotateCcw, Search, Trash2, Wallet, XCircle } from "lucide-react";
+import { useEffect, useMemo, useState } from "react";
 import {
   createFeeCategory,
   deleteFeeCategory,
   deleteMemberFee,
-  generateFeeRun,
+  exportFeeReminderPdf,
   listFeeCategories,
-  listMemberFeesDetailed,
+  listFeeRuns,
+  queryMemberFees,
   recordPayment,
   sendFeeReminder,
   updateFeeCategory,
   updateFeeStatus,
   type FeeCategory,
+  type FeeRun,
   type MemberFeeDetail,
 } from "../../api/fees";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
 import { Card } from "../../components/ui/card";
 import { DataTable, type Column } from "../../components/ui/data-table";
-import { AmountField, Field, FormDialog } from "../../components/ui/form";
+import { AmountField, Field, FormDialog, NumberField } from "../../components/ui/form";
 import { Input } from "../../components/ui/input";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
@@ -28,7 +30,8 @@ import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { confirm } from "../../lib/bridge";
 import { errorBoxText } from "../../lib/errors";
-import { eurosToCents, formatDate, formatEuro } from "../../lib/format";
+import { saveFileDialog } from "../../lib/dialogs";
+import { eurosToCents, formatDate, formatEuro, todayIso } from "../../lib/format";
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
 import { notify } from "../../store/notices";
@@ -37,38 +40,63 @@ import {
   STATUS_FILTERS,
   allOpenSelected,
   centsToEuroInput,
+  ageRangeText,
+  canReset,
   emptyFeesText,
   feeRunMessage,
-  feeRunYear,
   feeStatusBadge,
   intervalLabel,
+  isPartPaid,
   isSelectable,
-  paymentAmount,
+  openAmount,
   reminderMessage,
   reminderText,
   selectAllOpen,
   sumByStatus,
 } from "./feeLogic";
+import { FeeRunDialog } from "./FeeRunDialog";
+import { FeeRunsCard } from "./FeeRunsCard";
+import { PaymentDialog } from "./PaymentDialog";
+import { ResetDialog } from "./ResetDialog";
 
 interface Loaded {
   categories: FeeCategory[];
   fees: MemberFeeDetail[];
+  runs: FeeRun[];
 }
 
 interface CategoryForm {
   name: string;
   amount: string;
   interval: string;
+  /** Age range on 1 January of the run's year; empty = open-ended. */
+  ageFrom: string;
+  ageTo: string;
 }
 
-const EMPTY_FORM: CategoryForm = { name: "", amount: "", interval: "yearly" };
+const EMPTY_FORM: CategoryForm = { name: "", amount: "", interval: "yearly", ageFrom: "", ageTo: "" };
+
+/** A typed age bound: a whole number from 0 to 150, or undefined when the field is empty. */
+function readAge(text: string): number | undefined | "bad" {
+  if (text.trim() === "") return undefined;
+  const n = Number(text);
+  return Number.isInteger(n) && n >= 0 && n <= 150 ? n : "bad";
+}
 
 /** Checks a category form; returns the cents or the German reason why it cannot be saved. */
-function readCategory(form: CategoryForm): { cents: number } | { error: string } {
+function readCategory(
+  form: CategoryForm,
+): { cents: number; ageFrom: number | undefined; ageTo: number | undefined } | { error: string } {
   if (form.name.trim() === "") return { error: "Bitte einen Namen eingeben." };
   const cents = eurosToCents(form.amount);
   if (cents === null) return { error: "Bitte einen Betrag wie 120,50 eingeben." };
-  return { cents };
+  const ageFrom = readAge(form.ageFrom);
+  const ageTo = readAge(form.ageTo);
+  if (ageFrom === "bad" || ageTo === "bad") return { error: "Bitte das Alter als ganze Zahl von 0 bis 150 eingeben." };
+  if (ageFrom !== undefined && ageTo !== undefined && ageFrom > ageTo) {
+    return { error: "„Alter von“ darf nicht größer sein als „Alter bis“." };
+  }
+  return { cents, ageFrom, ageTo };
 }
 
 function CategoryFields({ form, onChange }: { form: CategoryForm; onChange: (f: CategoryForm) => void }) {
@@ -88,6 +116,14 @@ function CategoryFields({ form, onChange }: { form: CategoryForm; onChange: (f: 
       <Field label="Intervall">
         <Select options={INTERVALS} value={form.interval} onChange={(e) => onChange({ ...form, interval: e.target.value })} />
       </Field>
+      <div className="grid grid-cols-2 gap-4">
+        <Field label="Alter von" hint="am 1. Januar; leer = ohne Grenze">
+          <NumberField value={form.ageFrom} min={0} max={150} onChange={(ageFrom) => onChange({ ...form, ageFrom })} />
+        </Field>
+        <Field label="Alter bis" hint="einschließlich">
+          <NumberField value={form.ageTo} min={0} max={150} onChange={(ageTo) => onChange({ ...form, ageTo })} />
+        </Field>
+      </div>
     </div>
   );
 }
@@ -97,13 +133,29 @@ export default function FinancesPage() {
   const clubId = useAppState((s) => s.currentClubId);
   const [statusFilter, setStatusFilter] = useState("");
   const [selection, setSelection] = useState<Set<string>>(new Set());
-  const key = clubId === null ? null : `${clubId}|${statusFilter}`;
+  const [searchInput, setSearchInput] = useState("");
+  const [search, setSearch] = useState("");
+  const [categoryFilter, setCategoryFilter] = useState("");
+  const [yearFilter, setYearFilter] = useState("");
+  // Searching runs in the database; a short pause after typing keeps it to one query.
+  useEffect(() => {
+    const t = window.setTimeout(() => setSearch(searchInput.trim()), 250);
+    return () => window.clearTimeout(t);
+  }, [searchInput]);
+  const key = clubId === null ? null : JSON.stringify([clubId, statusFilter, search, categoryFilter, yearFilter]);
   const loaded = useLoad<Loaded>(
     key,
     async () => {
       const categories = await listFeeCategories(clubId!);
-      const fees = await listMemberFeesDetailed(clubId!, statusFilter || null);
-      return { categories, fees };
+      const year = Number.parseInt(yearFilter, 10);
+      const fees = await queryMemberFees(clubId!, {
+        statusFilter: statusFilter || null,
+        search: search || undefined,
+        categoryId: categoryFilter || undefined,
+        year: Number.isFinite(year) ? year : undefined,
+      });
+      const runs = await listFeeRuns(clubId!);
+      return { categories, fees, runs };
     },
     "list_member_fees_detailed",
   );
@@ -120,8 +172,11 @@ export default function FinancesPage() {
   const [editCheck, setEditCheck] = useState<string | null>(null);
   const edit = useAction(updateFeeCategory, "save");
 
-  const feeRun = useAction(generateFeeRun, "save");
+  const [feeRunOpen, setFeeRunOpen] = useState(false);
+  const [payFee, setPayFee] = useState<MemberFeeDetail | null>(null);
+  const [resetFee, setResetFee] = useState<MemberFeeDetail | null>(null);
   const remind = useAction(sendFeeReminder, "save");
+  const writeLetters = useAction(exportFeeReminderPdf, "export");
   const pay = useAction(recordPayment, "save");
   const waive = useAction(updateFeeStatus, "save");
   const removeFee = useAction(deleteMemberFee, "deleteFee");
@@ -130,17 +185,20 @@ export default function FinancesPage() {
 
   const selectedCount = selection.size;
 
-  const startFeeRun = async () => {
-    const r = await feeRun.run(clubId!, feeRunYear());
-    if (r.ok) {
-      window.alert(feeRunMessage(r.value));
-      await loaded.reload();
-    } else {
-      window.alert(errorBoxText("Fehler: ", r.error));
-    }
-  };
 
+  // "Mahnen": first the letters (one PDF, a page per member), then the reminders are counted.
+  // A cancelled file dialog changes nothing.
   const sendReminders = async () => {
+    const path = await saveFileDialog({
+      filters: [{ name: "PDF", extensions: ["pdf"] }],
+      defaultPath: `mahnungen-${todayIso()}.pdf`,
+    });
+    if (!path) return;
+    const letters = await writeLetters.run(clubId!, [...selection], path);
+    if (!letters.ok) {
+      window.alert(errorBoxText("Fehler: ", letters.error));
+      return;
+    }
     const r = await remind.run([...selection]);
     if (!r.ok) {
       window.alert(errorBoxText("Fehler: ", r.error));
@@ -156,7 +214,8 @@ export default function FinancesPage() {
     setBulkBusy(true);
     try {
       for (const id of selection) {
-        const r = await pay.run(id, paymentAmount(fees, id), "bank");
+        const item = fees.find((f) => f.id === id);
+        const r = await pay.run(id, item ? openAmount(item) : 0, "transfer");
         if (!r.ok) {
           notify("Die Zahlungen konnten nicht alle verbucht werden.", r.error);
           await loaded.reload();
@@ -168,12 +227,6 @@ export default function FinancesPage() {
     } finally {
       setBulkBusy(false);
     }
-  };
-
-  const payOne = async (fee: MemberFeeDetail) => {
-    const r = await pay.run(fee.id, fee.amount, "bank");
-    if (!r.ok) notify(`Die Zahlung von ${fee.member_name} konnte nicht verbucht werden.`, r.error);
-    await loaded.reload();
   };
 
   const waiveOne = async (fee: MemberFeeDetail) => {
@@ -208,6 +261,8 @@ export default function FinancesPage() {
       name: createForm.name.trim(),
       amount: read.cents,
       interval: createForm.interval,
+      age_from: read.ageFrom,
+      age_to: read.ageTo,
     });
     if (!r.ok) return;
     setCreateOpen(false);
@@ -216,7 +271,13 @@ export default function FinancesPage() {
   };
 
   const openEdit = (c: FeeCategory) => {
-    setEditForm({ name: c.name, amount: centsToEuroInput(c.amount), interval: c.interval });
+    setEditForm({
+      name: c.name,
+      amount: centsToEuroInput(c.amount),
+      interval: c.interval,
+      ageFrom: c.age_from === null ? "" : String(c.age_from),
+      ageTo: c.age_to === null ? "" : String(c.age_to),
+    });
     setEditCheck(null);
     edit.clearError();
     setEditId(c.id);
@@ -229,7 +290,13 @@ export default function FinancesPage() {
       return;
     }
     setEditCheck(null);
-    const r = await edit.run(editId!, { name: editForm.name.trim(), amount: read.cents, interval: editForm.interval });
+    const r = await edit.run(editId!, {
+      name: editForm.name.trim(),
+      amount: read.cents,
+      interval: editForm.interval,
+      age_from: read.ageFrom,
+      age_to: read.ageTo,
+    });
     if (!r.ok) return;
     setEditId(null);
     await loaded.reload();
@@ -260,7 +327,15 @@ export default function FinancesPage() {
       id: "amount",
       header: "Betrag",
       className: "text-right whitespace-nowrap tabular-nums",
-      cell: (f) => formatEuro(f.amount),
+      cell: (f) =>
+        isPartPaid(f) ? (
+          <span data-testid="part-paid">
+            {formatEuro(f.amount)}
+            <span className="block text-xs text-amber-700 dark:text-amber-400">offen {formatEuro(openAmount(f))}</span>
+          </span>
+        ) : (
+          formatEuro(f.amount)
+        ),
     },
     { id: "due", header: "Fällig", className: "hidden whitespace-nowrap lg:table-cell", cell: (f) => formatDate(f.due_date), sortValue: (f) => f.due_date },
     {
@@ -290,13 +365,18 @@ export default function FinancesPage() {
         <div className="flex justify-end gap-1">
           {isSelectable(f) && (
             <>
-              <Button variant="ghost" size="sm" onClick={() => void payOne(f)} title="Als bezahlt verbuchen">
+              <Button variant="ghost" size="sm" onClick={() => setPayFee(f)} title="Zahlung erfassen">
                 <Check /> <span className="sr-only 2xl:not-sr-only">Bezahlt</span>
               </Button>
               <Button variant="ghost" size="sm" onClick={() => void waiveOne(f)} title="Beitrag erlassen">
                 <XCircle /> <span className="sr-only 2xl:not-sr-only">Erlassen</span>
               </Button>
             </>
+          )}
+          {canReset(f) && (
+            <Button variant="ghost" size="sm" onClick={() => setResetFee(f)} title="Wieder auf offen setzen">
+              <RotateCcw /> <span className="sr-only 2xl:not-sr-only">Zurücksetzen</span>
+            </Button>
           )}
           <Button
             variant="ghost"
@@ -328,8 +408,8 @@ export default function FinancesPage() {
         title={title}
         actions={
           <>
-            <Button variant="outline" size="sm" onClick={() => void startFeeRun()} disabled={feeRun.busy || !clubId}>
-              <Play /> <span className="hidden sm:inline">{feeRun.busy ? "Wird erstellt..." : "Beitragslauf starten"}</span>
+            <Button variant="outline" size="sm" onClick={() => setFeeRunOpen(true)} disabled={!clubId}>
+              <Play /> <span className="hidden sm:inline">Beitragslauf starten</span>
             </Button>
             <Button
               size="sm"
@@ -372,7 +452,10 @@ export default function FinancesPage() {
                 <div className="flex items-start justify-between gap-3">
                   <div className="min-w-0">
                     <p className="break-words font-medium">{c.name}</p>
-                    <p className="text-sm text-muted-foreground">{intervalLabel(c.interval)}</p>
+                    <p className="text-sm text-muted-foreground">
+                      {intervalLabel(c.interval)}
+                      {ageRangeText(c.age_from, c.age_to)}
+                    </p>
                   </div>
                   <p className="shrink-0 text-xl font-bold tabular-nums">{formatEuro(c.amount)}</p>
                 </div>
@@ -395,6 +478,8 @@ export default function FinancesPage() {
           </div>
         </section>
 
+        <FeeRunsCard runs={loaded.data?.runs ?? []} onChanged={loaded.reload} />
+
         <section className="flex flex-col gap-3" aria-labelledby="fees-heading">
           <div className="flex flex-wrap items-center gap-2">
             <h2 id="fees-heading" className="mr-auto text-lg font-semibold">
@@ -413,6 +498,35 @@ export default function FinancesPage() {
                 </Button>
               </>
             )}
+            <div className="relative w-56">
+              <Search className="absolute left-2 top-2.5 h-4 w-4 text-muted-foreground" />
+              <Input
+                aria-label="Beiträge suchen"
+                className="h-9 pl-8"
+                placeholder="Name oder Mitgliedsnr."
+                value={searchInput}
+                onChange={(e) => setSearchInput(e.target.value)}
+              />
+            </div>
+            <div className="w-44">
+              <Select
+                aria-label="Kategorie"
+                className="h-9"
+                options={[{ value: "", label: "Alle Kategorien" }, ...categories.map((c) => ({ value: c.id, label: c.name }))]}
+                value={categoryFilter}
+                onChange={(e) => setCategoryFilter(e.target.value)}
+              />
+            </div>
+            <div className="w-28">
+              <Input
+                aria-label="Jahr"
+                className="h-9"
+                type="number"
+                placeholder="Jahr"
+                value={yearFilter}
+                onChange={(e) => setYearFilter(e.target.value)}
+              />
+            </div>
             <div className="w-40">
               <Select
                 aria-label="Status"
@@ -465,6 +579,42 @@ export default function FinancesPage() {
       >
         <CategoryFields form={editForm} onChange={setEditForm} />
       </FormDialog>
+
+      {clubId && feeRunOpen && (
+        <FeeRunDialog
+          onOpenChange={setFeeRunOpen}
+          clubId={clubId}
+          categories={categories}
+          onDone={(result) => {
+            setFeeRunOpen(false);
+            window.alert(feeRunMessage(result));
+            void loaded.reload();
+          }}
+        />
+      )}
+      {payFee && (
+        <PaymentDialog
+          key={payFee.id}
+          fee={payFee}
+          onClose={() => setPayFee(null)}
+          onDone={() => {
+            setPayFee(null);
+            void loaded.reload();
+          }}
+        />
+      )}
+      {resetFee && (
+        <ResetDialog
+          key={resetFee.id}
+          fee={resetFee}
+          onClose={() => setResetFee(null)}
+          onDone={(message) => {
+            setResetFee(null);
+            window.alert(message);
+            void loaded.reload();
+          }}
+        />
+      )}
     </>
   );
 }

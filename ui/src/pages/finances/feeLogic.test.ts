@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 import {
+  ageRangeText,
   allOpenSelected,
+  canReset,
+  feeRunQuestion,
+  feeRunYear,
+  isPartPaid,
+  openAmount,
+  paymentMethodLabel,
   centsToEuroInput,
   emptyFeesText,
   feeRunMessage,
@@ -120,4 +127,50 @@ describe("texts", () => {
   ])("%i cents edit as %j", (cents, text) => {
     expect(centsToEuroInput(cents)).toBe(text);
   });
+});
+
+describe("fee run year and payments", () => {
+  it.each([
+    [new Date(2026, 0, 1), 2026],
+    [new Date(2026, 8, 30, 23, 59), 2026],
+    [new Date(2026, 9, 1, 0, 0), 2027],
+    [new Date(2026, 11, 31), 2027],
+  ])("on %s the run bills %i", (now, year) => {
+    expect(feeRunYear(now)).toBe(year);
+  });
+
+  it.each([
+    [{ amount: 12000, paid_amount: null, status: "open" }, 12000, false, false],
+    [{ amount: 12000, paid_amount: 5000, status: "open" }, 7000, true, true],
+    [{ amount: 12000, paid_amount: 12000, status: "paid" }, 0, false, true],
+    [{ amount: 12000, paid_amount: null, status: "waived" }, 0, false, true],
+    [{ amount: 12000, paid_amount: 15000, status: "open" }, 0, true, true],
+  ])("%j owes %i, part paid %s, can reset %s", (item, open, part, reset) => {
+    expect(openAmount(item)).toBe(open);
+    expect(isPartPaid(item)).toBe(part);
+    expect(canReset(item)).toBe(reset);
+  });
+
+  it.each([
+    ["transfer", "Überweisung"],
+    ["bank", "Überweisung"],
+    ["direct_debit", "Lastschrift"],
+    ["cash", "Bar"],
+    ["scheck", "scheck"],
+  ])("method %s reads %s", (value, label) => {
+    expect(paymentMethodLabel(value)).toBe(label);
+  });
+
+  it("asks with the preview's figures", () => {
+    expect(feeRunQuestion({ year: 2027, count: 3, total_amount: 36000 })).toBe("3 Beiträge über 360,00\u00a0€ für 2027 erstellen?");
+  });
+});
+
+it.each([
+  [18, null, ", 18 Jahre und älter"],
+  [null, 17, ", bis 17 Jahre"],
+  [6, 17, ", 6–17 Jahre"],
+  [null, null, ""],
+])("age range %j–%j reads %j", (from, to, text) => {
+  expect(ageRangeText(from, to)).toBe(text);
 });

@@ -101,7 +101,50 @@ export function centsToEuroInput(cents: number): string {
   return `${sign}${Math.floor(whole / 100)}.${String(whole % 100).padStart(2, "0")}`;
 }
 
-/** The year a fee run bills: the current calendar year in local time. */
+/** The year a fee run bills by default: the current one, and from 1 October on the next. */
 export function feeRunYear(now: Date = new Date()): number {
-  return now.getFullYear();
+  return now.getMonth() >= 9 ? now.getFullYear() + 1 : now.getFullYear();
+}
+
+/** Payment methods offered in the payment dialog; the stored value is the code. */
+export const PAYMENT_METHODS: ReadonlyArray<{ value: string; label: string }> = [
+  { value: "transfer", label: "Überweisung" },
+  { value: "direct_debit", label: "Lastschrift" },
+  { value: "cash", label: "Bar" },
+];
+
+/** "bank" is what earlier versions stored for every payment. */
+export function paymentMethodLabel(value: string | null): string {
+  if (value === null) return "";
+  if (value === "bank") return "Überweisung";
+  return PAYMENT_METHODS.find((m) => m.value === value)?.label ?? value;
+}
+
+/** What is still owed on an item (cents): the amount less what has been paid, never below 0. */
+export function openAmount(item: { amount: number; paid_amount: number | null; status: string }): number {
+  if (item.status !== "open") return 0;
+  return Math.max(0, item.amount - (item.paid_amount ?? 0));
+}
+
+/** An open item with a payment on it: paid in part. */
+export function isPartPaid(item: { paid_amount: number | null; status: string }): boolean {
+  return item.status === "open" && (item.paid_amount ?? 0) > 0;
+}
+
+/** Paid, waived and part-paid items can be returned to open. */
+export function canReset(item: { paid_amount: number | null; status: string }): boolean {
+  return item.status !== "open" || isPartPaid(item);
+}
+
+/** The question before a fee run is written, from its preview. */
+export function feeRunQuestion(preview: { year: number; count: number; total_amount: number }): string {
+  return `${preview.count} Beiträge über ${formatEuro(preview.total_amount)} für ${preview.year} erstellen?`;
+}
+
+/** The age range on a category card: ", 18 Jahre und älter", ", bis 17 Jahre", ", 6–17 Jahre". */
+export function ageRangeText(from: number | null, to: number | null): string {
+  if (from !== null && to !== null) return `, ${from}–${to} Jahre`;
+  if (from !== null) return `, ${from} Jahre und älter`;
+  if (to !== null) return `, bis ${to} Jahre`;
+  return "";
 }

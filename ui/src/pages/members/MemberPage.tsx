@@ -1,10 +1,9 @@
-import { ArrowLeft, Download, Euro, UserX, Users } from "lucide-react";
+import { ArrowLeft, Download, UserX, Users } from "lucide-react";
 import { useState } from "react";
 import { useNavigate, useParams } from "react-router-dom";
-import { getMemberFeeCategories, listMemberFeesDetailed } from "../../api/fees";
+import { getMemberFeeCategories } from "../../api/fees";
 import { getMemberGroups } from "../../api/groups";
 import * as api from "../../api/members";
-import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
 import { ConfirmDialog } from "../../components/ui/confirm-dialog";
@@ -14,12 +13,12 @@ import { FullSpinner } from "../../components/ui/spinner";
 import { useLoad } from "../../hooks/useLoad";
 import { saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText, explainError } from "../../lib/errors";
-import { formatDate, formatEuro } from "../../lib/format";
 import { notify } from "../../store/notices";
+import { MemberFeesCard } from "../finances/MemberFeesCard";
 import { ErasureDialog } from "./ErasureDialog";
 import { GroupBadges, MemberDetail } from "./MemberDetail";
 import { MemberForm } from "./MemberForm";
-import { canErase, feeStatusBadge, fullName } from "./memberLogic";
+import { canErase, fullName } from "./memberLogic";
 
 export default function MemberPage() {
   const { id = "" } = useParams();
@@ -27,13 +26,6 @@ export default function MemberPage() {
   const member = useLoad(id, () => api.getMember(id), "get_member");
   const groups = useLoad(id, () => getMemberGroups(id), "get_member_groups");
   const m = member.data;
-  // The member's fee items come from the list of its own club, narrowed to the member.
-  const feeKey = m ? `${m.club_id}/${m.id}` : null;
-  const fees = useLoad(
-    feeKey,
-    async () => (await listMemberFeesDetailed(m!.club_id, null)).filter((f) => f.member_id === m!.id),
-    "list_member_fees_detailed",
-  );
   const categories = useLoad(m ? m.club_id : null, () => getMemberFeeCategories(m!.club_id), "get_member_fee_categories");
   const [formOpen, setFormOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
@@ -138,41 +130,7 @@ export default function MemberPage() {
             <GroupBadges groups={groups.data ?? []} />
           </CardContent>
         </Card>
-        <Card data-testid="member-fees-card">
-          <CardHeader className="pb-3">
-            <CardTitle className="flex items-center gap-2 text-base">
-              <Euro className="h-4 w-4 text-muted-foreground" aria-hidden="true" />
-              Beiträge
-            </CardTitle>
-          </CardHeader>
-          <CardContent>
-            {fees.error ? (
-              <InlineNotice title="Die Beiträge konnten nicht geladen werden." error={fees.error} />
-            ) : fees.loading ? (
-              <div className="h-10 animate-pulse rounded bg-muted" aria-label="Wird geladen" />
-            ) : (fees.data ?? []).length === 0 ? (
-              <p className="text-sm text-muted-foreground">Keine Beiträge vorhanden.</p>
-            ) : (
-              <ul className="flex flex-col divide-y">
-                {(fees.data ?? []).map((f) => {
-                  const badge = feeStatusBadge(f.status);
-                  return (
-                    <li key={f.id} className="flex items-center gap-3 py-2">
-                      <div className="min-w-0 flex-1">
-                        <p className="truncate text-sm font-medium">{f.category_name}</p>
-                        <p className="text-xs text-muted-foreground">
-                          {formatDate(f.period_start)} – {formatDate(f.period_end)}
-                        </p>
-                      </div>
-                      <span className="whitespace-nowrap text-sm tabular-nums">{formatEuro(f.amount)}</span>
-                      <Badge variant={badge.variant}>{badge.label}</Badge>
-                    </li>
-                  );
-                })}
-              </ul>
-            )}
-          </CardContent>
-        </Card>
+        <MemberFeesCard clubId={m.club_id} memberId={m.id} />
       </div>
       <MemberForm
         open={formOpen}

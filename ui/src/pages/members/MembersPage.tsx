@@ -32,6 +32,7 @@ import { formatDate } from "../../lib/format";
 import { roleLabel, statusLabel } from "../../lib/labels";
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
+import { AssignFeeCategoryButton } from "../finances/AssignFeeCategoryDialog";
 import { createMember, deleteMember, fetchMembers, updateMember, useMemberStore } from "../../store/memberStore";
 import { notify } from "../../store/notices";
 import { ErasureDialog } from "./ErasureDialog";
@@ -461,6 +462,14 @@ function MemberList({ clubId }: { clubId: string }) {
                     </Select>
                   </div>
                 )}
+                <AssignFeeCategoryButton
+                  clubId={clubId}
+                  memberIds={[...selected]}
+                  onDone={(message) => {
+                    window.alert(message);
+                    setSelected(new Set());
+                  }}
+                />
                 <Button variant="ghost" size="sm" onClick={() => setSelected(new Set())}>
                   Auswahl aufheben
                 </Button>
