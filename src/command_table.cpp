@@ -10,6 +10,7 @@
 #include "commands/clubs.hpp"
 #include "commands/dashboard.hpp"
 #include "commands/documents.hpp"
+#include "commands/donation_receipts.hpp"
 #include "commands/events.hpp"
 #include "commands/fees.hpp"
 #include "commands/groups.hpp"
@@ -36,16 +37,27 @@ namespace {
 std::vector<Command> build_table() {
   std::vector<Command> all;
   const std::span<const Command> areas[] = {
-      dashboard_commands(),      club_commands(),
-      member_commands(),         member_query_commands(),
-      member_file_commands(),    personal_data_export_commands(),
-      member_erasure_commands(), group_commands(),
-      event_commands(),          fee_commands(),
-      cashbook_commands(),       message_commands(),
-      document_commands(),       setting_commands(),
-      backup_commands(),         sepa_commands(),
-      report_commands(),         seed_commands(),
-      system_commands(),         bank_commands(),
+      dashboard_commands(),
+      club_commands(),
+      member_commands(),
+      member_query_commands(),
+      member_file_commands(),
+      personal_data_export_commands(),
+      member_erasure_commands(),
+      group_commands(),
+      event_commands(),
+      fee_commands(),
+      cashbook_commands(),
+      message_commands(),
+      document_commands(),
+      setting_commands(),
+      backup_commands(),
+      sepa_commands(),
+      report_commands(),
+      seed_commands(),
+      system_commands(),
+      bank_commands(),
+      donation_receipt_commands(),
   };
   for (auto area : areas) all.insert(all.end(), area.begin(), area.end());
   return all;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
 #include "app_db.hpp"
 #include "core/error.hpp"
+#include "migrations.hpp"
 #include "test_app.hpp"
 
 namespace talmora {
@@ -33,21 +35,28 @@ TEST(Startup, NewFolderGetsDatabaseInWalModeWithFullSchema) {
   EXPECT_EQ(db.query_opt_text("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(db.query_int("PRAGMA foreign_keys"), 1);
 
-  EXPECT_EQ(names_of(db, "table"),
-            (std::vector<std::string>{
-                "clubs",          "club_members",     "groups",       "group_memberships",
-                "fee_categories", "member_fees",      "fee_payments", "cashbook_entries",
-                "events",         "event_responses",  "attendance",   "messages",
-                "message_reads",  "message_comments", "polls",        "poll_options",
-                "poll_votes",     "documents",        "settings",     "schema_version"}));
-  EXPECT_EQ(names_of(db, "index"),
-            (std::vector<std::string>{
-                "idx_members_club", "idx_members_status", "idx_members_name", "idx_fees_member",
-                "idx_fees_status", "idx_cashbook_club_year", "idx_events_club_date",
-                "idx_messages_club", "idx_members_id_club", "idx_fees_status_member"}));
+  // The version-1 script's tables and indexes come first, in this order; migrations add theirs
+  // after them.
+  auto starts_with = [](const std::vector<std::string>& all, const std::vector<std::string>& head) {
+    return all.size() >= head.size() && std::equal(head.begin(), head.end(), all.begin());
+  };
+  EXPECT_TRUE(
+      starts_with(names_of(db, "table"),
+                  {"clubs",          "club_members",     "groups",       "group_memberships",
+                   "fee_categories", "member_fees",      "fee_payments", "cashbook_entries",
+                   "events",         "event_responses",  "attendance",   "messages",
+                   "message_reads",  "message_comments", "polls",        "poll_options",
+                   "poll_votes",     "documents",        "settings",     "schema_version"}));
+  EXPECT_TRUE(
+      starts_with(names_of(db, "index"),
+                  {"idx_members_club", "idx_members_status", "idx_members_name", "idx_fees_member",
+                   "idx_fees_status", "idx_cashbook_club_year", "idx_events_club_date",
+                   "idx_messages_club", "idx_members_id_club", "idx_fees_status_member"}));
 
-  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM schema_version"), 1);
-  EXPECT_EQ(db.query_int("SELECT version FROM schema_version"), 1);
+  // One row per version, from 1 to the latest.
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM schema_version"), latest_schema_version());
+  EXPECT_EQ(db.query_int("SELECT MIN(version) FROM schema_version"), 1);
+  EXPECT_EQ(db.query_int("SELECT MAX(version) FROM schema_version"), latest_schema_version());
   auto applied = db.query_opt_text("SELECT applied_at FROM schema_version");
   ASSERT_TRUE(applied);
   EXPECT_TRUE(std::regex_match(*applied, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))

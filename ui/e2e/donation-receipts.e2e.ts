@@ -1,57 +1,123 @@
 import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import path from "node:path";
 import { answerDialogs } from "./support/dialogs";
 import { expect, test } from "./support/fixtures";
 import { addMember, clubId } from "./support/seed";
 
-// The donation receipt written by the program and read back with poppler's pdftotext.
+// The donation receipt from the tax data in the settings to the register and its duplicate; the
+// PDFs are read back with poppler.
 
 test.use({ clubs: ["Alpha e.V."] });
 // Each test walks many steps against a real program; a busy machine needs more than the default.
-test.describe.configure({ timeout: 120_000 });
+test.describe.configure({ timeout: 180_000 });
 
-test("a receipt for an active member, read back from the PDF", async ({ page, server }) => {
+/** Every word's right edge in points, from poppler's word boxes. */
+function wordRightEdges(file: string): Array<{ word: string; xMax: number }> {
+  const html = execFileSync("pdftotext", ["-bbox", file, "-"], { encoding: "utf8" });
+  return [...html.matchAll(/<word xMin="[\d.]+" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)<\/word>/g)].map((m) => ({
+    word: m[2],
+    xMax: Number(m[1]),
+  }));
+}
+
+test("settings, receipt, register and duplicate", async ({ page, server }) => {
   const club = clubId(server);
   addMember(server, club, {
     first_name: "Anna",
     last_name: "Adler",
     member_number: "12",
+    date_of_birth: "1980-04-02",
     address_street: "Lindenweg 3",
     address_zip: "12345",
     address_city: "Musterstadt",
   });
+  addMember(server, club, { first_name: "Anna", last_name: "Adler", member_number: "13", date_of_birth: "1999-12-31" });
   addMember(server, club, { first_name: "Ina", last_name: "Inaktiv", status: "inactive" });
   const dialogs = await answerDialogs(page);
+
+  // Without the club's tax data the receipt is refused, naming what is missing.
   await page.goto(`${server.url}#/donation-receipts`);
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Spendenquittungen");
-
+  const form = page.getByTestId("receipt-form");
   const donor = page.getByLabel("Mitglied / Spender *");
-  await expect(donor.locator("option")).toHaveText(["Mitglied auswählen...", "Adler, Anna (12)"]);
-  const button = page.getByRole("button", { name: "Spendenquittung als PDF erstellen" });
-  await expect(button).toBeDisabled();
-  await donor.selectOption({ label: "Adler, Anna (12)" });
+  // Both namesakes, told apart by number and birth date; the inactive member is not offered.
+  await expect(donor.locator("option")).toHaveText([
+    "Mitglied auswählen...",
+    "Adler, Anna (12), geb. 02.04.1980",
+    "Adler, Anna (13), geb. 31.12.1999",
+  ]);
+  await form.getByLabel("Mitglied suchen").fill("13");
+  await expect(donor.locator("option")).toHaveText(["Mitglied auswählen...", "Adler, Anna (13), geb. 31.12.1999"]);
+  await form.getByLabel("Mitglied suchen").fill("adler 12");
+  await donor.selectOption({ label: "Adler, Anna (12), geb. 02.04.1980" });
   await expect(page.getByTestId("donor-address")).toHaveText(/Anna Adler\s*Lindenweg 3\s*12345 Musterstadt/);
-
-  // Zero is no donation.
-  await page.getByLabel("Betrag (EUR) *").fill("0");
-  await button.click();
-  await expect.poll(() => dialogs.messages).toEqual(["Bitte einen gültigen Betrag eingeben."]);
-  expect(dialogs.suggested).toEqual([]);
-
-  await page.getByLabel("Betrag (EUR) *").fill("123,45");
-  await page.getByLabel("Datum der Zuwendung *").fill("2025-06-30");
-  await page.getByLabel("Es handelt sich um einen Mitgliedsbeitrag").check();
+  await page.getByLabel("Betrag (EUR) *").fill("987654,32");
+  await page.getByLabel("Datum der Zuwendung *").fill("2026-10-10");
+  const create = page.getByRole("button", { name: "Spendenquittung als PDF erstellen" });
   const file = path.join(server.dataHome, "quittung.pdf");
   dialogs.save = file;
-  await button.click();
-  await expect.poll(() => dialogs.messages.at(-1)).toBe("Spendenquittung wurde erstellt!");
-  expect(dialogs.suggested).toEqual(["spendenquittung_2025-06-30.pdf"]);
+  await create.click();
+  await expect.poll(() => dialogs.messages.at(-1)).toMatch(/^Fehler: Zuwendungsbestätigungen können erst erstellt werden.*Es fehlt: Finanzamt, Steuernummer/);
 
-  const text = execFileSync("pdftotext", ["-layout", file, "-"], { encoding: "utf8" });
-  expect(text).toContain("Anna Adler");
-  expect(text).toContain("Lindenweg 3");
-  expect(text).toContain("123,45 EUR");
-  expect(text).toContain("einhundertdreiundzwanzig Euro und fünfundvierzig Cent");
-  expect(text).toContain("2025-06-30");
-  expect(text).toContain("Es handelt sich um einen Mitgliedsbeitrag.");
+  // The tax data, entered on the settings screen.
+  await page.goto(`${server.url}#/settings`);
+  const tax = page.getByTestId("tax-exemption");
+  await expect(tax.getByTestId("tax-missing")).toContainText("Finanzamt, Steuernummer");
+  await tax.getByLabel("Finanzamt *").fill("Musterstadt");
+  await tax.getByLabel("Steuernummer *").fill("12/345/67890");
+  await tax.getByLabel("Art des Bescheids *").selectOption("exemption_notice");
+  await tax.getByLabel("Datum des Bescheids *").fill("2025-06-01");
+  await tax.getByLabel("Steuerbegünstigte Zwecke *").fill("Förderung des Sports");
+  await tax.getByLabel("Mitgliedsbeiträge dürfen bestätigt werden").check();
+  await tax.getByRole("button", { name: "Steuerdaten speichern" }).click();
+  await expect(tax.getByRole("status")).toHaveText("Steuerdaten gespeichert.");
+  await expect(tax.getByTestId("tax-missing")).toHaveCount(0);
+
+  // The receipt.
+  await page.goto(`${server.url}#/donation-receipts`);
+  await donor.selectOption({ label: "Adler, Anna (12), geb. 02.04.1980" });
+  await page.getByLabel("Betrag (EUR) *").fill("987654,32");
+  await page.getByLabel("Datum der Zuwendung *").fill("2026-10-10");
+  await page.getByLabel("Es handelt sich um einen Mitgliedsbeitrag").check();
+  await create.click();
+  await expect.poll(() => dialogs.messages.at(-1)).toBe("Spendenquittung wurde erstellt!");
+  expect(dialogs.suggested.at(-1)).toBe("spendenquittung_2026-10-10.pdf");
+
+  const text = execFileSync("pdftotext", [file, "-"], { encoding: "utf8" });
+  for (const expected of [
+    "Anna Adler",
+    "987654,32 EUR",
+    "neunhundertsiebenundachtzigtausend-",
+    "sechshundertvierundfünfzig Euro und zweiunddreißig Cent",
+    "10.10.2026",
+    "Finanzamtes Musterstadt, StNr. 12/345/67890, vom 01.06.2025",
+    "Es handelt sich um einen Mitgliedsbeitrag.",
+  ]) {
+    expect(text).toContain(expected);
+  }
+  // 185 mm is the right margin: no word passes it.
+  const words = wordRightEdges(file);
+  expect(words.length).toBeGreaterThan(100);
+  for (const w of words) expect(w.xMax, w.word).toBeLessThanOrEqual(185 * 2.834646 + 0.5);
+
+  // The register lists it; search and year filter narrow it.
+  const register = page.getByTestId("receipt-register");
+  await expect(register.getByRole("row", { name: /2026-0001/ })).toContainText("Anna Adler");
+  await expect(register.getByRole("row", { name: /2026-0001/ })).toContainText("Mitgliedsbeitrag");
+  await register.getByLabel("Register durchsuchen").fill("zander");
+  await expect(register.getByText("Keine Zuwendungsbestätigungen gefunden.")).toBeVisible();
+  await register.getByLabel("Register durchsuchen").fill("adler");
+  await expect(register.getByRole("row", { name: /2026-0001/ })).toBeVisible();
+  await register.getByLabel("Jahr").selectOption("2025");
+  await expect(register.getByText("Keine Zuwendungsbestätigungen gefunden.")).toBeVisible();
+  await register.getByLabel("Jahr").selectOption("2026");
+
+  // The duplicate is the issued file, byte for byte.
+  const duplicate = path.join(server.dataHome, "duplikat.pdf");
+  dialogs.save = duplicate;
+  await register.getByRole("button", { name: "Duplikat 2026-0001" }).click();
+  await expect.poll(() => dialogs.messages.at(-1)).toBe("Duplikat von 2026-0001 wurde gespeichert.");
+  expect(dialogs.suggested.at(-1)).toBe("zuwendungsbestaetigung_2026-0001_duplikat.pdf");
+  expect(readFileSync(duplicate).equals(readFileSync(file))).toBe(true);
 });

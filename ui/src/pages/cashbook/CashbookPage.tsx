@@ -8,6 +8,7 @@ import {
   getCashbook,
   type CashbookEntry,
 } from "../../api/cashbook";
+import { listMembers } from "../../api/members";
 import { exportCashbookPdf } from "../../api/reports";
 import { getSetting } from "../../api/settings";
 import { Badge } from "../../components/ui/badge";
@@ -30,6 +31,7 @@ import { eurosToCents, formatDate, formatEuro, todayIso } from "../../lib/format
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
 import { notify } from "../../store/notices";
+import { MemberChoice } from "../donation-receipts/MemberChoice";
 import {
   BOOKING_CATEGORIES,
   DEFAULT_BOOKING_CATEGORY,
@@ -80,12 +82,15 @@ export default function CashbookPage() {
   const taxCategories = parseTaxCategories(taxSetting.data);
 
   const [dialogOpen, setDialogOpen] = useState(false);
+  // The members are needed only for the booking form's member choice.
+  const members = useLoad(dialogOpen ? clubId : null, () => listMembers(clubId!), "list_members");
   const [form, setForm] = useState<BookingForm>(() => ({
     entryType: "income",
     date: todayIso(),
     description: "",
     category: DEFAULT_BOOKING_CATEGORY,
     taxCategory: "",
+    memberId: "",
   }));
   const [amount, setAmount] = useState("");
   const [receipt, setReceipt] = useState<string | null>(null);
@@ -123,7 +128,7 @@ export default function CashbookPage() {
     const r = await booking.run(form, clubId!, year, cents, receipt);
     if (!r.ok) return;
     setDialogOpen(false);
-    setForm((f) => ({ ...f, description: "", taxCategory: "" }));
+    setForm((f) => ({ ...f, description: "", taxCategory: "", memberId: "" }));
     setAmount("");
     setReceipt(null);
     await cashbook.reload();
@@ -158,7 +163,16 @@ export default function CashbookPage() {
   const columns: Array<Column<CashbookEntry>> = [
     { id: "number", header: "Nr.", className: "text-muted-foreground tabular-nums", cell: (e) => e.entry_number },
     { id: "date", header: "Datum", className: "whitespace-nowrap", cell: (e) => formatDate(e.date) },
-    { id: "description", header: "Beschreibung", cell: (e) => <span className="break-words">{e.description}</span> },
+    {
+      id: "description",
+      header: "Beschreibung",
+      cell: (e) => (
+        <span className="break-words">
+          {e.description}
+          {e.member_name && <span className="block text-xs text-muted-foreground">Mitglied: {e.member_name}</span>}
+        </span>
+      ),
+    },
     {
       id: "category",
       header: "Kategorie",
@@ -328,6 +342,11 @@ export default function CashbookPage() {
           <Field label="Betrag (EUR) *">
             <AmountField value={amount} onChange={setAmount} placeholder="120.00" />
           </Field>
+          {form.entryType === "income" && (
+            <Field label="Mitglied (Spender)" hint="Für die Sammelbestätigung: die Einnahme wird diesem Mitglied zugeordnet.">
+              <MemberChoice members={members.data ?? []} value={form.memberId} onChange={(memberId) => setForm({ ...form, memberId })} />
+            </Field>
+          )}
           <div className="flex flex-col gap-1.5">
             <span className="text-sm font-medium">Beleg (optional)</span>
             <div className="flex min-w-0 items-center gap-3">
