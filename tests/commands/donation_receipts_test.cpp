@@ -299,11 +299,11 @@ TEST_F(DonationReceiptTest, LongAmountsInWordsWrapInsideTheMargins) {
   } cases[] = {
       {1777777, "siebzehntausendsiebenhundertsiebenundsiebzig Euro und siebenundsiebzig Cent"},
       {98765432,
-       "neunhundertsiebenundachtzigtausend- sechshundertvierundfünfzig Euro und zweiunddreißig "
+       "neunhundertsiebenundachtzigtausendsechshundert- vierundfünfzig Euro und zweiunddreißig "
        "Cent"},
       {99999999999,
-       "neunhundertneunundneunzig Millionen neunhundertneunundneunzigtausend- "
-       "neunhundertneunundneunzig Euro und neunundneunzig Cent"},
+       "neunhundertneunundneunzig Millionen neunhundertneunundneunzigtausendneunhundert- "
+       "neunundneunzig Euro und neunundneunzig Cent"},
       {100000000, "eine Million Euro"},
   };
   for (const Case& c : cases) {
@@ -587,6 +587,41 @@ TEST_F(CollectiveReceiptTest, CashBookEntriesLinkOnlyMembersOfTheirClub) {
                                                    {"fiscal_year", 2026},
                                                    {"member_id", stranger}}}}),
             "Das Mitglied gehört nicht zu diesem Verein.");
+}
+
+// --- A version-1 data folder ---
+
+TEST(DonationReceiptMigration, VersionOneDataGetsTheRegisterAndIssuesReceipts) {
+  testing::TempDir tmp;
+  fs::copy_file(testing::own_fixture("v1/fennick.db"), tmp.path() / "fennick.db");
+  auto app = open_app_db(tmp.path());
+  Db db = app->db();
+  const int64_t entries = db.query_int("SELECT COUNT(*) FROM cashbook_entries");
+  ASSERT_GT(entries, 0);
+  // Every booking is there, none linked to a member yet; the register starts empty.
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM cashbook_entries WHERE member_id IS NULL"), entries);
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM donation_receipts"), 0);
+  EXPECT_TRUE(fs::is_directory(tmp.path() / "donation_receipts"));
+
+  auto run = [&](std::string_view name, const Json& args) {
+    CallResult r = dispatch(*app, name, args);
+    EXPECT_TRUE(r.ok) << name << ": " << r.value.dump();
+    return r.value;
+  };
+  std::string club = *db.query_opt_text("SELECT id FROM clubs ORDER BY name LIMIT 1");
+  std::string member = *db.query_opt_text(
+      "SELECT id FROM club_members WHERE club_id = ?1 ORDER BY member_number LIMIT 1", {club});
+  for (const auto& [key, value] : kTaxData) {
+    run("set_setting", {{"clubId", club}, {"key", key}, {"value", value}});
+  }
+  LocalDate today = app->today_local();
+  Json row = run("export_donation_receipt_pdf", {{"clubId", club},
+                                                 {"memberId", member},
+                                                 {"amountCents", 5000},
+                                                 {"donationDate", "2025-06-01"},
+                                                 {"isMembershipFee", false},
+                                                 {"path", (tmp.path() / "quittung.pdf").string()}});
+  EXPECT_EQ(row["number"], std::to_string(today.year) + "-0001");
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ test("settings, receipt, register and duplicate", async ({ page, server }) => {
   for (const expected of [
     "Anna Adler",
     "987654,32 EUR",
-    "neunhundertsiebenundachtzigtausend-",
-    "sechshundertvierundfünfzig Euro und zweiunddreißig Cent",
+    // pdftotext joins the word broken at the line's end again.
+    "neunhundertsiebenundachtzigtausendsechshundertvierundfünfzig Euro und zweiunddreißig Cent",
     "10.10.2026",
     "Finanzamtes Musterstadt, StNr. 12/345/67890, vom 01.06.2025",
     "Es handelt sich um einen Mitgliedsbeitrag.",
@@ -99,6 +99,7 @@ test("settings, receipt, register and duplicate", async ({ page, server }) => {
   // 185 mm is the right margin: no word passes it.
   const words = wordRightEdges(file);
   expect(words.length).toBeGreaterThan(100);
+  expect(words.map((w) => w.word)).toContain("neunhundertsiebenundachtzigtausendsechshundert-");
   for (const w of words) expect(w.xMax, w.word).toBeLessThanOrEqual(185 * 2.834646 + 0.5);
 
   // The register lists it; search and year filter narrow it.

@@ -292,7 +292,9 @@ Document compose_donation_receipt(const DonationReceipt& r) {
   doc.draw_line(kLeft * kPtPerMm, f.y * kPtPerMm, 95 * kPtPerMm, f.y * kPtPerMm);
   const double rule = f.y;
   f.y = rule - 4;
-  f.write(place_line(r.club) + ", den " + r.issue_date, 8, false, kLeft, 4);
+  // Without a place the date stands alone rather than after a stray comma.
+  const std::string place = place_line(r.club) == " " ? "" : place_line(r.club);
+  f.write((place.empty() ? "" : place + ", den ") + r.issue_date, 8, false, kLeft, 4);
   f.down(4);
   f.write("Ort, Datum, Unterschrift", 7, false, kLeft, 3.5);
   f.down(10);
