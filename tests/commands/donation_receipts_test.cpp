@@ -518,7 +518,9 @@ TEST_F(CollectiveReceiptTest, ThreeFeesAndADonationWithTheirTotalAndAListPage) {
       << list;
   // Amounts line up at the right margin.
   for (const PdfWord& w : pdf.words()) {
-    if (w.page == 2 && w.text == "EUR") EXPECT_NEAR(w.right_mm, kRightMarginMm, 0.3);
+    if (w.page == 2 && w.text == "EUR") {
+      EXPECT_NEAR(w.right_mm, kRightMarginMm, 0.3);
+    }
   }
 }
 

@@ -7,6 +7,8 @@
 // it took; with short texts the positions are those of the one-line layout (club name at 245,
 // amount at 202, statements from 180). Below 20 mm the text continues on a further page. A
 // collective receipt lists its payments on a page of their own ("Anlage").
+#include <algorithm>
+
 #include "services/pdf_generator/layout.hpp"
 #include "services/pdf_generator/reports.hpp"
 #include "services/pdf_generator/text.hpp"
@@ -253,23 +255,27 @@ Document compose_donation_receipt(const DonationReceipt& r) {
   f.down(4);
   f.write(place_line(r.donor), 9, false, kLeft, 4);
 
+  // The values stand in one column beside their labels, at 85 mm or right of the widest label.
+  const std::string amount_label = collective ? "Gesamtbetrag der Zuwendung - in Ziffern:"
+                                              : "Betrag der Zuwendung - in Ziffern:";
+  const std::string date_label =
+      collective ? "Zeitraum der Sammelbestätigung:" : "Tag der Zuwendung:";
+  double value_x = kValueX;
+  for (const std::string& label : {amount_label, std::string("- in Buchstaben:"), date_label}) {
+    value_x = std::max(value_x, kLeft + doc.text_width_pt(label, 9, bold) / kPtPerMm + 3);
+  }
   f.down(10);
-  f.write(collective ? "Gesamtbetrag der Zuwendung - in Ziffern:"
-                     : "Betrag der Zuwendung - in Ziffern:",
-          9, true, kLeft, 4);
-  f.write(format_amount_eur(r.amount_cents), 11, false, kValueX, 5);
+  f.write(amount_label, 9, true, kLeft, 4);
+  f.write(format_amount_eur(r.amount_cents), 11, false, value_x, 5);
   f.down(6);
   f.write("- in Buchstaben:", 9, true, kLeft, 4);
-  f.write(amount_in_words(r.amount_cents), 10, false, kValueX, 5);
+  f.write(amount_in_words(r.amount_cents), 10, false, value_x, 5);
   f.down(6);
-  if (collective) {
-    f.write("Zeitraum der Sammelbestätigung:", 9, true, kLeft, 4);
-    f.write("01.01." + std::to_string(r.period_year) + " - 31.12." + std::to_string(r.period_year),
-            10, false, kValueX, 5);
-  } else {
-    f.write("Tag der Zuwendung:", 9, true, kLeft, 4);
-    f.write(r.donation_date, 10, false, kValueX, 5);
-  }
+  f.write(date_label, 9, true, kLeft, 4);
+  f.write(collective ? "01.01." + std::to_string(r.period_year) + " - 31.12." +
+                           std::to_string(r.period_year)
+                     : r.donation_date,
+          10, false, value_x, 5);
 
   f.down(10);
   bool first = true;
