@@ -40,17 +40,14 @@ test("settings, receipt, register and duplicate", async ({ page, server }) => {
   await page.goto(`${server.url}#/donation-receipts`);
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Spendenquittungen");
   const form = page.getByTestId("receipt-form");
-  const donor = page.getByLabel("Mitglied / Spender *");
+  const donors = form.getByRole("listbox", { name: "Mitglied / Spender" });
+  const search = form.getByRole("combobox", { name: "Mitglied / Spender: Suche" });
   // Both namesakes, told apart by number and birth date; the inactive member is not offered.
-  await expect(donor.locator("option")).toHaveText([
-    "Mitglied auswählen...",
-    "Adler, Anna (12), geb. 02.04.1980",
-    "Adler, Anna (13), geb. 31.12.1999",
-  ]);
-  await form.getByLabel("Mitglied suchen").fill("13");
-  await expect(donor.locator("option")).toHaveText(["Mitglied auswählen...", "Adler, Anna (13), geb. 31.12.1999"]);
-  await form.getByLabel("Mitglied suchen").fill("adler 12");
-  await donor.selectOption({ label: "Adler, Anna (12), geb. 02.04.1980" });
+  await expect(donors.getByRole("option")).toHaveText([/Adler, Anna\s*Nr. 12 · geb. 02.04.1980/, /Adler, Anna\s*Nr. 13 · geb. 31.12.1999/]);
+  await search.fill("13");
+  await expect(donors.getByRole("option")).toHaveText([/Nr. 13/]);
+  await search.fill("adler 12");
+  await donors.getByRole("option", { name: /Nr. 12/ }).click();
   await expect(page.getByTestId("donor-address")).toHaveText(/Anna Adler\s*Lindenweg 3\s*12345 Musterstadt/);
   await page.getByLabel("Betrag (EUR) *").fill("987654,32");
   await page.getByLabel("Datum der Zuwendung *").fill("2026-10-10");
@@ -76,7 +73,8 @@ test("settings, receipt, register and duplicate", async ({ page, server }) => {
 
   // The receipt.
   await page.goto(`${server.url}#/donation-receipts`);
-  await donor.selectOption({ label: "Adler, Anna (12), geb. 02.04.1980" });
+  await search.fill("adler 12");
+  await donors.getByRole("option", { name: /Nr. 12/ }).click();
   await page.getByLabel("Betrag (EUR) *").fill("987654,32");
   await page.getByLabel("Datum der Zuwendung *").fill("2026-10-10");
   await page.getByLabel("Es handelt sich um einen Mitgliedsbeitrag").check();

@@ -8,9 +8,9 @@ import {
   getCashbook,
   type CashbookEntry,
 } from "../../api/cashbook";
-import { listMembers } from "../../api/members";
 import { exportCashbookPdf } from "../../api/reports";
 import { getSetting } from "../../api/settings";
+import { MemberPicker } from "../../components/member-picker";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
 import { DataTable, type Column } from "../../components/ui/data-table";
@@ -31,7 +31,6 @@ import { eurosToCents, formatDate, formatEuro, todayIso } from "../../lib/format
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
 import { notify } from "../../store/notices";
-import { MemberChoice } from "../donation-receipts/MemberChoice";
 import {
   BOOKING_CATEGORIES,
   DEFAULT_BOOKING_CATEGORY,
@@ -82,8 +81,6 @@ export default function CashbookPage() {
   const taxCategories = parseTaxCategories(taxSetting.data);
 
   const [dialogOpen, setDialogOpen] = useState(false);
-  // The members are needed only for the booking form's member choice.
-  const members = useLoad(dialogOpen ? clubId : null, () => listMembers(clubId!), "list_members");
   const [form, setForm] = useState<BookingForm>(() => ({
     entryType: "income",
     date: todayIso(),
@@ -343,9 +340,18 @@ export default function CashbookPage() {
             <AmountField value={amount} onChange={setAmount} placeholder="120.00" />
           </Field>
           {form.entryType === "income" && (
-            <Field label="Mitglied (Spender)" hint="Für die Sammelbestätigung: die Einnahme wird diesem Mitglied zugeordnet.">
-              <MemberChoice members={members.data ?? []} value={form.memberId} onChange={(memberId) => setForm({ ...form, memberId })} />
-            </Field>
+            <div className="flex flex-col gap-1.5">
+              <span className="text-sm font-medium">Mitglied (Spender)</span>
+              <MemberPicker
+                clubId={clubId!}
+                mode="single"
+                status="all"
+                label="Mitglied (Spender)"
+                value={form.memberId ? [form.memberId] : []}
+                onChange={(ids) => setForm({ ...form, memberId: ids[0] ?? "" })}
+              />
+              <p className="text-xs text-muted-foreground">Für die Sammelbestätigung: die Einnahme wird diesem Mitglied zugeordnet.</p>
+            </div>
           )}
           <div className="flex flex-col gap-1.5">
             <span className="text-sm font-medium">Beleg (optional)</span>

@@ -2,6 +2,7 @@ import { FileStack, FolderDown } from "lucide-react";
 import { useMemo, useState } from "react";
 import { exportCollectiveDonationReceiptPdf, listCollectiveReceiptCandidates } from "../../api/donationReceipts";
 import type { Member } from "../../api/members";
+import { MemberPicker } from "../../components/member-picker";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../components/ui/card";
 import { Field } from "../../components/ui/form";
@@ -12,7 +13,6 @@ import { openFolderDialog, saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText, explainError } from "../../lib/errors";
 import { formatEuro, todayIso } from "../../lib/format";
 import { pathInFolder, recentYears } from "./donationLogic";
-import { MemberChoice } from "./MemberChoice";
 
 /** The card "Sammelbestätigung": one member's year, or every member with payments at once. */
 export function CollectiveCard({ clubId, members, onIssued }: { clubId: string; members: readonly Member[]; onIssued: () => void }) {
@@ -107,9 +107,17 @@ export function CollectiveCard({ clubId, members, onIssued }: { clubId: string; 
         <Field label="Jahr" className="max-w-[10rem]">
           <Select value={String(year)} onChange={(e) => setYear(Number(e.target.value))} options={years.map((y) => ({ value: String(y), label: String(y) }))} />
         </Field>
-        <Field label="Mitglied">
-          <MemberChoice members={members} value={memberId} onChange={setMemberId} />
-        </Field>
+        <div className="flex flex-col gap-1.5">
+          <span className="text-sm font-medium">Mitglied</span>
+          <MemberPicker
+            clubId={clubId}
+            mode="single"
+            status="all"
+            label="Mitglied für die Sammelbestätigung"
+            value={memberId ? [memberId] : []}
+            onChange={(ids) => setMemberId(ids[0] ?? "")}
+          />
+        </div>
         <div className="flex flex-wrap gap-2">
           <Button onClick={() => void createOne()} disabled={!memberId || busy}>
             <FileStack aria-hidden="true" /> Sammelbestätigung erstellen

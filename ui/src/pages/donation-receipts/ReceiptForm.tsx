@@ -1,7 +1,8 @@
 import { FileDown, Receipt } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useState } from "react";
 import { exportDonationReceiptPdf } from "../../api/donationReceipts";
 import type { Member } from "../../api/members";
+import { MemberPicker } from "../../components/member-picker";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
 import { AmountField, CheckboxField, DateField, Field } from "../../components/ui/form";
@@ -10,18 +11,17 @@ import { saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText, explainError } from "../../lib/errors";
 import { eurosToCents, todayIso } from "../../lib/format";
 import { donorAddressLines, receiptFileName } from "./donationLogic";
-import { MemberChoice } from "./MemberChoice";
 
 /** One receipt for one amount: the card "Zuwendungsbestätigung erstellen". */
 export function ReceiptForm({ clubId, members, onIssued }: { clubId: string; members: readonly Member[]; onIssued: () => void }) {
-  const active = useMemo(() => members.filter((m) => m.status === "active"), [members]);
   const [memberId, setMemberId] = useState("");
   const [amount, setAmount] = useState("");
   const [donationDate, setDonationDate] = useState(() => todayIso());
   const [isMembershipFee, setIsMembershipFee] = useState(false);
   const [waivesExpenses, setWaivesExpenses] = useState(false);
   const write = useAction(exportDonationReceiptPdf, "export");
-  const donor = active.find((m) => m.id === memberId);
+  // The address box reads the full record; the picker offers active members only.
+  const donor = members.find((m) => m.id === memberId && m.status === "active");
 
   const create = async () => {
     const cents = eurosToCents(amount);
@@ -51,9 +51,10 @@ export function ReceiptForm({ clubId, members, onIssued }: { clubId: string; mem
         </CardTitle>
       </CardHeader>
       <CardContent className="flex flex-col gap-4">
-        <Field label="Mitglied / Spender *">
-          <MemberChoice members={active} value={memberId} onChange={setMemberId} />
-        </Field>
+        <div className="flex flex-col gap-1.5">
+          <span className="text-sm font-medium">Mitglied / Spender *</span>
+          <MemberPicker clubId={clubId} mode="single" label="Mitglied / Spender" value={memberId ? [memberId] : []} onChange={(ids) => setMemberId(ids[0] ?? "")} />
+        </div>
         {donor && (
           <div className="rounded-md bg-muted p-3 text-sm" data-testid="donor-address">
             {donorAddressLines(donor).map((line, i) => (

@@ -2,6 +2,7 @@
 // register is searched and named.
 import type { DonationReceiptRecord } from "../../api/donationReceipts";
 import { formatDate } from "../../lib/format";
+import { matchesWords, searchHaystack, searchWords } from "../../lib/search";
 
 export interface DonorMember {
   id: string;
@@ -36,27 +37,10 @@ export function receiptFileName(donationDate: string): string {
   return `spendenquittung_${donationDate}.pdf`;
 }
 
-/** Words of a search, without case and umlauts: "Müller 12" matches "mueller" and "12". */
-function fold(text: string): string {
-  return text
-    .toLocaleLowerCase("de")
-    .replace(/ä/g, "ae")
-    .replace(/ö/g, "oe")
-    .replace(/ü/g, "ue")
-    .replace(/ß/g, "ss")
-    .normalize("NFD")
-    .replace(/[\u0300-\u036f]/g, "");
-}
-
-/** Whether every word of `query` is found in one of the texts. */
+/** Whether every word of `query` is found in one of the texts (the lists' search rule). */
 export function matchesQuery(query: string, texts: ReadonlyArray<string | null | undefined>): boolean {
-  const hay = texts.map((t) => fold(t ?? ""));
-  return fold(query)
-    .split(/\s+/)
-    .filter((w) => w !== "")
-    .every((w) => hay.some((h) => h.includes(w)));
+  return matchesWords(searchHaystack(texts), searchWords(query));
 }
-
 
 const KIND_LABELS: Record<string, string> = {
   donation: "Geldzuwendung",
