@@ -147,9 +147,21 @@ TEST(WrapText, BreaksAtBlanksThenSoftHyphensThenCharacters) {
       {"genau elf x", 10, {"genau elf", "x"}},  // one more
       {"a  b   c", 10, {"a b c"}},
       {"eins\nzwei drei", 10, {"eins", "zwei drei"}},
-      {"zwei\xC2\xADtausend\xC2\xADdrei", 20, {"zweitausenddrei"}},
-      {"zwei\xC2\xADtausend\xC2\xADdrei", 12, {"zweitausend-", "drei"}},
-      {"zwei\xC2\xADtausend\xC2\xADdrei", 11, {"zwei-", "tausenddrei"}},
+      {"zwei\xC2\xAD"
+       "tausend\xC2\xAD"
+       "drei",
+       20,
+       {"zweitausenddrei"}},
+      {"zwei\xC2\xAD"
+       "tausend\xC2\xAD"
+       "drei",
+       12,
+       {"zweitausend-", "drei"}},
+      {"zwei\xC2\xAD"
+       "tausend\xC2\xAD"
+       "drei",
+       11,
+       {"zwei-", "tausenddrei"}},
       {"Straßenbahnhaltestelle x", 8, {"Straßenb", "ahnhalte", "stelle x"}},
       {"ab", 0.5, {"a", "b"}},
   };
