@@ -120,3 +120,41 @@ test("settings, receipt, register and duplicate", async ({ page, server }) => {
   expect(dialogs.suggested.at(-1)).toBe("zuwendungsbestaetigung_2026-0001_duplikat.pdf");
   expect(readFileSync(duplicate).equals(readFileSync(file))).toBe(true);
 });
+
+test("a collective receipt for a member's donations booked in the cash book", async ({ page, server }) => {
+  const club = clubId(server);
+  const member = addMember(server, club, { first_name: "Bernd", last_name: "Brandt", member_number: "7" });
+  for (const [key, value] of [
+    ["tax_office", "Musterstadt"],
+    ["tax_number", "12/345/67890"],
+    ["tax_notice_kind", "exemption_notice"],
+    ["tax_notice_date", "2025-06-01"],
+    ["tax_purposes", "Förderung des Sports"],
+    ["tax_fees_confirmable", "false"],
+  ]) {
+    server.call("set_setting", { clubId: club, key, value });
+  }
+  const year = new Date().getFullYear() - 1;
+  for (const [date, amount] of [
+    [`${year}-03-01`, 5000],
+    [`${year}-09-15`, 12550],
+  ] as const) {
+    server.call("create_cashbook_entry", {
+      entry: { club_id: club, date, description: "Spende", category: "Spenden", amount, entry_type: "income", fiscal_year: year, member_id: member.id },
+    });
+  }
+  const dialogs = await answerDialogs(page);
+  await page.goto(`${server.url}#/donation-receipts`);
+  const picker = page.getByRole("listbox", { name: "Mitglied für die Sammelbestätigung" });
+  await picker.getByRole("option", { name: /Brandt, Bernd/ }).click();
+  const file = path.join(server.dataHome, "sammel.pdf");
+  dialogs.save = file;
+  await page.getByRole("button", { name: "Sammelbestätigung erstellen" }).click();
+  await expect.poll(() => dialogs.messages.at(-1)).toBe(`Sammelbestätigung ${year + 1}-0001 wurde erstellt.`);
+  const text = execFileSync("pdftotext", ["-layout", file, "-"], { encoding: "utf8" });
+  expect(text).toContain("Sammelbestätigung über Geldzuwendungen/Mitgliedsbeiträge");
+  expect(text).toContain("175,50 EUR");
+  expect(text).toMatch(new RegExp(`01\\.03\\.${year}\\s+Geldzuwendung\\s+nein\\s+50,00 EUR`));
+  expect(text).toMatch(new RegExp(`15\\.09\\.${year}\\s+Geldzuwendung\\s+nein\\s+125,50 EUR`));
+  await expect(page.getByTestId("receipt-register").getByRole("row", { name: /Sammelbestätigung/ })).toContainText("Bernd Brandt");
+});
