@@ -47,11 +47,14 @@ TEST(Startup, NewFolderGetsDatabaseInWalModeWithFullSchema) {
                    "events",         "event_responses",  "attendance",   "messages",
                    "message_reads",  "message_comments", "polls",        "poll_options",
                    "poll_votes",     "documents",        "settings",     "schema_version"}));
-  EXPECT_TRUE(
-      starts_with(names_of(db, "index"),
-                  {"idx_members_club", "idx_members_status", "idx_members_name", "idx_fees_member",
-                   "idx_fees_status", "idx_cashbook_club_year", "idx_events_club_date",
-                   "idx_messages_club", "idx_members_id_club", "idx_fees_status_member"}));
+  // Migrations add indexes of their own; the version-1 ones and those added at start are there.
+  std::vector<std::string> indexes = names_of(db, "index");
+  for (const char* name :
+       {"idx_members_club", "idx_members_status", "idx_members_name", "idx_fees_member",
+        "idx_fees_status", "idx_cashbook_club_year", "idx_events_club_date", "idx_messages_club",
+        "idx_members_id_club", "idx_fees_status_member"}) {
+    EXPECT_NE(std::find(indexes.begin(), indexes.end(), name), indexes.end()) << name;
+  }
 
   // One row per version, from 1 to the latest.
   EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM schema_version"), latest_schema_version());
@@ -121,7 +124,7 @@ TEST(Startup, SecondStartDoesNotRunTheScriptAgain) {
     app->db().exec("DROP TABLE settings");
   }
   auto app = open_app_db(tmp.path());
-  EXPECT_EQ(schema_version(app->db()), 1);
+  EXPECT_EQ(schema_version(app->db()), latest_schema_version());
   EXPECT_EQ(app->db().query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'settings'"), 0);
 }
 
@@ -170,7 +173,7 @@ TEST(Startup, FileWithoutVersionTableGetsMissingTablesAndKeepsItsRows) {
   }
   auto app = open_app_db(tmp.path());
   Db db = app->db();
-  EXPECT_EQ(schema_version(db), 1);
+  EXPECT_EQ(schema_version(db), latest_schema_version());
   EXPECT_EQ(db.query_opt_text("SELECT name FROM clubs"), "Alt");
   // The old table stays as it was (no club_type column).
   EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM pragma_table_info('clubs')"), 2);
