@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kInitFailed = "Konnte Datenbank nicht initialisieren";
 // The folders of stored copies; created with the data folder so they are private from the start.
-constexpr const char* kStoreFolders[] = {"receipts", "documents"};
+constexpr const char* kStoreFolders[] = {"receipts", "documents", "donation_receipts"};
 // The database and the companion files SQLite keeps beside it in WAL mode.
 constexpr const char* kDatabaseSuffixes[] = {"", "-wal", "-shm"};
 

@@ -10,6 +10,7 @@
 #include "commands/clubs.hpp"
 #include "commands/dashboard.hpp"
 #include "commands/documents.hpp"
+#include "commands/donation_receipts.hpp"
 #include "commands/events.hpp"
 #include "commands/fee_runs.hpp"
 #include "commands/fees.hpp"
@@ -47,7 +48,7 @@ std::vector<Command> build_table() {
       setting_commands(),        backup_commands(),
       sepa_commands(),           report_commands(),
       seed_commands(),           system_commands(),
-      bank_commands(),
+      bank_commands(),           donation_receipt_commands(),
   };
   for (auto area : areas) all.insert(all.end(), area.begin(), area.end());
   return all;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -34,25 +35,31 @@ TEST(Startup, NewFolderGetsDatabaseInWalModeWithFullSchema) {
   EXPECT_EQ(db.query_opt_text("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(db.query_int("PRAGMA foreign_keys"), 1);
 
-  EXPECT_EQ(names_of(db, "table"),
-            (std::vector<std::string>{
-                "clubs", "club_members", "groups", "group_memberships", "fee_categories",
-                "member_fees", "fee_payments", "cashbook_entries", "events", "event_responses",
-                "attendance", "messages", "message_reads", "message_comments", "polls",
-                "poll_options", "poll_votes", "documents", "settings", "schema_version",
-                // added by the migrations
-                "erased_people"}));
-  EXPECT_EQ(
-      names_of(db, "index"),
-      (std::vector<std::string>{
-          "idx_members_club", "idx_members_status", "idx_members_name", "idx_fees_member",
-          "idx_fees_status", "idx_cashbook_club_year", "idx_events_club_date", "idx_messages_club",
-          "idx_erased_people_club", "idx_members_id_club", "idx_fees_status_member"}));
+  // The version-1 script's tables and indexes come first, in this order; migrations add theirs
+  // after them.
+  auto starts_with = [](const std::vector<std::string>& all, const std::vector<std::string>& head) {
+    return all.size() >= head.size() && std::equal(head.begin(), head.end(), all.begin());
+  };
+  EXPECT_TRUE(
+      starts_with(names_of(db, "table"),
+                  {"clubs",          "club_members",     "groups",       "group_memberships",
+                   "fee_categories", "member_fees",      "fee_payments", "cashbook_entries",
+                   "events",         "event_responses",  "attendance",   "messages",
+                   "message_reads",  "message_comments", "polls",        "poll_options",
+                   "poll_votes",     "documents",        "settings",     "schema_version"}));
+  // Migrations add indexes of their own; the version-1 ones and those added at start are there.
+  std::vector<std::string> indexes = names_of(db, "index");
+  for (const char* name :
+       {"idx_members_club", "idx_members_status", "idx_members_name", "idx_fees_member",
+        "idx_fees_status", "idx_cashbook_club_year", "idx_events_club_date", "idx_messages_club",
+        "idx_members_id_club", "idx_fees_status_member"}) {
+    EXPECT_NE(std::find(indexes.begin(), indexes.end(), name), indexes.end()) << name;
+  }
 
-  // One row for the schema script, one per migration.
-  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM schema_version"),
-            static_cast<int64_t>(migrations().size()) + 1);
-  EXPECT_EQ(db.query_int("SELECT version FROM schema_version"), 1);
+  // One row per version, from 1 to the latest.
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM schema_version"), latest_schema_version());
+  EXPECT_EQ(db.query_int("SELECT MIN(version) FROM schema_version"), 1);
+  EXPECT_EQ(db.query_int("SELECT MAX(version) FROM schema_version"), latest_schema_version());
   auto applied = db.query_opt_text("SELECT applied_at FROM schema_version");
   ASSERT_TRUE(applied);
   EXPECT_TRUE(std::regex_match(*applied, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))

@@ -2,7 +2,8 @@
 //
 // A backup is either a bare copy of the database (any name not ending in ".zip", made with
 // VACUUM INTO) or a ZIP archive (services/archive) holding the database as "fennick.db" and the
-// stored files under "receipts/" and "documents/", one entry per file, named as in the data
+// stored files under "receipts/", "documents/" and "donation_receipts/" (the issued donation
+// receipts), one entry per file, named as in the data
 // folder. Restore reads both forms and lets in only a sound database with the program's schema.
 #include "commands/backup.hpp"
 
@@ -39,7 +40,7 @@ constexpr const char* kBackupTemp = kBackupTempFile;
 constexpr const char* kRestoreTemp = kRestoreTempFile;
 constexpr const char* kRestorePrevious = kRestorePreviousFile;
 constexpr const char* kRestoreFiles = kRestoreFilesFolder;
-constexpr const char* kFolders[] = {"receipts", "documents"};
+constexpr const char* kFolders[] = {"receipts", "documents", "donation_receipts"};
 
 constexpr const char* kNotFound = "Backup-Datei nicht gefunden";
 constexpr const char* kNotSqlite = "Ungültige Backup-Datei (kein SQLite-Format)";

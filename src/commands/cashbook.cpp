@@ -21,10 +21,18 @@ constexpr const char* kReceiptNotInStore =
     "Der Beleg liegt nicht im Belegordner von Talmora und wird weder geöffnet noch verknüpft. "
     "Bitte fügen Sie die Belegdatei neu hinzu.";
 
-constexpr std::array<std::string_view, 13> kEntryFields = {
+constexpr std::array<std::string_view, 15> kEntryFields = {
     "id",           "club_id",    "entry_number", "date",         "description",
     "category",     "amount",     "entry_type",   "receipt_path", "fiscal_year",
-    "tax_category", "created_at", "updated_at"};
+    "tax_category", "created_at", "updated_at",   "member_id",    "member_name"};
+
+// A cash-book entry may name the member it came from (a donation); only a member of the same
+// club.
+void check_member_of_club(const Db& db, const std::string& member_id, const std::string& club_id) {
+  auto club = db.query_opt_text("SELECT club_id FROM club_members WHERE id = ?1", {member_id});
+  if (!club) throw CommandError("Mitglied nicht gefunden");
+  if (*club != club_id) throw CommandError("Das Mitglied gehört nicht zu diesem Verein.");
+}
 
 bool is_separator(char c) {
   return c == '/' || c == static_cast<char>(std::filesystem::path::preferred_separator);
@@ -65,10 +73,13 @@ Json create_cashbook_entry(AppDb& app, const Args& args) {
       !inside_store(app.data_dir, kReceiptsFolder, *receipt_path)) {
     throw CommandError(kReceiptNotInStore);
   }
+  auto member_id = e.opt_str("member_id");
+  if (member_id && member_id->empty()) member_id.reset();
 
   std::string id = new_uuid();
   std::string now = app.timestamp();
   Db db = app.db();
+  if (member_id) check_member_of_club(db, *member_id, club_id);
   // Reading the highest number and inserting the next one is one transaction, so no other
   // writer of the same file can take the same number in between.
   int64_t number = atomic(db, [&] {
@@ -79,10 +90,10 @@ Json create_cashbook_entry(AppDb& app, const Args& args) {
                    1;
     db.execute(
         "INSERT INTO cashbook_entries (id, club_id, entry_number, date, description, category, "
-        "amount, entry_type, receipt_path, fiscal_year, tax_category, created_at, updated_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
+        "amount, entry_type, receipt_path, fiscal_year, tax_category, created_at, updated_at, "
+        "member_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)",
         {id, club_id, next, date, description, category, amount, entry_type, sql_opt(receipt_path),
-         int64_t{fiscal_year}, sql_opt(tax_category), now, now});
+         int64_t{fiscal_year}, sql_opt(tax_category), now, now, sql_opt(member_id)});
     return next;
   });
 
@@ -100,6 +111,13 @@ Json create_cashbook_entry(AppDb& app, const Args& args) {
   rec["tax_category"] = opt_json(tax_category);
   rec["created_at"] = now;
   rec["updated_at"] = now;
+  rec["member_id"] = opt_json(member_id);
+  rec["member_name"] = member_id
+                           ? Json(db.query_opt_text("SELECT first_name || ' ' || last_name FROM "
+                                                    "club_members WHERE id = ?1",
+                                                    {*member_id})
+                                      .value_or(""))
+                           : Json(nullptr);
   return rec;
 }
 
@@ -107,9 +125,11 @@ Json get_cashbook(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   int32_t year = args.i32("year");
   Json entries = app.db().query_records(
-      "SELECT id, club_id, entry_number, date, description, category, amount, entry_type, "
-      "receipt_path, fiscal_year, tax_category, created_at, updated_at FROM cashbook_entries "
-      "WHERE club_id = ?1 AND fiscal_year = ?2 ORDER BY entry_number",
+      "SELECT e.id, e.club_id, e.entry_number, e.date, e.description, e.category, e.amount, "
+      "e.entry_type, e.receipt_path, e.fiscal_year, e.tax_category, e.created_at, e.updated_at, "
+      "e.member_id, m.first_name || ' ' || m.last_name FROM cashbook_entries e "
+      "LEFT JOIN club_members m ON m.id = e.member_id "
+      "WHERE e.club_id = ?1 AND e.fiscal_year = ?2 ORDER BY e.entry_number",
       kEntryFields, {club_id, int64_t{year}});
   int64_t income = 0;
   int64_t expense = 0;
@@ -139,10 +159,18 @@ Json update_cashbook_entry(AppDb& app, const Args& args) {
   for (auto field : {"entry_type", "tax_category"}) {
     if (auto v = data.opt_str(field)) changes.emplace_back(field, *v);
   }
-  if (changes.empty()) return nullptr;
+  // The member link: an id links the entry, an empty text removes the link.
+  std::optional<std::string> member_id = data.opt_str("member_id");
+  if (changes.empty() && !member_id) return nullptr;
 
   std::string now = app.timestamp();
   Db db = app.db();
+  const bool unlink = member_id && member_id->empty();
+  if (member_id && !unlink) {
+    auto club = db.query_opt_text("SELECT club_id FROM cashbook_entries WHERE id = ?1", {id});
+    if (club) check_member_of_club(db, *member_id, *club);
+    changes.emplace_back("member_id", *member_id);
+  }
   // One statement per field: a refused value (an unknown entry type) ends the update, and the
   // fields before it stay changed.
   bulk_write(db, [&] {
@@ -151,6 +179,10 @@ Json update_cashbook_entry(AppDb& app, const Args& args) {
       db.execute("UPDATE cashbook_entries SET " + std::string(column) +
                      " = ?1, updated_at = ?2 WHERE id = ?3",
                  params);
+    }
+    if (unlink) {
+      db.execute("UPDATE cashbook_entries SET member_id = NULL, updated_at = ?1 WHERE id = ?2",
+                 {now, id});
     }
   });
   return nullptr;

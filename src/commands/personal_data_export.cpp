@@ -183,6 +183,24 @@ Json export_member_data_dsgvo(AppDb& app, const Args& args) {
              "den Namen zurückrechnen.",
          })}};
   }
+  // Kept after an erasure as well: the club must keep a copy of every receipt it issued.
+  doc["donation_receipts"] =
+      list(db,
+           "SELECT number, kind, amount, donation_date, period_year, issue_date, donor_name, "
+           "donor_street, donor_zip, donor_city FROM donation_receipts WHERE member_id = ?1 "
+           "ORDER BY year, sequence",
+           member_id, [](RowReader& r) {
+             return Doc{{"number", r.text(0)},
+                        {"kind", r.text(1)},
+                        {"amount", r.integer(2)},
+                        {"donation_date", r.text(3, true)},
+                        {"period_year", r.integer(4, true)},
+                        {"issue_date", r.text(5)},
+                        {"donor_name", r.text(6)},
+                        {"donor_street", r.text(7)},
+                        {"donor_zip", r.text(8)},
+                        {"donor_city", r.text(9)}};
+           });
   doc["export_date"] = app.timestamp();
   doc["export_type"] = "DSGVO Datenauskunft";
 

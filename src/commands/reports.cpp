@@ -108,52 +108,6 @@ Json export_member_list_pdf(AppDb& app, const Args& args) {
   return nullptr;
 }
 
-Json export_donation_receipt_pdf(AppDb& app, const Args& args) {
-  std::string club_id = args.str("clubId");
-  std::string member_id = args.str("memberId");
-  int64_t amount = args.i64("amountCents");
-  std::string donation_date = args.str("donationDate");
-  bool membership_fee = args.boolean("isMembershipFee");
-  std::string path = args.str("path");
-
-  Db db = app.db();
-  static constexpr std::array<std::string_view, 4> kClubFields = {"name", "street", "zip", "city"};
-  static constexpr std::array<std::string_view, 5> kMemberFields = {"first", "last", "street",
-                                                                    "zip", "city"};
-  Json club = db.query_record(
-      "SELECT name, address_street, address_zip, address_city FROM clubs WHERE id = ?1",
-      kClubFields, {club_id});
-  require_same_club(db, club_id, Owned::member, member_id);
-  Json member = db.query_record(
-      "SELECT first_name, last_name, address_street, address_zip, address_city FROM "
-      "club_members WHERE id = ?1",
-      kMemberFields, {member_id});
-  auto text = [](const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); };
-
-  // Number and issue date come from one reading of the clock.
-  std::time_t now = std::chrono::system_clock::to_time_t(app.now());
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char number[96];
-  std::snprintf(number, sizeof number, "SQ-%04d-%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900,
-                tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-
-  pdf::DonationReceipt receipt;
-  receipt.club_name = text(club["name"]);
-  receipt.club = {text(club["street"]), text(club["zip"]), text(club["city"])};
-  receipt.donor_name = text(member["first"]) + " " + text(member["last"]);
-  receipt.donor = {text(member["street"]), text(member["zip"]), text(member["city"])};
-  receipt.amount_cents = amount;
-  receipt.donation_date = donation_date;
-  receipt.membership_fee = membership_fee;
-  receipt.confirmation_number = number;
-  receipt.issue_date = dotted_date(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
-                                   static_cast<unsigned>(tm.tm_mday));
-
-  pdf::compose_donation_receipt(receipt).save(path);
-  return nullptr;
-}
-
 }  // namespace
 
 std::span<const Command> report_commands() {
@@ -161,8 +115,6 @@ std::span<const Command> report_commands() {
       {"export_cashbook_pdf", "Schreibt den Kassenbericht eines Jahres als PDF",
        export_cashbook_pdf},
       {"export_member_list_pdf", "Schreibt die Mitgliederliste als PDF", export_member_list_pdf},
-      {"export_donation_receipt_pdf", "Schreibt eine Zuwendungsbestätigung als PDF",
-       export_donation_receipt_pdf},
   };
   return table;
 }

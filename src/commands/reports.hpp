@@ -1,4 +1,4 @@
-// The PDF reports: cash report, member list, donation receipt.
+// The PDF reports: cash report and member list (donation receipts: donation_receipts.hpp).
 #pragma once
 
 #include <span>

@@ -167,6 +167,13 @@ bool Args::boolean(std::string_view key) const {
   return v.get<bool>();
 }
 
+std::optional<bool> Args::opt_bool(std::string_view key) const {
+  const Json* v = find(key);
+  if (!v) return std::nullopt;
+  if (auto r = check_bool(*v); !r.empty()) fail(command_, key, r);
+  return v->get<bool>();
+}
+
 std::vector<std::string> Args::str_list(std::string_view key) const {
   std::vector<std::string> out;
   if (auto r = check_str_list(require(key), &out); !r.empty()) fail(command_, key, r);

@@ -32,6 +32,7 @@ class Args {
   int64_t i64(std::string_view key) const;
   std::optional<int64_t> opt_i64(std::string_view key) const;
   bool boolean(std::string_view key) const;
+  std::optional<bool> opt_bool(std::string_view key) const;
   std::vector<std::string> str_list(std::string_view key) const;
   // A required input record.
   Record record(std::string_view key) const;

@@ -170,6 +170,43 @@ TEST_F(BackupTest, ArchiveHoldsDatabaseThenReceiptsThenDocuments) {
   EXPECT_EQ(other.club_names(), std::vector<std::string>{"Archivverein e.V."});
 }
 
+TEST_F(BackupTest, IssuedDonationReceiptsTravelWithTheArchive) {
+  std::string club = make_club("Spendenverein e.V.");
+  for (auto [key, value] : {std::pair{"tax_office", "Musterstadt"},
+                            {"tax_number", "1/2/3"},
+                            {"tax_notice_kind", "exemption_notice"},
+                            {"tax_notice_date", "2025-06-01"},
+                            {"tax_purposes", "Sport"},
+                            {"tax_fees_confirmable", "false"}}) {
+    call("set_setting", {{"clubId", club}, {"key", key}, {"value", value}});
+  }
+  std::string member = make_member(club, "Eva", "Muster");
+  fs::path issued = dir.path() / "quittung.pdf";
+  set_now("2026-10-20T10:00:00Z");
+  Json row = call("export_donation_receipt_pdf", {{"clubId", club},
+                                                  {"memberId", member},
+                                                  {"amountCents", 5000},
+                                                  {"donationDate", "2026-10-10"},
+                                                  {"isMembershipFee", false},
+                                                  {"path", issued.string()}});
+  const std::string name = row["file_name"];
+
+  fs::path target = dir.path() / "sicherung.zip";
+  call("create_backup", {{"path", target.string()}});
+  auto entries = read_archive(target);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].name, "donation_receipts/" + name);
+  EXPECT_EQ(entries[1].content, read_bytes(issued));
+
+  // On another computer the register and its copies come back: the duplicate is the original.
+  OtherInstall other;
+  EXPECT_EQ(other.call("restore_backup", {{"backupPath", target.string()}}), kRestored);
+  fs::path duplicate = dir.path() / "duplikat.pdf";
+  other.call("export_donation_receipt_duplicate",
+             {{"receiptId", row["id"]}, {"path", duplicate.string()}});
+  EXPECT_EQ(read_bytes(duplicate), read_bytes(issued));
+}
+
 TEST_F(BackupTest, CompressedFilesAreStoredAndArchivesOfBothKindsRestoreThem) {
   std::string club = make_club("Fotoverein e.V.");
   // Photos and scans do not compress: random bytes behind each format's signature.

@@ -78,11 +78,12 @@ TEST_F(CashbookTest, CreateReturnsTheWrittenEntry) {
                                                   {"unknown", 1}}}});
   std::vector<std::string> keys;
   for (auto& [k, v] : created.items()) keys.push_back(k);
-  EXPECT_EQ(keys,
-            (std::vector<std::string>{"id", "club_id", "entry_number", "date", "description",
-                                      "category", "amount", "entry_type", "receipt_path",
-                                      "fiscal_year", "tax_category", "created_at", "updated_at"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "club_id", "entry_number", "date", "description",
+                                            "category", "amount", "entry_type", "receipt_path",
+                                            "fiscal_year", "tax_category", "created_at",
+                                            "updated_at", "member_id", "member_name"}));
   EXPECT_EQ(created["entry_number"], 1);
+  EXPECT_TRUE(created["member_id"].is_null());
   EXPECT_TRUE(created["receipt_path"].is_null());
   EXPECT_EQ(created["created_at"], "2026-03-01T10:00:00+00:00");
   EXPECT_EQ(book(club, 2025)["entries"], Json::array({created}));

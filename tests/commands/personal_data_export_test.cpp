@@ -45,10 +45,10 @@ class PersonalDataExport : public AppTest {
 TEST_F(PersonalDataExport, MemberWithoutLinkedRows) {
   Json doc = exported();
   EXPECT_EQ(keys_in_file_order(doc),
-            (std::vector<std::string>{"attendance", "comments_written", "event_responses",
-                                      "export_date", "export_type", "fees", "group_memberships",
-                                      "groups_led", "messages_read", "messages_written",
-                                      "personal_data", "poll_votes"}));
+            (std::vector<std::string>{"attendance", "comments_written", "donation_receipts",
+                                      "event_responses", "export_date", "export_type", "fees",
+                                      "group_memberships", "groups_led", "messages_read",
+                                      "messages_written", "personal_data", "poll_votes"}));
   for (const char* list :
        {"attendance", "comments_written", "event_responses", "fees", "group_memberships",
         "groups_led", "messages_read", "messages_written", "poll_votes"}) {
@@ -81,6 +81,7 @@ TEST_F(PersonalDataExport, PrettyPrintedWithTwoSpaces) {
   std::string text = read_bytes(path);
   EXPECT_TRUE(
       text.starts_with("{\n  \"attendance\": [],\n  \"comments_written\": [],\n"
+                       "  \"donation_receipts\": [],\n"
                        "  \"event_responses\": [],\n"
                        "  \"export_date\": \"2026-03-01T10:00:00+00:00\",\n"))
       << text;

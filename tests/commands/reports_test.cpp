@@ -339,152 +339,13 @@ TEST_F(ReportsTest, MemberListCountWordStaysPlural) {
   expect_placed(pdf, {1, 20, (kFirstRowPt - 14 - 10) / kPt, "Gesamt: 1 Mitglieder", 9, true});
 }
 
-// --- Donation receipt ---
-
-class ReceiptTest : public ReportsTest {
- protected:
-  std::string club_id;
-  ReceiptTest() {
-    club_id = call("create_club", {{"club",
-                                    {{"name", "TSV Musterstadt 1920 e.V."},
-                                     {"club_type", "sportverein"},
-                                     {"address_street", "Hauptstraße 1"},
-                                     {"address_zip", "12345"},
-                                     {"address_city", "Musterstadt"}}}})["id"];
-  }
-
-  PdfDoc receipt(const std::string& member, int64_t cents, bool membership_fee) {
-    EXPECT_EQ(call("export_donation_receipt_pdf", {{"clubId", club_id},
-                                                   {"memberId", member},
-                                                   {"amountCents", cents},
-                                                   {"donationDate", "2025-12-24"},
-                                                   {"isMembershipFee", membership_fee},
-                                                   {"path", out()}}),
-              Json(nullptr));
-    return PdfDoc(out());
-  }
-
-  // The confirmation number for the fixed clock, read in local time.
-  std::string expected_number() {
-    std::time_t t = std::chrono::system_clock::to_time_t(app->now());
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[40];
-    std::strftime(buf, sizeof buf, "SQ-%Y-%Y%m%d%H%M%S", &tm);
-    return buf;
-  }
-};
-
-TEST_F(ReceiptTest, BothStatementVariantsOnTheFixedLayout) {
-  std::string donor = make_member(
-      club_id, "Jürgen", "Weiß",
-      {{"address_street", "Lindenallee 7"}, {"address_zip", "54321"}, {"address_city", "Köln"}});
-  struct Variant {
-    bool membership_fee;
-    int64_t cents;
-    std::string digits, words, statement1, statement2;
-  } variants[] = {
-      {false, 5000, "50,00 EUR", "fünfzig Euro",
-       "Es handelt sich nicht um den Verzicht auf Erstattung von Aufwendungen.",
-       "Es handelt sich um eine Geldzuwendung."},
-      {true, 12345, "123,45 EUR", "einhundertdreiundzwanzig Euro und fünfundvierzig Cent",
-       "Es handelt sich um den Verzicht auf Erstattung von Aufwendungen: Nein",
-       "Es handelt sich um einen Mitgliedsbeitrag."},
-  };
-  for (const Variant& v : variants) {
-    SCOPED_TRACE(v.digits);
-    PdfDoc pdf = receipt(donor, v.cents, v.membership_fee);
-    const std::string number = expected_number();
-    ASSERT_EQ(pdf.pages(), 1);
-    EXPECT_EQ(pdf.title(), "Zuwendungsbestätigung " + number);
-    EXPECT_EQ(pdf.layers(), std::vector<std::string>{"Seite 1"});
-    const Placed placed[] = {
-        {1, 25, 270, "Bestätigung über Geldzuwendungen/Mitgliedsbeitrag", 14, true},
-        {1, 25, 264, "im Sinne des § 10b des Einkommensteuergesetzes", 10, false},
-        {1, 25, 260, "an eine der in § 5 Abs. 1 Nr. 9 des KStG bezeichneten Körperschaften", 10,
-         false},
-        {1, 25, 250, "Aussteller (Verein):", 9, true},
-        {1, 25, 245, "TSV Musterstadt 1920 e.V.", 10, false},
-        {1, 25, 240, "Hauptstraße 1", 9, false},
-        {1, 25, 236, "12345 Musterstadt", 9, false},
-        {1, 25, 226, "Name und Anschrift des Zuwendenden:", 9, true},
-        {1, 25, 221, "Jürgen Weiß", 10, false},
-        {1, 25, 216, "Lindenallee 7", 9, false},
-        {1, 25, 212, "54321 Köln", 9, false},
-        {1, 25, 202, "Betrag der Zuwendung - in Ziffern:", 9, true},
-        {1, 85, 202, v.digits, 11, false},
-        {1, 25, 196, "- in Buchstaben:", 9, true},
-        {1, 85, 196, v.words, 10, false},
-        {1, 25, 190, "Tag der Zuwendung:", 9, true},
-        {1, 85, 190, "2025-12-24", 10, false},
-        {1, 25, 180, v.statement1, 9, false},
-        {1, 25, 175, v.statement2, 9, false},
-        {1, 25, 165, "Wir sind wegen Förderung gemeinnütziger Zwecke nach dem letzten uns", 8,
-         false},
-        {1, 25, 161, "zugegangenen Freistellungsbescheid des Finanzamtes von der", 8, false},
-        {1, 25, 157, "Körperschaftsteuer befreit.", 8, false},
-        {1, 25, 150, "Es wird bestätigt, dass die Zuwendung nur zur Förderung der", 8, false},
-        {1, 25, 146, "satzungsmäßigen Zwecke des Vereins verwendet wird.", 8, false},
-        {1, 25, 139, "Es wird bestätigt, dass es sich bei den Zuwendungen nicht um", 8, false},
-        {1, 25, 135, "Mitgliedsbeiträge, sonstige Mitgliedsumlagen oder Aufnahmegebühren", 8,
-         false},
-        {1, 25, 131, "handelt, die einem Sonderausgabenabzug nach § 10b Abs. 1 des", 8, false},
-        {1, 25, 127, "Einkommensteuergesetzes nicht zugänglich sind.", 8, false},
-        {1, 25, 104, "12345 Musterstadt, den 01.03.2026", 8, false},
-        {1, 25, 100, "Ort, Datum, Unterschrift", 7, false},
-        {1, 25, 90, "Bestätigungsnummer: " + number, 7, false},
-    };
-    for (const Placed& p : placed) expect_placed(pdf, p);
-    EXPECT_EQ(pdf.words().size(), [&] {
-      std::size_t n = 0;
-      for (const Placed& p : placed) {
-        for (std::size_t i = 0; i < p.text.size(); ++i) {
-          if (i == 0 || (p.text[i - 1] == ' ' && p.text[i] != ' ')) ++n;
-        }
-      }
-      return n;
-    }()) << "unexpected further text";
-    ASSERT_EQ(pdf.segments().size(), 1u);
-    expect_rule(pdf, 0, 1, 70.86615, 269.29137, 108 * kPt);
-  }
-}
-
-TEST_F(ReceiptTest, DonorWithoutAddressAndAmountBoundaries) {
-  std::string donor = make_member(club_id, "Ohne", "Adresse");
-  struct Case {
-    int64_t cents;
-    const char* digits;
-    const char* words;
-  } cases[] = {
-      {0, "0,00 EUR", "null Euro"},
-      {100000000, "1000000,00 EUR", "1000000 Euro"},
-      {101, "1,01 EUR", "ein Euro und ein Cent"},
-  };
-  for (const Case& c : cases) {
-    PdfDoc pdf = receipt(donor, c.cents, false);
-    expect_placed(pdf, {1, 85, 202, c.digits, 11, false});
-    expect_placed(pdf, {1, 85, 196, c.words, 10, false});
-    expect_placed(pdf, {1, 25, 221, "Ohne Adresse", 10, false});
-    // The empty street and the place line of a lone blank print nothing.
-    EXPECT_TRUE(pdf.words_on_line(1, 216).empty());
-    EXPECT_TRUE(pdf.words_on_line(1, 212).empty());
-  }
-}
-
-// --- Failures of all three commands ---
+// --- Failures of both commands ---
 
 TEST_F(ReportsTest, FailuresWriteNoFile) {
   std::string club = make_club();
   std::string member = make_member(club, "Eva", "Muster");
   const std::string missing = (dir.path() / "fehlt" / "x.pdf").string();
   const std::string target = out("soll-nicht.pdf").string();
-  auto receipt_args = [&](Json change) {
-    Json a = {{"clubId", club},           {"memberId", member},
-              {"amountCents", 100},       {"donationDate", "2025-01-01"},
-              {"isMembershipFee", false}, {"path", target}};
-    for (auto& [k, v] : change.items()) a[k] = v;
-    return a;
-  };
   struct Case {
     const char* command;
     Json args;
@@ -508,16 +369,6 @@ TEST_F(ReportsTest, FailuresWriteNoFile) {
       {"export_member_list_pdf",
        {{"clubId", club}},
        "invalid args `path` for command `export_member_list_pdf`"},
-      {"export_donation_receipt_pdf", receipt_args({{"clubId", "unbekannt"}}),
-       "Query returned no rows"},
-      {"export_donation_receipt_pdf", receipt_args({{"memberId", "unbekannt"}}),
-       "Query returned no rows"},
-      {"export_donation_receipt_pdf", receipt_args({{"path", missing}}),
-       "No such file or directory"},
-      {"export_donation_receipt_pdf", receipt_args({{"isMembershipFee", "ja"}}),
-       "invalid args `isMembershipFee` for command `export_donation_receipt_pdf`"},
-      {"export_donation_receipt_pdf", receipt_args({{"amountCents", 1.5}}),
-       "invalid args `amountCents` for command `export_donation_receipt_pdf`"},
   };
   for (const Case& c : cases) {
     std::string error = call_error(c.command, c.args);

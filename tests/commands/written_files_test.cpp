@@ -71,6 +71,14 @@ class WrittenFilesTest : public AppTest {
  protected:
   WrittenFilesTest() {
     club = make_club("Schreibtest e.V.");
+    for (auto [key, value] : {std::pair{"tax_office", "Musterstadt"},
+                              {"tax_number", "1/2/3"},
+                              {"tax_notice_kind", "exemption_notice"},
+                              {"tax_notice_date", "2025-06-01"},
+                              {"tax_purposes", "Sport"},
+                              {"tax_fees_confirmable", "false"}}) {
+      call("set_setting", {{"clubId", club}, {"key", key}, {"value", value}});
+    }
     for (int i = 0; i < 3; ++i) {
       member = make_member(club, "Erika" + std::to_string(i), "Mustermann",
                            {{"iban", "DE89370400440532013000"}, {"email", "erika@example.org"}});

@@ -4,6 +4,7 @@
 
 #include "core/error.hpp"
 #include "pdf_reader.hpp"
+#include "services/pdf_generator/layout.hpp"
 #include "services/pdf_generator/page_writer.hpp"
 #include "services/pdf_generator/reports.hpp"
 #include "services/pdf_generator/text.hpp"
@@ -102,11 +103,69 @@ TEST(AmountInWords, EuroAndCentParts) {
       {101, "ein Euro und ein Cent"},
       {50, "null Euro und fünfzig Cent"},
       {0, "null Euro"},
-      {100000000, "1000000 Euro"},
+      // Millions in words, as the tax office expects them, up to the largest amount printed.
+      {100000000, "eine Million Euro"},
+      {200000001, "zwei Millionen Euro und ein Cent"},
+      {98765432,
+       "neunhundertsiebenundachtzigtausendsechshundertvierundfünfzig Euro und "
+       "zweiunddreißig Cent"},
+      {99999999999,
+       "neunhundertneunundneunzig Millionen "
+       "neunhundertneunundneunzigtausendneunhundertneunundneunzig Euro und "
+       "neunundneunzig Cent"},
+      {100000000000, "1000000000 Euro"},
       {-150, "minus ein Euro und fünfzig Cent"},
       {INT64_MIN, "minus 92233720368547758 Euro und acht Cent"},
   };
-  for (const Case& c : cases) EXPECT_EQ(amount_in_words(c.cents), c.words) << c.cents;
+  auto visible = [](std::string s) {
+    for (std::size_t at; (at = s.find("\xC2\xAD")) != std::string::npos;) s.erase(at, 2);
+    return s;
+  };
+  for (const Case& c : cases) EXPECT_EQ(visible(amount_in_words(c.cents)), c.words) << c.cents;
+  // Soft hyphens mark the breaks after "hundert" and "tausend" inside a word, never at its end.
+  EXPECT_EQ(amount_in_words(98765432),
+            "neunhundert\xC2\xADsiebenundachtzigtausend\xC2\xADsechshundert\xC2\xAD"
+            "vierundfünfzig Euro und zweiunddreißig Cent");
+  EXPECT_EQ(amount_in_words(20000000), "zweihundert\xC2\xADtausend Euro");
+}
+
+TEST(WrapText, BreaksAtBlanksThenSoftHyphensThenCharacters) {
+  // Every character is one unit wide.
+  Measure measure = [](std::string_view s) {
+    double n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+  };
+  struct Case {
+    std::string text;
+    double width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", 10, {""}},
+      {"kurz", 10, {"kurz"}},
+      {"genau zehn", 10, {"genau zehn"}},       // exactly the width
+      {"genau elf x", 10, {"genau elf", "x"}},  // one more
+      {"a  b   c", 10, {"a b c"}},
+      {"eins\nzwei drei", 10, {"eins", "zwei drei"}},
+      {"zwei\xC2\xAD"
+       "tausend\xC2\xAD"
+       "drei",
+       20,
+       {"zweitausenddrei"}},
+      {"zwei\xC2\xAD"
+       "tausend\xC2\xAD"
+       "drei",
+       12,
+       {"zweitausend-", "drei"}},
+      {"zwei\xC2\xAD"
+       "tausend\xC2\xAD"
+       "drei",
+       11,
+       {"zwei-", "tausenddrei"}},
+      {"Straßenbahnhaltestelle x", 8, {"Straßenb", "ahnhalte", "stelle x"}},
+      {"ab", 0.5, {"a", "b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wrap_text(c.text, c.width, measure), c.lines) << c.text;
 }
 
 TEST(Utf8ToCp1252, KeepsWhatTheEncodingHoldsAndDropsTheRest) {

@@ -193,6 +193,17 @@ void Document::write_text(std::string_view utf8, double size_pt, double x_mm, do
   d.check(HPDF_Page_EndText(d.page));
 }
 
+double Document::text_width_pt(std::string_view utf8, double size_pt, Font font) const {
+  std::string bytes = utf8_to_cp1252(utf8);
+  if (bytes.empty()) return 0;
+  HPDF_TextWidth width = HPDF_Font_TextWidth(static_cast<HPDF_Font>(font.handle),
+                                             reinterpret_cast<const HPDF_BYTE*>(bytes.data()),
+                                             static_cast<HPDF_UINT>(bytes.size()));
+  impl_->check();
+  // The width comes in thousandths of the font size.
+  return static_cast<double>(width.width) * size_pt / 1000.0;
+}
+
 void Document::draw_line(double x1_pt, double y1_pt, double x2_pt, double y2_pt) {
   Impl& d = *impl_;
   d.require_open();

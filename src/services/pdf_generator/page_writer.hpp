@@ -41,6 +41,8 @@ class Document {
 
   // One line of black text on the current page, neither wrapped nor clipped.
   void write_text(std::string_view utf8, double size_pt, double x_mm, double y_mm, Font font);
+  // The printed width of one line in points: what write_text would cover at that size.
+  double text_width_pt(std::string_view utf8, double size_pt, Font font) const;
   // One stroked segment on the current page in the default width and colour.
   void draw_line(double x1_pt, double y1_pt, double x2_pt, double y2_pt);
   // A further page with one layer of that name; later drawing goes to it.

@@ -57,20 +57,49 @@ struct Address {
   std::string city;
 };
 
+// The club's tax exemption as the receipt cites it.
+struct TaxExemption {
+  std::string office;  // "Finanzamt ..." as the club writes it
+  std::string tax_number;
+  bool assessment_60a = false;    // false: exemption notice (Freistellungsbescheid)
+  std::string notice_date;        // DD.MM.YYYY
+  std::string purposes;           // the purposes the club serves, free text
+  bool fees_confirmable = false;  // membership fees may be confirmed for the tax office
+};
+
+enum class ReceiptKind { Donation, MembershipFee, Collective };
+
+// One payment listed on a collective receipt's second page.
+struct ReceiptItem {
+  std::string date;  // DD.MM.YYYY
+  bool membership_fee = false;
+  bool waives_expenses = false;
+  int64_t amount_cents = 0;
+};
+
 struct DonationReceipt {
   std::string club_name;
   Address club;
   std::string donor_name;  // first name, blank, last name
   Address donor;
-  int64_t amount_cents = 0;
-  std::string donation_date;  // printed as given
-  bool membership_fee = false;
-  std::string confirmation_number;  // SQ-YYYY-YYYYMMDDhhmmss
-  std::string issue_date;           // DD.MM.YYYY
+  ReceiptKind kind = ReceiptKind::Donation;
+  int64_t amount_cents = 0;        // for a collective receipt, the total of `items`
+  std::string donation_date;       // DD.MM.YYYY; single receipts only
+  bool waives_expenses = false;    // single receipts only
+  int32_t period_year = 0;         // collective receipts only
+  std::vector<ReceiptItem> items;  // collective receipts only, in date order
+  TaxExemption tax;
+  std::string number;      // the register's number, "2026-0001"
+  std::string issue_date;  // DD.MM.YYYY
 };
 
-// "fünfzig Euro", "ein Euro und ein Cent"; a negative amount is "minus " and its magnitude.
+// "fünfzig Euro", "ein Euro und ein Cent", "zwei Millionen dreihunderttausend Euro"; soft
+// hyphens (U+00AD) mark where a long number word may break. A negative amount is "minus " and
+// its magnitude. From one billion euros on, the euro part is written in digits.
 std::string amount_in_words(int64_t cents);
+
+// Right edge of the text on every page of the receipt, in millimetres.
+inline constexpr double kReceiptRightMm = 185.0;
 
 Document compose_donation_receipt(const DonationReceipt& receipt);
 

@@ -15,6 +15,10 @@ export interface CashbookEntry {
   tax_category: string | null;
   created_at: string;
   updated_at: string;
+  /** The member the entry came from, for donation receipts; null for none. */
+  member_id: string | null;
+  /** First and last name of that member. */
+  member_name: string | null;
 }
 
 export interface CreateCashbookEntryDto {
@@ -27,6 +31,7 @@ export interface CreateCashbookEntryDto {
   receipt_path?: string | null;
   fiscal_year: number;
   tax_category?: string | null;
+  member_id?: string | null;
 }
 
 /** Absent or null leaves a field unchanged. */
@@ -37,6 +42,8 @@ export interface UpdateCashbookEntryDto {
   amount?: number;
   entry_type?: "income" | "expense";
   tax_category?: string;
+  /** A member id links the entry; "" removes the link. */
+  member_id?: string;
 }
 
 export interface CashbookOverview {

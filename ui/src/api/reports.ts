@@ -4,11 +4,3 @@ export const exportCashbookPdf = (clubId: string, year: number, path: string) =>
   call<null>("export_cashbook_pdf", { clubId, year, path });
 export const exportMemberListPdf = (clubId: string, path: string) =>
   call<null>("export_member_list_pdf", { clubId, path });
-export const exportDonationReceiptPdf = (
-  clubId: string,
-  memberId: string,
-  amountCents: number,
-  donationDate: string,
-  isMembershipFee: boolean,
-  path: string,
-) => call<null>("export_donation_receipt_pdf", { clubId, memberId, amountCents, donationDate, isMembershipFee, path });

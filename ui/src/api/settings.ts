@@ -4,7 +4,25 @@ import { call } from "./client";
  * The keys the interface keeps per club, and "last_backup_at", which the program writes itself
  * after every successful backup (the time in UTC, under every club).
  */
-export type SettingKey = "fiscal_year_start" | "tax_categories" | "custom_fields" | "sepa_creditor" | "last_backup_at";
+export type SettingKey =
+  | "fiscal_year_start"
+  | "tax_categories"
+  | "custom_fields"
+  | "sepa_creditor"
+  | "last_backup_at"
+  | TaxSettingKey;
+
+/** The club's tax exemption, which every donation receipt cites; the program reads these. */
+export type TaxSettingKey =
+  | "tax_office"
+  | "tax_number"
+  /** "exemption_notice" or "assessment_60a" */
+  | "tax_notice_kind"
+  /** YYYY-MM-DD */
+  | "tax_notice_date"
+  | "tax_purposes"
+  /** "true" or "false" */
+  | "tax_fees_confirmable";
 
 /** A club's own member field ("custom_fields" setting). */
 export interface CustomFieldDefinition {

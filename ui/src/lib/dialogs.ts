@@ -27,6 +27,12 @@ export async function openFileDialog(options: OpenDialogOptions): Promise<string
   return typeof path === "string" && path !== "" ? path : null;
 }
 
+/** The system's folder dialog; null when the user cancels. */
+export async function openFolderDialog(): Promise<string | null> {
+  const path = await invoke<string | null>("plugin:dialog|open", { filters: [], multiple: false, directory: true });
+  return typeof path === "string" && path !== "" ? path : null;
+}
+
 /** The system's file-save dialog; null when the user cancels. */
 export async function saveFileDialog(options: SaveDialogOptions): Promise<string | null> {
   const args: Record<string, unknown> = { filters: options.filters };

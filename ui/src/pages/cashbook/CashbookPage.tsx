@@ -11,6 +11,7 @@ import {
 } from "../../api/cashbook";
 import { exportCashbookPdf } from "../../api/reports";
 import { getSetting } from "../../api/settings";
+import { MemberPicker } from "../../components/member-picker";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
 import { DataTable, type Column } from "../../components/ui/data-table";
@@ -87,6 +88,7 @@ export default function CashbookPage() {
     description: "",
     category: DEFAULT_BOOKING_CATEGORY,
     taxCategory: "",
+    memberId: "",
   }));
   const [amount, setAmount] = useState("");
   const [receipt, setReceipt] = useState<string | null>(null);
@@ -124,7 +126,7 @@ export default function CashbookPage() {
     const r = await booking.run(form, clubId!, year, cents, receipt);
     if (!r.ok) return;
     setDialogOpen(false);
-    setForm((f) => ({ ...f, description: "", taxCategory: "" }));
+    setForm((f) => ({ ...f, description: "", taxCategory: "", memberId: "" }));
     setAmount("");
     setReceipt(null);
     await cashbook.reload();
@@ -161,7 +163,16 @@ export default function CashbookPage() {
   const columns: Array<Column<CashbookEntry>> = [
     { id: "number", header: "Nr.", className: "text-muted-foreground tabular-nums", cell: (e) => e.entry_number },
     { id: "date", header: "Datum", className: "whitespace-nowrap", cell: (e) => formatDate(e.date) },
-    { id: "description", header: "Beschreibung", cell: (e) => <span className="break-words">{e.description}</span> },
+    {
+      id: "description",
+      header: "Beschreibung",
+      cell: (e) => (
+        <span className="break-words">
+          {e.description}
+          {e.member_name && <span className="block text-xs text-muted-foreground">Mitglied: {e.member_name}</span>}
+        </span>
+      ),
+    },
     {
       id: "category",
       header: "Kategorie",
@@ -331,6 +342,20 @@ export default function CashbookPage() {
           <Field label="Betrag (EUR) *">
             <AmountField value={amount} onChange={setAmount} placeholder="120.00" />
           </Field>
+          {form.entryType === "income" && (
+            <div className="flex flex-col gap-1.5">
+              <span className="text-sm font-medium">Mitglied (Spender)</span>
+              <MemberPicker
+                clubId={clubId!}
+                mode="single"
+                status="all"
+                label="Mitglied (Spender)"
+                value={form.memberId ? [form.memberId] : []}
+                onChange={(ids) => setForm({ ...form, memberId: ids[0] ?? "" })}
+              />
+              <p className="text-xs text-muted-foreground">Für die Sammelbestätigung: die Einnahme wird diesem Mitglied zugeordnet.</p>
+            </div>
+          )}
           <div className="flex flex-col gap-1.5">
             <span className="text-sm font-medium">Beleg (optional)</span>
             <div className="flex min-w-0 items-center gap-3">

@@ -41,6 +41,7 @@ describe("the booked entry", () => {
     description: "  Bälle  ",
     category: "Material",
     taxCategory: "",
+    memberId: "",
   };
 
   it("uses the year shown, the trimmed text and null for no tax category or receipt", () => {
@@ -54,7 +55,16 @@ describe("the booked entry", () => {
       fiscal_year: 2024,
       receipt_path: null,
       tax_category: null,
+      member_id: null,
     });
+  });
+
+  it.each([
+    ["income", "m1", "m1"],
+    ["income", "", null],
+    ["expense", "m1", null],
+  ] as const)("a %s with member %j links %j", (entryType, memberId, linked) => {
+    expect(bookingEntry({ ...form, entryType, memberId }, "club", 2025, 500, null).member_id).toBe(linked);
   });
 
   it("sends a chosen tax category and the stored receipt's path", () => {

@@ -50,6 +50,8 @@ export interface BookingForm {
   category: string;
   /** "" for "– Keine –". */
   taxCategory: string;
+  /** The member an income came from (a donation for the collective receipt); "" for none. */
+  memberId: string;
 }
 
 /** What "Buchen" sends: the fiscal year is the year shown, not the year of the date. */
@@ -70,6 +72,8 @@ export function bookingEntry(
     fiscal_year: fiscalYear,
     receipt_path: receiptPath,
     tax_category: form.taxCategory === "" ? null : form.taxCategory,
+    // Only income is confirmed to a member; an expense keeps no link.
+    member_id: form.entryType === "income" && form.memberId !== "" ? form.memberId : null,
   };
 }
 

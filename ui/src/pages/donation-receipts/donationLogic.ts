@@ -1,4 +1,8 @@
-// The donation receipt screen's rules: who may be chosen and how they are listed.
+// The donation receipt screen's rules: who may be chosen and how they are listed, and how the
+// register is searched and named.
+import type { DonationReceiptRecord } from "../../api/donationReceipts";
+import { formatDate } from "../../lib/format";
+import { matchesWords, searchHaystack, searchWords } from "../../lib/search";
 
 export interface DonorMember {
   id: string;
@@ -31,4 +35,52 @@ export function donorAddressLines(m: DonorMember): string[] {
 
 export function receiptFileName(donationDate: string): string {
   return `spendenquittung_${donationDate}.pdf`;
+}
+
+/** Whether every word of `query` is found in one of the texts (the lists' search rule). */
+export function matchesQuery(query: string, texts: ReadonlyArray<string | null | undefined>): boolean {
+  return matchesWords(searchHaystack(texts), searchWords(query));
+}
+
+const KIND_LABELS: Record<string, string> = {
+  donation: "Geldzuwendung",
+  membership_fee: "Mitgliedsbeitrag",
+  collective: "Sammelbestätigung",
+};
+
+export function receiptKindLabel(kind: string): string {
+  return KIND_LABELS[kind] ?? kind;
+}
+
+/** What the register shows as the receipt's date: the donation day, or the year it covers. */
+export function receiptPeriod(r: DonationReceiptRecord): string {
+  return r.kind === "collective" ? `Jahr ${r.period_year ?? ""}` : formatDate(r.donation_date);
+}
+
+/** The register's search: number, donor, member number, kind and dates. */
+export function receiptMatches(r: DonationReceiptRecord, query: string): boolean {
+  return matchesQuery(query, [
+    r.number,
+    r.donor_name,
+    r.member_number,
+    receiptKindLabel(r.kind),
+    receiptPeriod(r),
+    formatDate(r.issue_date),
+  ]);
+}
+
+export function duplicateFileName(r: DonationReceiptRecord): string {
+  return `zuwendungsbestaetigung_${r.number}_duplikat.pdf`;
+}
+
+/** The target of one file of a bulk run inside the folder the user picked. */
+export function pathInFolder(folder: string, name: string): string {
+  const sep = folder.includes("\\") && !folder.includes("/") ? "\\" : "/";
+  return folder.endsWith(sep) ? folder + name : folder + sep + name;
+}
+
+/** The years a receipt can be made for: this one and the four before it. */
+export function recentYears(today: string): number[] {
+  const year = Number(today.slice(0, 4));
+  return [0, 1, 2, 3, 4].map((k) => year - k);
 }

@@ -19,6 +19,7 @@ import { useRouteTitle } from "../../lib/routeContext";
 import type { Theme } from "../../lib/theme";
 import { setTheme, useAppState } from "../../store/appState";
 import { updateClub, useClubStore } from "../../store/clubStore";
+import { TaxExemptionCard } from "./TaxExemptionCard";
 import {
   DEFAULT_TAX_CATEGORIES,
   FIELD_TYPES,
@@ -374,6 +375,7 @@ export default function SettingsPage() {
           <>
             <FiscalYearCard clubId={clubId} />
             <TaxCategoriesCard clubId={clubId} />
+            <TaxExemptionCard clubId={clubId} />
             <CustomFieldsCard clubId={clubId} />
           </>
         )}
