@@ -93,7 +93,7 @@ std::string read_only_report(const fs::path& dir) {
         dispatch(*app, "copy_receipt_file", {{"sourcePath", (dir / kDatabaseFile).string()}});
     report += "copy_receipt_file=" + copy.value.dump() + "\n";
     // A backup to a folder that can be written: its snapshot must not go into the data folder.
-    fs::path backup = dir.parent_path().parent_path() / "sicherung.zip";
+    fs::path backup = dir.parent_path() / "sicherung.zip";
     CallResult saved = dispatch(*app, "create_backup", {{"path", backup.string()}});
     report += std::string("create_backup=") + (saved.ok ? "ok" : saved.value.dump()) + "\n";
   } catch (const StartupError& e) {

@@ -550,6 +550,8 @@ Json create_backup(AppDb& app, const Args& args) {
     return backup_made(app, path);
   }
   SafeFile file(path);
+  // The snapshot of an older, interrupted run lay in the data folder itself.
+  if (!app.read_only) remove_database_files(app.data_dir / kBackupTempFile);
   // The snapshot goes to the program's work folder: in the data folder when it can be written,
   // elsewhere when it is read-only (the data can be backed up all the same).
   TempDatabaseFile snapshot(work_folder(app.data_dir, !app.read_only) /
