@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <set>
 #include <system_error>
 
 #include "core/error.hpp"
+#include "platform/files.hpp"
 #include "schema.hpp"
+#include "services/file_io.hpp"
 
 namespace talmora {
 
@@ -83,7 +86,10 @@ AppDb::AppDb(sqlite3* c, std::filesystem::path dir)
     : conn(c),
       data_dir(std::move(dir)),
       clock([] { return std::chrono::system_clock::now(); }),
-      sheet_reader(default_sheet_reader()) {}
+      sheet_reader(default_sheet_reader()) {
+  // No writer may replace this folder's own files while it is open.
+  protect_data_folder(data_dir);
+}
 
 std::filesystem::path default_sheet_reader() {
   std::error_code ec;
@@ -93,6 +99,7 @@ std::filesystem::path default_sheet_reader() {
 }
 
 AppDb::~AppDb() {
+  unprotect_data_folder(data_dir);
   sqlite3_close_v2(conn);
 }
 
@@ -148,12 +155,24 @@ std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir) {
   sqlite3* conn = writable
                       ? open_connection(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
                       : open_read_only(path);
+  bool read_only = !writable;
+  // A full disk: the shared-memory file that WAL needs even for reading cannot be made. The data
+  // can still be read (and backed up) without it; changes are refused as in a read-only folder.
+  if (writable && exists && !can_read(conn)) {
+    int code = sqlite3_errcode(conn) & 0xff;
+    if (code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_CANTOPEN) {
+      sqlite3_close_v2(conn);
+      conn = open_read_only(path);
+      read_only = true;
+    }
+  }
+  const bool open_for_writing = !read_only;
   auto app = std::make_unique<AppDb>(conn, data_dir);
-  app->read_only = !writable;
+  app->read_only = read_only;
   sqlite3_extended_result_codes(conn, 1);
   sqlite3_busy_timeout(conn, kBusyWaitMs);
 
-  if (writable) {
+  if (open_for_writing) {
     // Before SQLite makes its companion files: they take the database file's mode.
     make_private(data_dir, fs::perms::owner_all);
     for (const char* suffix : kDatabaseSuffixes)
@@ -166,9 +185,9 @@ std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir) {
   try {
     // secure_delete: deleted and overwritten content is zeroed in the file, so an erasure of
     // personal data does not leave the old values in free pages.
-    app->db().exec(writable ? "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; "
-                              "PRAGMA secure_delete=ON;"
-                            : "PRAGMA foreign_keys=ON;");
+    app->db().exec(open_for_writing ? "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; "
+                                      "PRAGMA secure_delete=ON;"
+                                    : "PRAGMA foreign_keys=ON;");
   } catch (const std::exception& e) {
     throw StartupError{kInitFailed, e.what()};
   }
@@ -179,7 +198,47 @@ std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir) {
   } catch (const std::exception& e) {
     throw StartupError{"Konnte Migrationen nicht ausführen", e.what()};
   }
+  if (open_for_writing) remove_stale_files(*app, kStaleAfterSeconds);
   return app;
+}
+
+void remove_stale_files(AppDb& app, int64_t older_than_seconds) {
+  remove_old_work_files(app.data_dir / kWorkFolder, older_than_seconds);
+  fs::path own_temp = platform::private_temp_folder();
+  if (!own_temp.empty()) remove_old_work_files(own_temp, older_than_seconds);
+
+  // Copies no row names: left by an upload or a restore that was killed before its row was
+  // written. Every later backup would carry them. Compared by file name, so a file any row
+  // names (by whatever folder) stays.
+  struct Store {
+    const char* folder;
+    const char* sql;
+  };
+  constexpr Store kStores[] = {
+      {"receipts", "SELECT receipt_path FROM cashbook_entries WHERE receipt_path IS NOT NULL"},
+      {"documents", "SELECT file_path FROM documents"},
+  };
+  for (const Store& store : kStores) {
+    std::set<std::string> named;
+    try {
+      for (Stmt rows = app.db().prepare(store.sql); rows.step();) {
+        std::string stored = rows.text(0);
+        size_t slash = stored.find_last_of("/\\");
+        named.insert(slash == std::string::npos ? stored : stored.substr(slash + 1));
+      }
+    } catch (const std::exception&) {
+      continue;  // the names cannot be read: nothing is removed
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it(app.data_dir / store.folder, ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code sec;
+      if (!fs::is_regular_file(fs::symlink_status(it->path(), sec))) continue;
+      if (named.count(it->path().filename().string()) != 0) continue;
+      auto age = platform::age_seconds(it->path());
+      if (age && *age > older_than_seconds) fs::remove(it->path(), sec);
+    }
+  }
 }
 
 }  // namespace talmora

@@ -81,6 +81,15 @@ inline constexpr const char* kRestorePreviousFile = "restore_previous.db";
 // Removes what a backup or restore that was killed part-way left behind. Called at start-up.
 void remove_interrupted_leftovers(const std::filesystem::path& data_dir);
 
+// Files of the program older than this are left over by a process that was killed (another
+// process may be using a younger one right now).
+inline constexpr int64_t kStaleAfterSeconds = 24 * 60 * 60;
+
+// Removes the program's working files (see work_folder()) and the copies in receipts/ and
+// documents/ that no row names, all only when not changed for `older_than_seconds`. Called at
+// start-up when the folder can be written.
+void remove_stale_files(AppDb& app, int64_t older_than_seconds);
+
 // Start-up failures carry the German message of the failing step and the underlying cause.
 struct StartupError {
   std::string message;  // e.g. "Konnte Datenbank nicht initialisieren"

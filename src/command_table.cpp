@@ -28,6 +28,7 @@
 #include "commands/system.hpp"
 #include "core/error.hpp"
 #include "core/json_limits.hpp"
+#include "core/system_text.hpp"
 #include "core/utf8.hpp"
 
 namespace talmora {
@@ -130,7 +131,8 @@ RawResult run_command(AppDb& app, std::string_view name, const Json& args) {
     if (text.find(sqlite3_errstr(SQLITE_BUSY)) != std::string::npos) return {false, kBusyText, {}};
     if (app.read_only && text.find(sqlite3_errstr(SQLITE_READONLY)) != std::string::npos)
       return {false, app.read_only_text(), {}};
-    return {false, repair_utf8(text), {}};
+    // The system's and the libraries' English phrases in German.
+    return {false, german_system_text(repair_utf8(text)), {}};
   };
   try {
     Args decoded(name, args);

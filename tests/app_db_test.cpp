@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 
 #include "command_table.hpp"
+#include "services/file_io.hpp"
 #include "test_app.hpp"
 
 namespace talmora {
@@ -21,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 unsigned mode_of(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(p.c_str(), &st) != 0) return 0;
   return st.st_mode & 07777;
 }
@@ -44,9 +47,9 @@ TEST(DataFolder, FoldersDatabaseAndCopiesArePrivate) {
     }
     auto app = open_app_db(dir);
     EXPECT_FALSE(app->read_only);
-    std::string club = dispatch(*app, "create_club",
-                                {{"club", {{"name", "V"}, {"club_type", "verein"}}}})
-                           .value["id"];
+    std::string club =
+        dispatch(*app, "create_club", {{"club", {{"name", "V"}, {"club_type", "verein"}}}})
+            .value["id"];
 
     // Sources readable by everyone; the copies must not be.
     const fs::path source = tmp.path() / "beleg.pdf";
@@ -89,6 +92,10 @@ std::string read_only_report(const fs::path& dir) {
     CallResult copy =
         dispatch(*app, "copy_receipt_file", {{"sourcePath", (dir / kDatabaseFile).string()}});
     report += "copy_receipt_file=" + copy.value.dump() + "\n";
+    // A backup to a folder that can be written: its snapshot must not go into the data folder.
+    fs::path backup = dir.parent_path() / "sicherung.zip";
+    CallResult saved = dispatch(*app, "create_backup", {{"path", backup.string()}});
+    report += std::string("create_backup=") + (saved.ok ? "ok" : saved.value.dump()) + "\n";
   } catch (const StartupError& e) {
     report += "startup=" + e.text() + "\n";
   }
@@ -151,7 +158,8 @@ TEST(DataFolder, ReadOnlyFolderServesReadsAndRefusesChangesNamingTheFolder) {
   fs::create_directories(empty);
   {
     auto app = open_app_db(dir);
-    ASSERT_TRUE(dispatch(*app, "create_club", {{"club", {{"name", "Alt"}, {"club_type", "v"}}}}).ok);
+    ASSERT_TRUE(
+        dispatch(*app, "create_club", {{"club", {{"name", "Alt"}, {"club_type", "v"}}}}).ok);
   }
   auto report = report_in_read_only_folder(dir, empty);
   if (!report) GTEST_SKIP() << "no read-only mount possible here (root without CAP_SYS_ADMIN)";
@@ -164,6 +172,7 @@ TEST(DataFolder, ReadOnlyFolderServesReadsAndRefusesChangesNamingTheFolder) {
       "read_only=1\n",
       "create_club=" + refused + "\n",
       "copy_receipt_file=" + refused + "\n",
+      "create_backup=ok\n",
       "empty:startup=Konnte Datenbank nicht initialisieren: Der Datenordner " + empty.string() +
           " ist schreibgeschützt, die Datenbank kann dort nicht angelegt werden\n",
       "exit=0\n",
@@ -173,6 +182,103 @@ TEST(DataFolder, ReadOnlyFolderServesReadsAndRefusesChangesNamingTheFolder) {
   // Reading works, in-process and on the command line.
   EXPECT_NE(report->find("list_clubs=[{"), std::string::npos) << *report;
   EXPECT_NE(report->find("\"name\":\"Alt\""), report->rfind("\"name\":\"Alt\"")) << *report;
+  // The backup holds the data and restores.
+  auto app = open_app_db(tmp.path() / "wieder" / "de.talmora.app");
+  CallResult restored =
+      dispatch(*app, "restore_backup", {{"backupPath", (tmp.path() / "sicherung.zip").string()}});
+  ASSERT_TRUE(restored.ok) << restored.value;
+  EXPECT_NE(dispatch(*app, "list_clubs", Json::object()).value.dump().find("\"Alt\""),
+            std::string::npos);
+}
+
+// Files larger than `bytes` cannot be written while the limit holds: the system answers with
+// EFBIG as a full disk answers with ENOSPC, also when SQLite makes its shared-memory file.
+struct FileSizeLimit {
+  rlimit saved{};
+  void (*saved_handler)(int);
+  explicit FileSizeLimit(rlim_t bytes) {
+    saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_handler);
+  }
+};
+
+TEST(DataFolder, AFullDiskStillLetsTheDataBeRead) {
+  testing::TempDir tmp;
+  const fs::path dir = tmp.path() / "de.talmora.app";
+  {
+    auto app = open_app_db(dir);
+    ASSERT_TRUE(
+        dispatch(*app, "create_club", {{"club", {{"name", "Voll"}, {"club_type", "v"}}}}).ok);
+  }
+  ASSERT_FALSE(fs::exists(dir / "fennick.db-shm"));
+  std::unique_ptr<AppDb> app;
+  {
+    FileSizeLimit full(1);
+    ASSERT_NO_THROW(app = open_app_db(dir));
+    EXPECT_TRUE(app->read_only);
+    CallResult clubs = dispatch(*app, "list_clubs", Json::object());
+    ASSERT_TRUE(clubs.ok) << clubs.value;
+    EXPECT_EQ(clubs.value.at(0).at("name"), "Voll");
+    CallResult create =
+        dispatch(*app, "create_club", {{"club", {{"name", "Neu"}, {"club_type", "v"}}}});
+    EXPECT_FALSE(create.ok);
+  }
+  // With room again the next start writes as before.
+  app.reset();
+  app = open_app_db(dir);
+  EXPECT_FALSE(app->read_only);
+  EXPECT_TRUE(dispatch(*app, "create_club", {{"club", {{"name", "Neu"}, {"club_type", "v"}}}}).ok);
+}
+
+// What a killed process left: working files and stored copies no row names. Only what is older
+// than a day goes; younger files may belong to a process running right now.
+TEST(DataFolder, StartUpRemovesStaleWorkFilesAndCopiesNoRowNames) {
+  testing::TempDir tmp;
+  const fs::path dir = tmp.path() / "de.talmora.app";
+  std::string club;
+  {
+    auto app = open_app_db(dir);
+    club = dispatch(*app, "create_club", {{"club", {{"name", "A"}, {"club_type", "v"}}}})
+               .value.at("id");
+    app->db().execute(
+        "INSERT INTO documents (id, club_id, title, file_path, file_name, file_size) VALUES "
+        "('d1', ?1, 'Satzung', ?2, 'satzung.pdf', 3)",
+        {club, (dir / "documents" / "benannt.pdf").string()});
+    app->db().execute(
+        "INSERT INTO cashbook_entries (id, club_id, entry_number, date, description, category, "
+        "amount, entry_type, fiscal_year, receipt_path) VALUES ('e1', ?1, 1, '2026-01-05', "
+        "'Spende', 'Spenden', 5000, 'income', 2026, ?2)",
+        {club, (dir / "receipts" / "beleg.pdf").string()});
+  }
+  const auto two_days_ago = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  struct Case {
+    fs::path file;
+    bool old;
+    bool stays;
+  };
+  const Case cases[] = {
+      {dir / "documents" / "benannt.pdf", true, true},
+      {dir / "documents" / "verwaist.pdf", true, false},
+      {dir / "documents" / "frisch.pdf", false, true},
+      {dir / "receipts" / "beleg.pdf", true, true},
+      {dir / "receipts" / "verwaist.jpg", true, false},
+      {dir / "receipts" / "frisch.jpg", false, true},
+      {dir / kWorkFolder / "safefile-alt.tmp", true, false},
+      {dir / kWorkFolder / "safefile-frisch.tmp", false, true},
+  };
+  for (const Case& c : cases) {
+    testing::write_bytes(c.file, "abc");
+    if (c.old) fs::last_write_time(c.file, two_days_ago);
+  }
+  auto app = open_app_db(dir);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(c.file), c.stays) << c.file;
 }
 
 }  // namespace

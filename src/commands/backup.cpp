@@ -23,6 +23,7 @@
 
 #include "commands/stored_files.hpp"
 #include "core/error.hpp"
+#include "core/ids.hpp"
 #include "core/transaction.hpp"
 #include "core/utf8.hpp"
 #include "schema.hpp"
@@ -36,7 +37,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kArchiveDbEntry = "fennick.db";
-constexpr const char* kBackupTemp = kBackupTempFile;
 constexpr const char* kRestoreTemp = kRestoreTempFile;
 constexpr const char* kRestorePrevious = kRestorePreviousFile;
 constexpr const char* kRestoreFiles = kRestoreFilesFolder;
@@ -119,6 +119,9 @@ void add_folder(archive::ZipWriter& zip, const fs::path& folder, const std::stri
     std::error_code sec;
     // Links are not stored files of ours; following them could archive anything on the disk.
     if (!fs::is_regular_file(fs::symlink_status(p, sec))) continue;
+    // A writer's hidden temporary file is no stored copy.
+    std::string file_name = p.filename().string();
+    if (file_name.size() > 5 && file_name[0] == '.' && ends_with(file_name, ".tmp")) continue;
     if (!open_file(p, "rb")) continue;  // unreadable files are left out, the backup goes on
     std::string name = prefix + repair_utf8(p.filename().string());
     zip.add_file(name, p);  // an entry libzip refuses is left out like an unreadable file
@@ -560,7 +563,12 @@ Json create_backup(AppDb& app, const Args& args) {
     return backup_made(app, path);
   }
   SafeFile file(path);
-  TempDatabaseFile snapshot(app.data_dir / kBackupTemp);
+  // The snapshot of an older, interrupted run lay in the data folder itself.
+  if (!app.read_only) remove_database_files(app.data_dir / kBackupTempFile);
+  // The snapshot goes to the program's work folder: in the data folder when it can be written,
+  // elsewhere when it is read-only (the data can be backed up all the same).
+  TempDatabaseFile snapshot(work_folder(app.data_dir, !app.read_only) /
+                            ("backup-" + new_uuid() + ".db"));
   vacuum_into(db, snapshot.path.string());
   write_archive(file.temp_path(), snapshot.path, app.data_dir);
   file.commit();

@@ -3,9 +3,17 @@
 // Every file the program writes at a path the user named goes through SafeFile: the bytes go to
 // a temporary file in the target's own folder, are flushed to the disk and only then renamed
 // over the target. A failure at any point leaves the target as it was and no temporary file
-// behind. Only a regular file (or no file) is ever replaced; a symbolic link is followed and its
-// final target replaced the same way; a folder, device, pipe or socket is refused. An existing
-// file keeps its permission bits (and, where allowed, its owner).
+// behind. Where the system has them (Linux: O_TMPFILE) the temporary file has no name until the
+// moment before the rename, so a writer killed part-way leaves nothing either; a library that
+// needs a file name writes into the program's own work folder, which start-up clears of files
+// older than a day. Only a regular file (or no file) is ever replaced; a symbolic link is followed
+// and its final target replaced the same way; a folder, device, pipe or socket is refused. An
+// existing file keeps its permission bits (and, where allowed, its owner).
+//
+// The program's own files are never an output: while a data folder is open (protect_data_folder),
+// SafeFile refuses a target that is, or through links and hard links resolves to, its database,
+// the database's -wal/-shm/-journal, restore_previous.db, or any file inside its receipts/ or
+// documents/ folders. Files are compared by device and inode, not by name.
 //
 // Files the user names are read through InputFile: only regular files are opened for reading.
 // A FIFO would block the reader for ever and a device such as /dev/zero never ends, so both are
@@ -17,12 +25,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace talmora {
 
-// The operating system's text for the error number `err` (that of EIO when it is 0).
+// The operating system's text for the error number `err` (that of EIO when it is 0), in German.
 std::string os_error_text(int err);
 
 // The most a member list (CSV or spreadsheet, also unpacked) may hold.
@@ -70,6 +79,26 @@ std::string read_file_bytes(const std::filesystem::path& path, const std::string
 void copy_regular_file(const std::filesystem::path& source, const std::filesystem::path& target,
                        const std::string& prefix = {});
 
+// Marks `data_dir` as an open data folder whose own files no writer replaces; the AppDb of the
+// folder calls it when made and unprotect_data_folder() when gone. Nested calls for the same
+// folder are counted.
+void protect_data_folder(const std::filesystem::path& data_dir);
+void unprotect_data_folder(const std::filesystem::path& data_dir);
+
+// The German refusal when `target` is one of the program's own files (see above), else nullopt.
+std::optional<std::string> own_file_refusal(const std::filesystem::path& target);
+
+// The program's folder for its own working files: "tmp" in an open data folder that can be
+// written, else a private folder in the system's temporary folder. Created (0700) when missing;
+// throws CommandError when none can be written. Start-up removes what is older than a day.
+std::filesystem::path work_folder();
+// The same for the data folder `data_dir`; when it is read-only (`writable` false), the private
+// folder in the system's temporary folder.
+std::filesystem::path work_folder(const std::filesystem::path& data_dir, bool writable);
+inline constexpr const char* kWorkFolder = "tmp";
+// Removes the entries of `folder` not changed for more than `older_than_seconds`.
+void remove_old_work_files(const std::filesystem::path& folder, int64_t older_than_seconds);
+
 // One file being written at a path the user named. `prefix` goes before every error text
 // (for example "Datei konnte nicht geschrieben werden: ").
 class SafeFile {
@@ -83,8 +112,9 @@ class SafeFile {
   SafeFile& operator=(const SafeFile&) = delete;
 
   // The file to write; a library that writes its own file (libzip, libxlsxwriter, SQLite's
-  // VACUUM INTO) is handed this name. It exists, empty, in the target's folder.
-  const std::filesystem::path& temp_path() const { return temp_; }
+  // VACUUM INTO) is handed this name. It exists, empty: in the program's work folder (see
+  // work_folder()) when the target's folder takes unnamed files, else beside the target.
+  const std::filesystem::path& temp_path();
   // The path that will be replaced: the target with every link resolved.
   const std::filesystem::path& final_path() const { return final_; }
   // True when a file was at the target when the writer was made.
@@ -100,6 +130,9 @@ class SafeFile {
   [[noreturn]] void fail(int err) const;
 
   std::filesystem::path final_;
+  int fd_ = -1;  // the unnamed file in the target's folder, where the system has them
+  // A named file: a library's working file (with fd_), or the whole output beside the target
+  // (without).
   std::filesystem::path temp_;
   std::string prefix_;
   bool existed_ = false;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "core/json_limits.hpp"
+#include "platform/memory.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 
@@ -29,6 +31,42 @@ constexpr const char* kRefusedKey =
 constexpr const char* kRefusedHost = "Zugriff verweigert: unerwarteter Host.";
 constexpr const char* kRefusedOrigin =
     "Zugriff verweigert: Die Anfrage kommt von einer fremden Seite.";
+constexpr const char* kUsedCode =
+    "Diese Adresse galt nur für ein einziges Öffnen und ist schon benutzt worden. Bitte das "
+    "schon geöffnete Talmora-Fenster im Browser verwenden oder Talmora neu starten und die neue "
+    "Adresse öffnen.";
+constexpr const char* kBusy =
+    "Talmora ist gerade mit anderen großen Anfragen ausgelastet. Bitte in einigen Sekunden erneut "
+    "versuchen.";
+
+// No script but the interface's own files, no framing by other pages, nothing sent elsewhere.
+// Styles may be inline: the interface's components set style attributes.
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; object-src 'none'; "
+    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+// A body this large leaves memory behind in the allocator; it is given back after the call.
+constexpr size_t kLargeBody = 1024 * 1024;
+
+// The value of cookie `name` in a Cookie header ("a=1; b=2").
+std::optional<std::string> cookie_value(const std::string& header, const std::string& name) {
+  size_t pos = 0;
+  while (pos < header.size()) {
+    size_t end = header.find(';', pos);
+    if (end == std::string::npos) end = header.size();
+    std::string item = header.substr(pos, end - pos);
+    pos = end + 1;
+    size_t first = item.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    item.erase(0, first);
+    if (item.size() > name.size() && item.compare(0, name.size(), name) == 0 &&
+        item[name.size()] == '=') {
+      return item.substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
 
 // Compares without stopping at the first difference, so the answer time says nothing about how
 // much of a guessed key was right.
@@ -238,19 +276,87 @@ std::string make_key() {
   return key;
 }
 
+std::string session_cookie_name(int port) {
+  return "talmora_" + std::to_string(port);
+}
+
 std::optional<std::string> refusal(const CallHeaders& h, const std::string& key, int port) {
   const std::string p = std::to_string(port);
   if (!h.host || (*h.host != "127.0.0.1:" + p && *h.host != "localhost:" + p)) return kRefusedHost;
   if (h.origin && *h.origin != "http://127.0.0.1:" + p && *h.origin != "http://localhost:" + p)
     return kRefusedOrigin;
-  if (!h.key || key.empty() || !same_secret(*h.key, key)) return kRefusedKey;
+  // Other programs send the key as a header, the page has it only in its HttpOnly cookie.
+  std::optional<std::string> presented = h.key;
+  if (!presented && h.cookie) presented = cookie_value(*h.cookie, session_cookie_name(port));
+  if (!presented || key.empty() || !same_secret(*presented, key)) return kRefusedKey;
   return std::nullopt;
 }
 
+namespace {
+
+CallHeaders call_headers(const httplib::Request& req) {
+  return {header(req, "X-Talmora-Key"), header(req, "Host"), header(req, "Origin"),
+          header(req, "Cookie")};
+}
+
+// The bytes of call bodies held at once. A call takes its share before its body is read and
+// gives it back when it has been answered.
+class BodyBudget {
+ public:
+  explicit BodyBudget(size_t limit) : limit_(limit) {}
+  // Waits until `bytes` fit, at most until `until`; false when they did not.
+  bool take(size_t bytes, SteadyClock::time_point until) {
+    std::unique_lock lock(mutex_);
+    bytes = std::min(bytes, limit_);
+    return freed_.wait_until(lock, until, [&] { return used_ + bytes <= limit_; }) &&
+           (used_ += bytes, true);
+  }
+  void give(size_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      used_ -= std::min(std::min(bytes, limit_), used_);
+    }
+    freed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  size_t limit_;
+  size_t used_ = 0;
+};
+
+// The share of one call, given back however the call ends.
+struct BodyShare {
+  BodyBudget& budget;
+  size_t bytes;
+  ~BodyShare() {
+    budget.give(bytes);
+    // The allocator keeps freed large blocks for the process; give them back to the system.
+    if (bytes >= kLargeBody) platform::release_free_memory();
+  }
+};
+
+}  // namespace
+
 struct BrowserServer::Impl {
-  explicit Impl(ServerLimits l) : limits(l), server(limits) {}
+  explicit Impl(ServerLimits l) : limits(l), server(limits), budget(l.max_bodies_in_flight) {}
   ServerLimits limits;
   GuardedServer server;
+  BodyBudget budget;
+  std::mutex codes_mutex;
+  std::vector<std::string> codes;  // one-time codes not used yet
+  // True (and the code gone) when `code` is one of the codes not used yet.
+  bool take_code(const std::string& code) {
+    std::lock_guard lock(codes_mutex);
+    for (auto it = codes.begin(); it != codes.end(); ++it) {
+      if (same_secret(*it, code)) {
+        codes.erase(it);
+        return true;
+      }
+    }
+    return false;
+  }
   std::mutex mutex;
   bool stopping = false;  // stop() was called; run() must not start serving any more
   bool serving = false;   // run() is inside the library's loop
@@ -261,7 +367,12 @@ BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key, Serv
   auto& svr = impl_->server;
   const ServerLimits& lim = impl_->limits;
   svr.new_task_queue = [workers = lim.workers] { return new httplib::ThreadPool(workers); };
-  svr.set_payload_max_length(lim.max_body);
+  // The body limit is the handler's own; the library only stops what is too large to drain.
+  svr.set_payload_max_length(std::max(lim.max_body, lim.max_drain));
+  svr.set_default_headers({{"Content-Security-Policy", kContentSecurityPolicy},
+                           {"X-Content-Type-Options", "nosniff"},
+                           {"Referrer-Policy", "no-referrer"},
+                           {"X-Frame-Options", "DENY"}});
   svr.set_keep_alive_max_count(100);
   // The library's default is SO_REUSEPORT, which lets a second program bind the same port and
   // receive part of the requests. SO_REUSEADDR alone still allows a quick restart.
@@ -286,8 +397,7 @@ BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key, Serv
   // of the invitation.
   svr.set_expect_100_continue_handler(
       [this, max_body = lim.max_body](const httplib::Request& req, httplib::Response& res) {
-        CallHeaders h{header(req, "X-Talmora-Key"), header(req, "Host"), header(req, "Origin")};
-        auto why = refusal(h, key_, port_);
+        auto why = refusal(call_headers(req), key_, port_);
         auto length = content_length(req);
         if (!why && !(length && *length > max_body)) return 100;
         res.status = why ? 403 : 413;
@@ -297,71 +407,119 @@ BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key, Serv
         return res.status;
       });
 
-  svr.Post("/api/invoke", [this, &app, &desktop, max_body = lim.max_body](
-                              const httplib::Request& req, httplib::Response& res,
-                              const httplib::ContentReader& read) {
-    CallHeaders h{header(req, "X-Talmora-Key"), header(req, "Host"), header(req, "Origin")};
-    if (auto why = refusal(h, key_, port_)) {
-      res.status = 403;
-      res.set_content(*why, "text/plain; charset=utf-8");
-      skip_body(req, res, read);
-      return;
-    }
-    const std::string too_large =
-        "Die Anfrage ist zu groß (höchstens " +
-        (max_body % (1024 * 1024) == 0 ? std::to_string(max_body / (1024 * 1024)) + " MiB)"
-                                       : std::to_string(max_body) + " Bytes)");
-    auto length = content_length(req);
-    if (length && *length > max_body) {
-      send_json(res, 413, error_reply(too_large));
-      t_close_after_reply = true;
-      res.set_header("Connection", "close");
-      return;
-    }
-    std::string body;
-    if (length) body.reserve(*length);
-    bool over = false;
-    bool complete = read([&](const char* data, size_t n) {
-      if (n > max_body - body.size()) {
-        over = true;
-        return false;
-      }
-      body.append(data, n);
-      return true;
-    });
-    if (over || !complete) {
-      // The rest of the body is still on its way: the connection is done.
-      t_close_after_reply = true;
-      res.set_header("Connection", "close");
-      send_json(
-          res, over ? 413 : 400,
-          error_reply(over ? too_large : "Ungültige Anfrage: der Inhalt kam nicht vollständig an"));
-      return;
-    }
-    if (auto too_much = json_text_limit_error(body)) {
-      send_json(res, 400, error_reply(*too_much));
-      return;
-    }
-    Json message;
-    try {
-      message = Json::parse(body);
-    } catch (const std::exception& e) {
-      send_json(res, 400, error_reply(invalid_json_text(e)));
-      return;
-    }
-    // The text is no longer needed while the command runs.
-    std::string().swap(body);
-    send_json_text(res, 200, invoke_message(app, desktop, message));
-  });
+  svr.Post(
+      "/api/invoke",
+      [this, &app, &desktop, max_body = lim.max_body, max_drain = lim.max_drain](
+          const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+        if (auto why = refusal(call_headers(req), key_, port_)) {
+          res.status = 403;
+          res.set_content(*why, "text/plain; charset=utf-8");
+          skip_body(req, res, read);
+          return;
+        }
+        const std::string too_large =
+            "Die Anfrage ist zu groß (höchstens " +
+            (max_body % (1024 * 1024) == 0 ? std::to_string(max_body / (1024 * 1024)) + " MiB)"
+                                           : std::to_string(max_body) + " Bytes)");
+        auto length = content_length(req);
+        // Too large: read past the body without keeping it, so that the client, still sending,
+        // receives the answer instead of a broken connection; what is past draining is cut off.
+        if (length && *length > max_body) {
+          if (*length > max_drain || !read([](const char*, size_t) { return true; })) {
+            t_close_after_reply = true;
+            res.set_header("Connection", "close");
+          }
+          send_json(res, 413, error_reply(too_large));
+          return;
+        }
+        BodyShare share{impl_->budget, length ? *length : max_body};
+        if (!impl_->budget.take(share.bytes, SteadyClock::now() + impl_->limits.request_deadline)) {
+          share.bytes = 0;
+          send_json(res, 503, error_reply(kBusy));
+          skip_body(req, res, read);
+          return;
+        }
+        std::string body;
+        if (length) body.reserve(*length);
+        bool over = false;
+        size_t dropped = 0;
+        bool complete = read([&](const char* data, size_t n) {
+          if (over || n > max_body - body.size()) {
+            // Dropped, not kept; only as much as a drain may take.
+            if (!over) std::string().swap(body);
+            over = true;
+            dropped += n;
+            return dropped <= max_drain;
+          }
+          body.append(data, n);
+          return true;
+        });
+        if (over || !complete) {
+          if (!complete) {
+            // The rest of the body is still on its way: the connection is done.
+            t_close_after_reply = true;
+            res.set_header("Connection", "close");
+          }
+          send_json(res, over ? 413 : 400,
+                    error_reply(over ? too_large
+                                     : "Ungültige Anfrage: der Inhalt kam nicht vollständig an"));
+          return;
+        }
+        if (auto too_much = json_text_limit_error(body)) {
+          send_json(res, 400, error_reply(*too_much));
+          return;
+        }
+        Json message;
+        try {
+          message = Json::parse(body);
+        } catch (const std::exception& e) {
+          send_json(res, 400, error_reply(invalid_json_text(e)));
+          return;
+        }
+        // The text is no longer needed while the command runs.
+        std::string().swap(body);
+        send_json_text(res, 200, invoke_message(app, desktop, message));
+      });
 
-  svr.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
+  svr.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    // The one-time code of an address is exchanged for the session cookie; the browser is then
+    // sent to the bare address (its #fragment stays), so no secret remains in the address bar.
+    if (req.has_param("code")) {
+      CallHeaders h = call_headers(req);
+      h.key.reset();
+      h.origin.reset();
+      auto why = refusal(h, key_, port_);
+      // Another host's page (DNS rebinding) is refused before the code is looked at.
+      if (why && *why != kRefusedKey) {
+        res.status = 403;
+        res.set_content(*why, "text/plain; charset=utf-8");
+        return;
+      }
+      bool fresh = impl_->take_code(req.get_param_value("code"));
+      // A used code opens nothing, unless the browser holds the session already.
+      if (!fresh && why) {
+        res.status = 403;
+        res.set_content(kUsedCode, "text/plain; charset=utf-8");
+        return;
+      }
+      res.status = 303;
+      res.set_header("Location", "/");
+      res.set_header("Cache-Control", "no-store");
+      if (fresh) {
+        res.set_header("Set-Cookie", session_cookie_name(port_) + "=" + key_ +
+                                         "; Path=/; HttpOnly; SameSite=Strict");
+      }
+      return;
+    }
     auto asset = find_asset(req.path);
     if (!asset) {
       res.status = 404;
       res.set_content("Nicht gefunden", "text/plain; charset=utf-8");
       return;
     }
-    res.set_header("Cache-Control", "no-cache");
+    // The page itself is never stored; the other files may be kept but are asked for again.
+    bool page = std::string_view(asset->mime_type).rfind("text/html", 0) == 0;
+    res.set_header("Cache-Control", page ? "no-store" : "no-cache");
     res.set_header("Vary", "Accept-Encoding");
     // A content provider with a known length is sent as it is; set_content() would let the
     // library compress the already compressed bytes a second time.
@@ -435,8 +593,13 @@ void BrowserServer::stop() {
   impl_->server.stop();
 }
 
-std::string BrowserServer::address() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/?key=" + key_;
+std::string BrowserServer::new_address() {
+  std::string code = make_key();
+  {
+    std::lock_guard lock(impl_->codes_mutex);
+    impl_->codes.push_back(code);
+  }
+  return "http://127.0.0.1:" + std::to_string(port_) + "/?code=" + code;
 }
 
 }  // namespace talmora::shell

@@ -1,13 +1,27 @@
 // Browser mode: the interface served over HTTP on 127.0.0.1, for a browser on this computer.
 //
 // Static files need no key (they hold no data). Calls go to POST /api/invoke and must carry the
-// launch's secret key in X-Talmora-Key; the Host and Origin checks keep other web pages open in
-// the same browser (DNS rebinding, cross-site requests) from reaching the data.
+// launch's secret key, in the session cookie (the page) or in X-Talmora-Key (other programs);
+// the Host and Origin checks keep other web pages open in the same browser (DNS rebinding,
+// cross-site requests) from reaching the data.
+//
+// The key itself never leaves the process in an address: the address printed and the one the
+// browser is started with carry a one-time code instead (a new one for each). The first GET with
+// a code exchanges it for the key as an HttpOnly, SameSite=Strict cookie and redirects to the
+// bare address, so neither history, the address bar nor another process's command line holds
+// anything that still opens the data. The cookie is named after the port, so two instances on
+// this computer do not overwrite each other's.
+//
+// Every answer carries a Content-Security-Policy without inline script and with
+// frame-ancestors 'none', X-Content-Type-Options: nosniff and Referrer-Policy: no-referrer; the
+// page is never stored (Cache-Control: no-store).
 //
 // Other programs on this computer can connect too, so no request may cost more than a bounded
 // amount of memory or hold a worker for long: the key, Host and Origin are checked from the
 // request line and headers before any body byte is read; a call's body may hold at most 16 MiB
-// (the frame's argument limit, far above the largest real call); a request must arrive whole
+// (the frame's argument limit, far above the largest real call; a larger one is read past and
+// answered with a readable 413); the bodies held at once are limited in total, and the memory
+// they took goes back to the system after a large one; a request must arrive whole
 // within a deadline, and a connection that says nothing is closed after a second. Workers are many
 // more than the few connections a browser opens, so slow clients cannot take them all.
 #pragma once
@@ -31,17 +45,27 @@ struct CallHeaders {
   std::optional<std::string> key;     // X-Talmora-Key
   std::optional<std::string> host;    // Host
   std::optional<std::string> origin;  // Origin
+  std::optional<std::string> cookie;  // Cookie (the whole header)
 };
+
+// The session cookie's name for a server on `port`.
+std::string session_cookie_name(int port);
 
 // Why a call must be refused (a German text for the 403 body), or nullopt when it may run.
 std::optional<std::string> refusal(const CallHeaders& headers, const std::string& key, int port);
 
 struct ServerLimits {
-  size_t max_body = 16 * 1024 * 1024;  // bytes of one /api/invoke body
+  size_t max_body = 16 * 1024 * 1024;                 // bytes of one /api/invoke body
   std::chrono::milliseconds request_deadline{10000};  // request line, headers and body
   std::chrono::milliseconds idle_timeout{1000};       // silence before a (next) request
   std::chrono::milliseconds read_timeout{5000};       // silence inside a request
   size_t workers = 32;                                // connections served at once
+  // Bytes of call bodies held at once over all connections; a call that would pass it waits
+  // until others are done (at most its deadline) and is then answered 503.
+  size_t max_bodies_in_flight = 64 * 1024 * 1024;
+  // An over-size body up to this many bytes is read and dropped so that the client receives the
+  // 413 answer; past it the connection is closed.
+  size_t max_drain = 64 * 1024 * 1024;
 };
 
 class BrowserServer {
@@ -60,9 +84,11 @@ class BrowserServer {
   void stop();
 
   int port() const { return port_; }
+  // The session key: the cookie's value, also accepted in X-Talmora-Key.
   const std::string& key() const { return key_; }
-  // http://127.0.0.1:PORT/?key=KEY — what the user opens.
-  std::string address() const;
+  // http://127.0.0.1:PORT/?code=CODE with a new one-time code: what the user or the browser
+  // opens. Each address opens one browser session.
+  std::string new_address();
 
  private:
   struct Impl;

@@ -11,9 +11,9 @@
 
 namespace talmora::shell {
 
-void print_address(std::ostream& out, const BrowserServer& server) {
+void print_address(std::ostream& out, BrowserServer& server) {
   out << "Talmora läuft im Browser-Modus. Diese Adresse im Browser öffnen:\n"
-      << server.address() << "\n"
+      << server.new_address() << "\n"
       << "Beenden mit Strg+C." << std::endl;
 }
 
@@ -36,7 +36,8 @@ int serve(AppDb& app, const ServeOptions& options, Desktop& desktop, std::ostrea
     return 1;
   }
   print_address(out, server);
-  if (started) started(server.address());
+  // The browser gets an address of its own: the printed one stays good for one opening.
+  if (started) started(server.new_address());
 
   bool failed = false;
   std::thread serving([&] {

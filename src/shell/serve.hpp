@@ -11,8 +11,8 @@
 
 namespace talmora::shell {
 
-// Prints how to reach browser mode (the address with its key) on `out`.
-void print_address(std::ostream& out, const BrowserServer& server);
+// Prints how to reach browser mode (an address with a new one-time code) on `out`.
+void print_address(std::ostream& out, BrowserServer& server);
 
 // Binds, prints the address, calls `started` with the address, and serves until SIGINT or
 // SIGTERM; dialogs go to `desktop`. `stopping` runs on the signal, before the server stops: it

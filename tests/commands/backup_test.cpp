@@ -289,7 +289,7 @@ TEST_F(BackupTest, BareCopyNeverOverwritesAnEarlierOne) {
   call("create_backup", {{"path", target.string()}});
   std::string first = read_bytes(target);
   EXPECT_EQ(call_error("create_backup", {{"path", target.string()}}),
-            "Backup fehlgeschlagen: output file already exists");
+            "Backup fehlgeschlagen: die Zieldatei gibt es schon (eine Sicherung wird nie überschrieben)");
   EXPECT_EQ(read_bytes(target), first);
 }
 
@@ -300,7 +300,7 @@ TEST_F(BackupTest, BackupFailuresNameTheCause) {
                 .rfind("Backup fehlgeschlagen: ", 0),
             0u);
   EXPECT_EQ(call_error("create_backup", {{"path", missing_folder.string() + ".zip"}}),
-            "No such file or directory");
+            "Datei oder Ordner nicht gefunden");
   EXPECT_FALSE(fs::exists(data_dir / "backup_temp.db"));
 }
 
@@ -731,6 +731,38 @@ TEST_F(BackupTest, OnlyADatabaseWithTheProgramsSchemaIsRestored) {
   // The program starts on what is left.
   app.reset();
   EXPECT_NO_THROW(app = open_app_db(data_dir));
+}
+
+// A newer program may have changed what the same tables mean: its version alone refuses it.
+TEST_F(BackupTest, ABackupFromANewerVersionIsRefusedEvenWithTheSameTables) {
+  make_club("Bestand e.V.");
+  OtherInstall source;
+  source.call("create_club", {{"club", {{"name", "Quelle e.V."}, {"club_type", "verein"}}}});
+  fs::path good = dir.path() / "gut.db";
+  source.call("create_backup", {{"path", good.string()}});
+  const int newer = latest_schema_version() + 1;
+  fs::path stamped = altered_copy(good, dir.path() / "neuer.db",
+                                  "INSERT INTO schema_version (version) VALUES (" +
+                                      std::to_string(newer) + ");");
+  fs::path zipped = dir.path() / "neuer.zip";
+  make_archive(zipped, {{"fennick.db", read_bytes(stamped)}});
+  const std::string refused =
+      "Die Sicherung stammt aus einer neueren Talmora-Version (Schema-Version " +
+      std::to_string(newer) + "); dieses Programm kennt Schema-Version " +
+      std::to_string(latest_schema_version()) + ". Es wurde nichts ersetzt.";
+  for (const fs::path& file : {stamped, zipped}) {
+    SCOPED_TRACE(file.filename().string());
+    CallResult r = dispatch(*app, "restore_backup", {{"backupPath", file.string()}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.value, refused);
+    EXPECT_EQ(club_names(), std::vector<std::string>{"Bestand e.V."});
+    EXPECT_EQ(schema_version(db()), latest_schema_version());
+    EXPECT_FALSE(fs::exists(data_dir / "restore_previous.db"));
+  }
+  // The same file at the program's own version is restored.
+  CallResult r = dispatch(*app, "restore_backup", {{"backupPath", good.string()}});
+  EXPECT_TRUE(r.ok) << r.value;
+  EXPECT_EQ(club_names(), std::vector<std::string>{"Quelle e.V."});
 }
 
 TEST_F(BackupTest, AFileThatCannotBeReadInTheArchiveChangesNothing) {

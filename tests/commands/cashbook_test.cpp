@@ -280,10 +280,10 @@ TEST_F(CashbookTest, ReceiptCopyFailures) {
       {(folder / "..").string(), "Ungültiger Dateiname"},
       {(folder / ".." / "").string(), "Ungültiger Dateiname"},
       {".", "Ungültiger Dateiname"},
-      {(folder / "fehlt.pdf").string(), "No such file or directory"},
+      {(folder / "fehlt.pdf").string(), "Datei oder Ordner nicht gefunden"},
       // A trailing separator names the last folder, which cannot be copied as a file.
-      {(folder / "").string(), "Is a directory"},
-      {(folder / "Beleg.pdf" / "").string(), "Not a directory"},
+      {(folder / "").string(), "Das ist ein Ordner, keine Datei"},
+      {(folder / "Beleg.pdf" / "").string(), "Ein Teil des Pfads ist kein Ordner"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(call_error("copy_receipt_file", {{"sourcePath", c.source}}), c.error) << c.source;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <fstream>
 #include <thread>
@@ -156,7 +157,7 @@ TEST_F(MemberImport, FifosDevicesAndFoldersAreRefusedByEveryReadingCommand) {
        "Datei konnte nicht geöffnet werden: " + fifo_xlsx.string() + not_regular},
       {"import_members_file",
        {{"clubId", club}, {"path", (dir.path() / "ordner.ods").string()}},
-       "Datei konnte nicht geöffnet werden: Is a directory"},
+       "Datei konnte nicht geöffnet werden: Das ist ein Ordner, keine Datei"},
       {"restore_backup", {{"backupPath", fifo_zip.string()}}, fifo_zip.string() + not_regular},
       {"restore_backup", {{"backupPath", fifo.string()}}, fifo.string() + not_regular},
       {"copy_receipt_file", {{"sourcePath", fifo.string()}}, fifo.string() + not_regular},
@@ -217,12 +218,24 @@ TEST_F(MemberImport, AReaderThatCrashesHangsOrTalksNonsenseGivesAGermanError) {
       {"abort", "kill -ABRT $$", broken},
       {"exit without result", "exit 3", broken},
       {"garbage", "printf 'TSR1\\000\\377\\377\\377\\377'", broken},
+      // Ended from outside (another program, the system short of memory): not the file's fault.
+      {"killed from outside", "kill -KILL $$",
+       "Datei konnte nicht geöffnet werden: Das Leseprogramm für Tabellen wurde von außen beendet "
+       "(Signal 9, zum Beispiel durch ein anderes Programm oder weil der Arbeitsspeicher knapp "
+       "war). Bitte erneut versuchen."},
+      {"terminated", "kill -TERM $$",
+       "Datei konnte nicht geöffnet werden: Das Leseprogramm für Tabellen wurde von außen beendet "
+       "(Signal 15, zum Beispiel durch ein anderes Programm oder weil der Arbeitsspeicher knapp "
+       "war). Bitte erneut versuchen."},
+      {"processor time", "kill -XCPU $$",
+       "Datei konnte nicht geöffnet werden: Das Lesen der Datei brauchte mehr als 30 Sekunden "
+       "Rechenzeit und wurde abgebrochen"},
       {"error text", "printf 'TSR1\\003\\006\\000\\000\\000kaputt'",
        "Tabellenblatt konnte nicht gelesen werden: kaputt"},
       {"missing program", "",
        "Datei konnte nicht geöffnet werden: Das Leseprogramm für Tabellen (" +
            (dir.path() / "missing").string() +
-           ") konnte nicht gestartet werden: No such file or directory"},
+           ") konnte nicht gestartet werden: Datei oder Ordner nicht gefunden"},
   };
   fs::path list = fixture("members/mitglieder.xlsx");
   for (const auto& c : cases) {
@@ -239,6 +252,59 @@ TEST_F(MemberImport, AReaderThatCrashesHangsOrTalksNonsenseGivesAGermanError) {
 }
 
 // A reader that never answers is stopped at the deadline.
+// An ODS of `rows` rows, each one cell holding `text`, written as one row repeated.
+void write_repeated_ods(const fs::path& path, int rows, const std::string& text) {
+  std::string content =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+      "<office:spreadsheet><table:table table:name=\"A\"><table:table-row "
+      "table:number-rows-repeated=\"" +
+      std::to_string(rows) + "\"><table:table-cell office:value-type=\"string\"><text:p>" + text +
+      "</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet>"
+      "</office:body></office:document-content>";
+  static const std::string mimetype = "application/vnd.oasis.opendocument.spreadsheet";
+  int error = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(z, nullptr);
+  for (const auto& [name, data] :
+       {std::pair<std::string, const std::string*>{"mimetype", &mimetype},
+        {"content.xml", &content}}) {
+    zip_source_t* src = zip_source_buffer(z, data->data(), data->size(), 0);
+    ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE), 0);
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+// A few kilobytes that repeat one long text: the reader counts the text as expanded and stops
+// before it holds it, whatever the number of cells.
+TEST(SheetReaderProcess, RepeatedTextIsCountedAsExpanded) {
+  TempDir dir;
+  const std::string text(32 * 1024, 'x');
+  const size_t limit_rows = spreadsheet::kMaxCellTextBytes / text.size();
+  struct Case {
+    size_t rows;
+    bool read;
+  };
+  for (const Case& c : {Case{limit_rows, true}, Case{limit_rows + 1, false}}) {
+    SCOPED_TRACE(c.rows);
+    fs::path file = dir.path() / ("wiederholt-" + std::to_string(c.rows) + ".ods");
+    write_repeated_ods(file, static_cast<int>(c.rows), text);
+    EXPECT_LT(fs::file_size(file), 64u * 1024);
+    InputFile input = InputFile::open(file, kMaxListBytes);
+    try {
+      spreadsheet::Sheet sheet = spreadsheet::read_first_sheet_isolated(
+          input, spreadsheet::WorkbookKind::ods, default_sheet_reader());
+      EXPECT_TRUE(c.read);
+      EXPECT_EQ(sheet.rows.size(), c.rows);
+    } catch (const spreadsheet::SheetReadError& e) {
+      EXPECT_FALSE(c.read);
+      EXPECT_EQ(std::string(e.what()), "Das Tabellenblatt enthält mehr als 64 MB Text");
+    }
+  }
+}
+
 TEST(SheetReaderProcess, AReaderThatNeverAnswersIsStoppedAtTheDeadline) {
   TempDir dir;
   fs::path program = dir.path() / "schlaeft";

@@ -318,9 +318,9 @@ TEST_F(MemberFiles, FilesThatCannotBeReadFailClearlyAndStoreNothing) {
       {"truncated xls", "kaputt.xls", read_bytes(fixture("members/mitglieder.xls")).substr(0, 4000),
        "Datei konnte nicht geöffnet werden: ", true},
       {"missing xlsx", "fehlt.xlsx", "",
-       "Datei konnte nicht geöffnet werden: No such file or directory"},
+       "Datei konnte nicht geöffnet werden: Datei oder Ordner nicht gefunden"},
       {"missing csv", "fehlt.csv", "",
-       "Datei konnte nicht gelesen werden: No such file or directory"},
+       "Datei konnte nicht gelesen werden: Datei oder Ordner nicht gefunden"},
       {"csv header with unclosed quote", "kopf.csv", "\"Vorname;Nachname\nAnna;Alt\n",
        "Datei konnte nicht gelesen werden: Kopfzeile: Anführungszeichen bis zum Dateiende nicht "
        "geschlossen"},
@@ -542,12 +542,12 @@ TEST_F(MemberExport, RefusedFormatsAndUnwritablePaths) {
       {"export_members_file", (dir.path() / "out.PDF").string(),
        "Nicht unterstütztes Exportformat: .pdf"},
       {"export_members_file", (dir.path() / "fehlt" / "out.csv").string(),
-       "No such file or directory"},
+       "Datei oder Ordner nicht gefunden"},
       {"export_members_csv", (dir.path() / "fehlt" / "out.csv").string(),
-       "No such file or directory"},
+       "Datei oder Ordner nicht gefunden"},
       // The safe writer finds the missing folder before libxlsxwriter runs.
       {"export_members_file", (dir.path() / "fehlt" / "out.xlsx").string(),
-       "No such file or directory"},
+       "Datei oder Ordner nicht gefunden"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -556,7 +556,7 @@ TEST_F(MemberExport, RefusedFormatsAndUnwritablePaths) {
   std::string ods_error =
       call_error("export_members_file",
                  {{"clubId", club}, {"path", (dir.path() / "fehlt" / "out.ods").string()}});
-  EXPECT_NE(ods_error.find("No such file or directory"), std::string::npos) << ods_error;
+  EXPECT_NE(ods_error.find("Datei oder Ordner nicht gefunden"), std::string::npos) << ods_error;
   EXPECT_FALSE(fs::exists(dir.path() / "out.xls"));
 }
 

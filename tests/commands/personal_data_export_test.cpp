@@ -218,7 +218,7 @@ TEST_F(PersonalDataExport, Failures) {
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(call_error("export_member_data_dsgvo",
                        {{"memberId", member}, {"path", (dir.path() / "fehlt" / "a.json")}}),
-            "No such file or directory");
+            "Datei oder Ordner nicht gefunden");
   EXPECT_EQ(call_error("export_member_data_dsgvo", {{"memberId", member}, {"path", dir.path()}}),
             "\"" + dir.path().string() + "\" ist ein Ordner und kann nicht überschrieben werden");
   EXPECT_EQ(call_error("export_member_data_dsgvo", {{"memberId", member}}),

@@ -296,7 +296,7 @@ TEST_F(SepaTest, FailuresWriteNothing) {
   Json nowhere = request({"f1"});
   nowhere["request"]["output_path"] = (dir.path() / "fehlt" / "x.xml").string();
   EXPECT_EQ(call_error("generate_sepa_xml", nowhere),
-            "Datei konnte nicht geschrieben werden: No such file or directory");
+            "Datei konnte nicht geschrieben werden: Datei oder Ordner nicht gefunden");
   Json no_ids = request({"f1"});
   no_ids["request"].erase("fee_ids");
   EXPECT_EQ(call_error("generate_sepa_xml", no_ids),

@@ -4,12 +4,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <fstream>
 #include <iterator>
 
+#include "services/file_io.hpp"
 #include "test_app.hpp"
 
 namespace talmora::testing {
@@ -263,6 +265,104 @@ TEST_F(WrittenFilesTest, AWriteThatFailsLeavesTheOldFileAndNothingElse) {
     EXPECT_TRUE(r.ok) << w.name << w.ext << ": " << r.value;
     fs::remove(target);
   }
+}
+
+// A writer killed before it is done (kill -9, power cut) leaves nothing beside the target: the
+// bytes wait in a file without a name. A library's working file goes to the program's work
+// folder instead, never beside the target.
+TEST_F(WrittenFilesTest, AKilledWriterLeavesNothingBesideTheTarget) {
+  const std::string personal(1 << 20, 'x');
+  for (bool library : {false, true}) {
+    SCOPED_TRACE(library ? "a library's file" : "bytes written by the program");
+    fs::path target = dir.path() / "export.csv";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      try {
+        SafeFile file(target);
+        if (library) {
+          std::ofstream(file.temp_path(), std::ios::binary) << personal;
+        } else {
+          file.write(personal);
+        }
+        ::raise(SIGKILL);
+      } catch (...) {
+      }
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(strays({}), std::vector<std::string>{});
+    // Whatever was left lies in the program's own folder, removed at start after a day.
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path(), ec)) {
+      if (!e.is_regular_file() || e.file_size() < personal.size()) continue;
+      EXPECT_EQ(e.path().parent_path(), data_dir / kWorkFolder) << e.path();
+    }
+  }
+}
+
+// The database, its side files, the copy from before a restore and the stored receipts and
+// documents are never an output, by whatever name they are reached.
+TEST_F(WrittenFilesTest, TheProgramsOwnFilesAreNeverAnOutput) {
+  call("list_clubs");
+  write_bytes(data_dir / "restore_previous.db", "SQLite format 3 vorher");
+  write_bytes(data_dir / "documents" / "satzung.pdf", "%PDF-1.4 Satzung");
+  write_bytes(data_dir / "receipts" / "beleg.pdf", "%PDF-1.4 Beleg");
+  for (const char* own : {"fennick.db", "fennick.db-wal", "fennick.db-shm"}) {
+    ASSERT_TRUE(fs::exists(data_dir / own)) << own;
+  }
+  const std::string refused = "ist eine eigene Datei von Talmora";
+  for (const Writer& w : kWriters) {
+    struct Target {
+      std::string how;
+      fs::path path;
+      fs::path own;  // the file that must stay as it is
+    };
+    std::vector<Target> targets;
+    for (const char* own : {"fennick.db", "fennick.db-wal", "fennick.db-shm", "restore_previous.db",
+                            "documents/satzung.pdf", "receipts/beleg.pdf"}) {
+      fs::path link = dir.path() / ("verweis-" + fs::path(own).filename().string() + w.ext);
+      if (!fs::exists(fs::symlink_status(link))) fs::create_symlink(data_dir / own, link);
+      targets.push_back({std::string("link to ") + own, link, data_dir / own});
+    }
+    fs::path hard = dir.path() / ("zweitname" + w.ext);
+    if (!fs::exists(hard)) fs::create_hard_link(data_dir / "fennick.db", hard);
+    targets.push_back({"second hard link of the database", hard, data_dir / "fennick.db"});
+    fs::path stored_hard = dir.path() / ("belegname" + w.ext);
+    if (!fs::exists(stored_hard))
+      fs::create_hard_link(data_dir / "receipts/beleg.pdf", stored_hard);
+    targets.push_back(
+        {"second hard link of a receipt", stored_hard, data_dir / "receipts/beleg.pdf"});
+    targets.push_back({"new file in documents/", data_dir / "documents" / ("neu" + w.ext), {}});
+    targets.push_back({"new file below receipts/ by way of ..",
+                       data_dir / "documents" / ".." / "receipts" / ("neu" + w.ext),
+                       {}});
+    targets.push_back({"the database by a detour",
+                       dir.path() / "de.talmora.app/../de.talmora.app/fennick.db",
+                       data_dir / "fennick.db"});
+    for (const Target& t : targets) {
+      SCOPED_TRACE(w.name + w.ext + ": " + t.how);
+      std::string before = t.own.empty() ? "" : read_bytes(t.own);
+      CallResult r = run(w, t.path);
+      ASSERT_FALSE(r.ok);
+      EXPECT_NE(r.value.get<std::string>().find(refused), std::string::npos) << r.value;
+      if (t.own.empty()) {
+        EXPECT_FALSE(fs::exists(t.path));
+      } else {
+        EXPECT_EQ(read_bytes(t.own), before);
+      }
+    }
+    // The data are whole and still written: every table answers, a change goes in.
+    EXPECT_EQ(count("club_members"), 3);
+    Stmt check = db().prepare("PRAGMA quick_check");
+    ASSERT_TRUE(check.step());
+    EXPECT_EQ(check.text(0), "ok");
+  }
+  // A file of another name in the data folder itself is an ordinary output.
+  CallResult r = run(kWriters[0], data_dir / "kassenbuch.pdf");
+  EXPECT_TRUE(r.ok) << r.value;
 }
 
 TEST_F(WrittenFilesTest, EveryPathWithANulIsRefusedBeforeAnythingIsDone) {

@@ -271,7 +271,7 @@ TEST_F(PageWriterTest, SavingReplacesOrFailsWithTheSystemMessage) {
     std::filesystem::path path;
     std::string message;
   } cases[] = {
-      {file("fehlt") / "a.pdf", "No such file or directory"},
+      {file("fehlt") / "a.pdf", "Datei oder Ordner nicht gefunden"},
       {file("folder.pdf"), "\"" + file("folder.pdf").string() +
                                "\" ist ein Ordner und kann nicht überschrieben werden"},
       {file(std::string("a.pdf\0.txt", 11)), "Ungültiger Dateipfad (enthält ein NUL-Zeichen)"},

@@ -139,7 +139,8 @@ TEST_F(BrowserLimitsTest, ChecksAnswerFromTheHeadersAndBodiesStayWithinTheLimit)
       {"foreign host, 1 GB announced", key, "evil.example:80", gigabyte, "", 403},
       {"no key, 1 GB announced", "", own_host(), gigabyte, "", 403},
       {"right key, 1 GB announced", key, own_host(), gigabyte, "", 413},
-      {"right key, one byte over", key, own_host(), 1025, "", 413},
+      // A body that is sent anyway is read past, so the client gets the answer, not a reset.
+      {"right key, one byte over, sent", key, own_host(), 1025, call_of_size(1025), 413},
       {"right key, exactly the limit", key, own_host(), 1024, call_of_size(1024), 200},
       {"foreign host, small body", key, "evil.example:80", 10, "0123456789", 403},
   };
@@ -148,8 +149,8 @@ TEST_F(BrowserLimitsTest, ChecksAnswerFromTheHeadersAndBodiesStayWithinTheLimit)
     ASSERT_TRUE(client.connected()) << c.what;
     ASSERT_TRUE(client.send_all(head(c.key, c.host, c.announced) + c.body)) << c.what;
     std::string reply = client.read_all();
-    EXPECT_EQ(reply.rfind("HTTP/1.1 " + std::to_string(c.status), 0), 0u) << c.what << ": "
-                                                                           << reply;
+    EXPECT_EQ(reply.rfind("HTTP/1.1 " + std::to_string(c.status), 0), 0u)
+        << c.what << ": " << reply;
     if (c.status == 413) {
       EXPECT_NE(reply.find("Die Anfrage ist zu groß (höchstens 1024 Bytes)"), std::string::npos)
           << reply;
@@ -159,16 +160,41 @@ TEST_F(BrowserLimitsTest, ChecksAnswerFromTheHeadersAndBodiesStayWithinTheLimit)
   // Without a length (chunked), the limit holds while reading.
   RawClient chunked(port);
   std::string chunk(2000, ' ');
-  ASSERT_TRUE(chunked.send_all("POST /api/invoke HTTP/1.1\r\nHost: " + own_host() +
-                               "\r\nX-Talmora-Key: " + key +
-                               "\r\nTransfer-Encoding: chunked\r\n\r\n7d0\r\n" + chunk + "\r\n"));
-  EXPECT_EQ(chunked.read_all().rfind("HTTP/1.1 413", 0), 0u);
+  ASSERT_TRUE(chunked.send_all(
+      "POST /api/invoke HTTP/1.1\r\nHost: " + own_host() + "\r\nX-Talmora-Key: " + key +
+      "\r\nTransfer-Encoding: chunked\r\n\r\n7d0\r\n" + chunk + "\r\n0\r\n\r\n"));
+  std::string chunked_reply = chunked.read_all();
+  EXPECT_EQ(chunked_reply.rfind("HTTP/1.1 413", 0), 0u) << chunked_reply;
+  EXPECT_NE(chunked_reply.find("Die Anfrage ist zu groß"), std::string::npos) << chunked_reply;
 
   // Other methods and paths are answered before any body is read.
   RawClient other(port);
   ASSERT_TRUE(other.send_all("PUT /irgendwo HTTP/1.1\r\nHost: " + own_host() +
                              "\r\nContent-Length: " + std::to_string(gigabyte) + "\r\n\r\n"));
   EXPECT_EQ(other.read_all().rfind("HTTP/1.1 405", 0), 0u);
+}
+
+// A browser sends the whole body before it reads the answer: over the real limit it must still
+// read the German refusal, and the server goes on answering.
+TEST_F(BrowserLimitsTest, AnOverSizeBodySentWholeGetsAReadableRefusal) {
+  start({});
+  const size_t limit = ServerLimits{}.max_body;
+  for (size_t size : {limit + 1, limit + 4096}) {
+    RawClient client(port);
+    ASSERT_TRUE(client.connected());
+    std::string body = R"({"name":"list_clubs","args":{"x":")" + std::string(size, 'a');
+    body.resize(size);
+    EXPECT_TRUE(client.send_all(head(server->key(), own_host(), size) + body)) << size;
+    std::string reply = client.read_all();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << size << ": " << reply.substr(0, 200);
+    EXPECT_NE(reply.find("Die Anfrage ist zu groß (höchstens 16 MiB)"), std::string::npos) << size;
+  }
+  // At the limit the call runs.
+  std::string body = R"({"name":"list_clubs","args":{}})";
+  body += std::string(limit - body.size(), ' ');
+  auto res = post(body);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
 }
 
 TEST_F(BrowserLimitsTest, SlowClientsCannotStarveARealRequest) {
@@ -221,8 +247,8 @@ TEST_F(BrowserLimitsTest, ARequestMustArriveWithinTheDeadline) {
                                    "\r\nContent-Length: " + std::to_string(body.size()) +
                                    "\r\nConnection: close\r\n\r\n" + body);
     std::string reply = sent ? client.read_all() : "";
-    EXPECT_EQ(reply.find("\"ok\":true") != std::string::npos, c.answered) << c.what << ": "
-                                                                          << reply;
+    EXPECT_EQ(reply.find("\"ok\":true") != std::string::npos, c.answered)
+        << c.what << ": " << reply;
   }
 }
 

@@ -212,6 +212,94 @@ TEST_F(BrowserServerTest, DialogsWithoutScreenAnswerSafely) {
   for (const Case& c : cases) EXPECT_EQ(invoke_ok(c.name, c.args), c.reply) << c.name;
 }
 
+// The address opened holds a one-time code, never the key: the first opening turns it into an
+// HttpOnly, SameSite=Strict cookie and leads to the bare address; a second opening gets nothing.
+TEST_F(BrowserServerTest, TheAddressCodeOpensOneSessionAndNeverShowsTheKey) {
+  const std::string first = server.new_address();
+  const std::string second = server.new_address();
+  const std::string prefix = "http://127.0.0.1:" + std::to_string(port) + "/?code=";
+  ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+  ASSERT_EQ(second.rfind(prefix, 0), 0u) << second;
+  EXPECT_NE(first, second);
+  for (const std::string& address : {first, second}) {
+    EXPECT_EQ(address.find(server.key()), std::string::npos) << address;
+  }
+  const std::string path = first.substr(first.find("/?code="));
+  const std::string cookie = shell::session_cookie_name(port) + "=" + server.key();
+
+  // From another host's page the code is not even looked at.
+  auto rebound = client().Get(path, {{"Host", "evil.example:" + std::to_string(port)}});
+  ASSERT_TRUE(rebound);
+  EXPECT_EQ(rebound->status, 403);
+
+  auto opened = client().Get(path);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->status, 303);
+  EXPECT_EQ(opened->get_header_value("Location"), "/");
+  EXPECT_EQ(opened->get_header_value("Set-Cookie"), cookie + "; Path=/; HttpOnly; SameSite=Strict");
+  EXPECT_EQ(opened->get_header_value("Cache-Control"), "no-store");
+
+  auto again = client().Get(path);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 403);
+  EXPECT_NE(again->body.find("nur für ein einziges Öffnen"), std::string::npos) << again->body;
+  EXPECT_FALSE(again->has_header("Set-Cookie"));
+  // A browser holding the session is led on to the bare address.
+  auto reload = client().Get(path, {{"Cookie", cookie}});
+  ASSERT_TRUE(reload);
+  EXPECT_EQ(reload->status, 303);
+  EXPECT_FALSE(reload->has_header("Set-Cookie"));
+  // Each address is good once: the second one still opens.
+  auto other = client().Get(second.substr(second.find("/?code=")));
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 303);
+
+  struct Case {
+    const char* what;
+    std::string cookie;
+    int status;
+  };
+  const std::string name = shell::session_cookie_name(port);
+  const std::vector<Case> cases = {
+      {"the session cookie", cookie, 200},
+      {"among other cookies", "a=1; " + cookie + "; b=2", 200},
+      {"a wrong value", name + "=" + std::string(64, '0'), 403},
+      {"another instance's cookie", shell::session_cookie_name(port + 1) + "=" + server.key(), 403},
+      {"the code as value", name + "=" + path.substr(7), 403},
+  };
+  for (const Case& c : cases) {
+    auto res = post({{"Cookie", c.cookie}}, R"({"name":"list_clubs","args":{}})");
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
+  }
+}
+
+TEST_F(BrowserServerTest, EveryAnswerForbidsFramingSniffingReferrersAndInlineScript) {
+  struct Case {
+    const char* what;
+    httplib::Result res;
+    std::string cache;  // expected Cache-Control
+  };
+  std::vector<Case> cases;
+  cases.push_back({"page", client().Get("/"), "no-store"});
+  cases.push_back({"page by name", client().Get("/index.html"), "no-store"});
+  cases.push_back({"missing file", client().Get("/nicht-da.js"), ""});
+  cases.push_back({"refused call", post({}, "{}"), ""});
+  cases.push_back({"call",
+                   post({{"X-Talmora-Key", server.key()}}, R"({"name":"list_clubs","args":{}})"),
+                   "no-store"});
+  for (Case& c : cases) {
+    ASSERT_TRUE(c.res) << c.what;
+    std::string csp = c.res->get_header_value("Content-Security-Policy");
+    EXPECT_NE(csp.find("frame-ancestors 'none'"), std::string::npos) << c.what << ": " << csp;
+    EXPECT_NE(csp.find("script-src 'self';"), std::string::npos) << c.what << ": " << csp;
+    EXPECT_EQ(csp.find("unsafe-eval"), std::string::npos) << c.what;
+    EXPECT_EQ(c.res->get_header_value("X-Content-Type-Options"), "nosniff") << c.what;
+    EXPECT_EQ(c.res->get_header_value("Referrer-Policy"), "no-referrer") << c.what;
+    if (!c.cache.empty()) EXPECT_EQ(c.res->get_header_value("Cache-Control"), c.cache) << c.what;
+  }
+}
+
 TEST(BrowserKey, SixtyFourHexDigitsNewEachTime) {
   std::string a = shell::make_key();
   std::string b = shell::make_key();

@@ -1,14 +1,13 @@
 // `talmora serve` and `talmora` without a screen, run as a child process: the address with its
 // key on stdout, a working call, and a clean end on SIGTERM and SIGINT.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <cstdio>
 #include <fstream>
@@ -72,14 +71,24 @@ void start(Child& child, const std::filesystem::path& home, std::vector<std::str
   child.out = fdopen(fds[0], "r");
 }
 
-// Reads lines until the address; returns port and key.
+// Reads lines until the address; returns port and the session key its one-time code opens.
 std::pair<int, std::string> read_address(Child& child) {
-  static const std::regex address(R"(^http://127\.0\.0\.1:(\d+)/\?key=([0-9a-f]{64})\n$)");
+  static const std::regex address(R"(^http://127\.0\.0\.1:(\d+)/\?code=([0-9a-f]{64})\n$)");
   for (int i = 0; i < 5; ++i) {
     std::string l = child.line();
     std::smatch m;
-    if (std::regex_match(l, m, address)) return {std::stoi(m[1]), m[2]};
     if (l.empty()) break;
+    if (!std::regex_match(l, m, address)) continue;
+    int port = std::stoi(m[1]);
+    httplib::Client client("127.0.0.1", port);
+    auto opened = client.Get("/?code=" + m[2].str());
+    if (!opened || opened->status != 303) return {port, ""};
+    // "talmora_PORT=KEY; Path=/; HttpOnly; SameSite=Strict"
+    std::string cookie = opened->get_header_value("Set-Cookie");
+    size_t from = cookie.find('=') + 1;
+    std::string key = cookie.substr(from, cookie.find(';') - from);
+    EXPECT_NE(key, m[2].str()) << "the printed code is the key itself";
+    return {port, key};
   }
   return {0, ""};
 }

@@ -1,4 +1,5 @@
 import { expect, test } from "./support/fixtures";
+import { startServer } from "./support/server";
 
 const body = { name: "list_clubs", args: {} };
 
@@ -18,15 +19,53 @@ test("a call needs the key of this start", async ({ request, server }) => {
   }
 });
 
-test("the page's own calls carry the key from its address", async ({ page, server }) => {
-  const keys: Array<string | undefined> = [];
-  page.on("request", (req) => {
-    if (req.url().endsWith("/api/invoke")) keys.push(req.headers()["x-talmora-key"]);
+test("the page's own calls carry the session cookie, never the key in a header", async ({ page, server }) => {
+  const sent: Array<{ key?: string; cookie?: string }> = [];
+  page.on("request", async (req) => {
+    if (!req.url().endsWith("/api/invoke")) return;
+    const headers = await req.allHeaders();
+    sent.push({ key: headers["x-talmora-key"], cookie: headers["cookie"] });
   });
   await page.goto(server.url);
   await expect(page.getByRole("heading", { name: "Willkommen beim Talmora" })).toBeVisible();
-  expect(keys.length).toBeGreaterThan(0);
-  expect(new Set(keys)).toEqual(new Set([server.key]));
+  await expect.poll(() => sent.length).toBeGreaterThan(0);
+  for (const s of sent) {
+    expect(s.key).toBeUndefined();
+    expect(s.cookie).toContain(`${server.cookie.name}=${server.key}`);
+  }
+});
+
+test("the printed address opens once and leaves no secret in the address bar", async ({ browser }) => {
+  // A server whose printed address is still unused, and a context without the fixtures' cookie.
+  const server = await startServer(["Alpha e.V."], { exchange: false });
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const responses: Record<string, string>[] = [];
+  page.on("response", (res) => {
+    if (new URL(res.url()).pathname === "/") responses.push(res.headers());
+  });
+  const address = server.printed;
+  await page.goto(`${address}#/groups`);
+  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Gruppen & Abteilungen");
+  expect(page.url()).toBe(`${server.origin}/#/groups`);
+  const cookies = await context.cookies();
+  expect(cookies).toEqual([expect.objectContaining({ name: server.cookie.name, httpOnly: true, sameSite: "Strict" })]);
+  expect(address).not.toContain(cookies[0].value);
+  const pageHeaders = responses.at(-1)!;
+  expect(pageHeaders["cache-control"]).toBe("no-store");
+  expect(pageHeaders["content-security-policy"]).toContain("frame-ancestors 'none'");
+  expect(pageHeaders["x-content-type-options"]).toBe("nosniff");
+  expect(pageHeaders["referrer-policy"]).toBe("no-referrer");
+
+  // The same address in a browser without the session opens nothing.
+  const stranger = await browser.newContext();
+  const other = await stranger.newPage();
+  const again = await other.goto(address);
+  expect(again?.status()).toBe(403);
+  await expect(other.locator("body")).toContainText("nur für ein einziges Öffnen");
+  await stranger.close();
+  await context.close();
+  await server.stop();
 });
 
 test.describe("the page's own boxes and links go to the program", () => {

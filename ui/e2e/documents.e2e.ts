@@ -76,7 +76,7 @@ test("a file that cannot be copied is reported and nothing is stored", async ({ 
   await page.getByRole("button", { name: "Dokument hochladen" }).click();
   await expect.poll(() => log.messages).toHaveLength(1);
   expect(log.messages[0]).toMatch(/^Upload fehlgeschlagen: /);
-  expect(log.messages[0]).toContain("Datei konnte nicht kopiert werden: No such file or directory");
+  expect(log.messages[0]).toContain("Datei konnte nicht kopiert werden: Datei oder Ordner nicht gefunden");
   expect(server.call<StoredDocument[]>("list_documents", { clubId: club })).toEqual([]);
   await expect(page.getByRole("heading", { name: "Keine Dokumente" })).toBeVisible();
 });

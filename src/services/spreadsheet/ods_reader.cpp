@@ -227,8 +227,11 @@ class Reader {
   void end_row() {
     in_row_ = false;
     if (!cells_.empty()) {
+      size_t row_bytes = 0;
+      for (const std::string& cell : cells_) row_bytes += cell.size();
       for (int i = 0; i < row_repeat_ && row_number_ + i <= kMaxRows; ++i) {
-        count(cells_.size());
+        // The first copy's text was counted as its cells came.
+        count(cells_.size(), i > 0 ? row_bytes : 0);
         sheet_.rows.push_back(SheetRow{row_number_ + i, cells_});
       }
     }
@@ -279,17 +282,19 @@ class Reader {
     text = sanitize_utf8(text);
     size_t columns = cells_.size() + pending_empty_ + static_cast<size_t>(col_repeat_);
     if (columns > kMaxColumns) return;
-    count(columns - cells_.size());
+    count(columns - cells_.size(), text.size() * static_cast<size_t>(col_repeat_));
     cells_.resize(cells_.size() + pending_empty_);
     pending_empty_ = 0;
     for (int i = 0; i < col_repeat_; ++i) cells_.push_back(text);
   }
 
-  void count(size_t cells) {
+  // Counts cells and their text as expanded, before they are made.
+  void count(size_t cells, size_t bytes) {
     cell_count_ += cells;
     if (cell_count_ > kMaxCells) {
       throw SheetReadError("Das Tabellenblatt hat mehr als 2 Millionen Zellen");
     }
+    count_cell_text(text_bytes_, bytes);
   }
 
   xmlTextReaderPtr r_;
@@ -298,7 +303,7 @@ class Reader {
   bool in_paragraph_ = false, last_space_ = true, string_value_ = false;
   int nested_tables_ = 0, annotation_depth_ = 0;
   int row_number_ = 1, row_repeat_ = 1, col_repeat_ = 1, paragraphs_ = 0;
-  size_t pending_empty_ = 0, cell_count_ = 0;
+  size_t pending_empty_ = 0, cell_count_ = 0, text_bytes_ = 0;
   std::vector<std::string> cells_;
   std::string text_, type_, value_;
 };

@@ -278,12 +278,15 @@ class SheetCells final : public iface::import_sheet, private iface::import_formu
 
   Sheet finish(const Styles& styles, const GlobalSettings& settings) const {
     Sheet sheet;
+    // One shared string may stand in many cells: the texts are counted as they are copied out.
+    size_t text_bytes = 0;
     for (size_t r = 0; r < rows_.size(); ++r) {
       SheetRow row;
       row.number = static_cast<int>(r) + 1;
       bool any = false;
       for (const RawCell& c : rows_[r]) {
         std::string text = cell_text(c, styles, settings);
+        count_cell_text(text_bytes, text.size());
         if (!text.empty()) any = true;
         row.cells.push_back(std::move(text));
       }

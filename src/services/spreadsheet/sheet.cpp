@@ -9,6 +9,14 @@
 
 namespace talmora::spreadsheet {
 
+void count_cell_text(size_t& total, size_t bytes) {
+  total += bytes;
+  if (total > kMaxCellTextBytes) {
+    throw SheetReadError("Das Tabellenblatt enthält mehr als " +
+                         std::to_string(kMaxCellTextBytes >> 20) + " MB Text");
+  }
+}
+
 namespace {
 
 // XLSX and ODS are ZIP archives. Checking the archive first turns a wrong or truncated file into

@@ -60,6 +60,12 @@ int sheet_reader_main(int argc, char** argv);
 
 // Limits that keep a hostile or broken file from exhausting memory.
 inline constexpr size_t kMaxCells = 2'000'000;
+// The texts of all cells together, counted as expanded (a repeated row or cell counts each time):
+// a small file repeating one long text could otherwise fill gigabytes.
+inline constexpr size_t kMaxCellTextBytes = 64ull * 1024 * 1024;
+// Adds `bytes` of cell text to the running `total`; throws SheetReadError past
+// kMaxCellTextBytes.
+void count_cell_text(size_t& total, size_t bytes);
 inline constexpr uint64_t kMaxUnpackedBytes = kMaxListBytes;
 
 namespace detail {

@@ -49,8 +49,10 @@ namespace {
 
 constexpr std::string_view kMagic = "TSR1";
 enum Status : char { kRows = 0, kCannotOpen = 1, kNoSheets = 2, kUnreadable = 3 };
-// More than the reader can send from a file within the unpacked-size limit.
-constexpr size_t kMaxResultBytes = 1024ull * 1024 * 1024;
+// More than the reader can send within its limits (kMaxCells cells of together at most
+// kMaxCellTextBytes, each cell with its 4-byte length, each row with 8 bytes): anything beyond is
+// not read, and the reader is stopped.
+constexpr size_t kMaxResultBytes = kMaxCellTextBytes + 4 * kMaxCells + 8 * kMaxCells + 4096;
 
 const char* kind_name(WorkbookKind kind) {
   switch (kind) {
@@ -322,9 +324,18 @@ Sheet read_first_sheet_isolated(const InputFile& file, WorkbookKind kind,
                     " Sekunden und wurde abgebrochen");
   }
   if (too_big) throw SheetReadError("Das Tabellenblatt ist zu groß");
-  if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) {
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
     throw OpenError("Das Lesen der Datei brauchte mehr als " + std::to_string(kReaderCpuSeconds) +
                     " Sekunden Rechenzeit und wurde abgebrochen");
+  }
+  // Not by us and not for its processor time: another program or the system (out of memory)
+  // ended the reader. The file may be fine.
+  if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGTERM ||
+                              WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGHUP)) {
+    throw OpenError("Das Leseprogramm für Tabellen wurde von außen beendet (Signal " +
+                    std::to_string(WTERMSIG(status)) +
+                    ", zum Beispiel durch ein anderes Programm oder weil der Arbeitsspeicher "
+                    "knapp war). Bitte erneut versuchen.");
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw OpenError(

@@ -74,6 +74,7 @@ Sheet read_xls(const std::filesystem::path& path) {
   }
 
   Sheet sheet;
+  size_t text_bytes = 0;  // shared strings stand in many cells
   for (unsigned int r = 0; r < rows; ++r) {
     SheetRow row;
     row.number = static_cast<int>(r) + 1;
@@ -106,6 +107,7 @@ Sheet read_xls(const std::filesystem::path& path) {
         default:
           break;
       }
+      count_cell_text(text_bytes, text.size());
       if (!text.empty()) any = true;
       row.cells.push_back(std::move(text));
     }

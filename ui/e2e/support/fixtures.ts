@@ -17,6 +17,11 @@ export const test = base.extend<Fixtures>({
       await server.stop();
     }
   },
+  // Every page of a test starts with the session its server's address opened.
+  context: async ({ context, server }, use) => {
+    await context.addCookies([server.cookie]);
+    await use(context);
+  },
 });
 
 export { expect };

@@ -6,10 +6,17 @@ import path from "node:path";
 export const TALMORA_BIN = path.resolve(import.meta.dirname, "../../../build/talmora");
 
 export interface RunningServer {
-  /** The address the program printed, with the key. */
+  /** The bare address of the page (http://127.0.0.1:PORT/); the browser context of every test
+   * holds the session cookie already. */
   url: string;
   origin: string;
+  /** The session key (the cookie's value; other programs send it as X-Talmora-Key). */
   key: string;
+  /** The address as the program printed it, with its one-time code (already used unless the
+   * server was started with `{ exchange: false }`). */
+  printed: string;
+  /** The session cookie, as the printed address's one-time code was exchanged for it. */
+  cookie: { name: string; value: string; url: string; httpOnly: boolean; sameSite: "Strict" };
   dataHome: string;
   /** Runs a command on the same data folder through the command line. */
   call<T>(name: string, args: Record<string, unknown>): T;
@@ -37,7 +44,7 @@ function environment(dataHome: string): NodeJS.ProcessEnv {
 }
 
 /** Starts the program in browser mode on a fresh data folder, with the given clubs in it. */
-export async function startServer(clubs: string[] = []): Promise<RunningServer> {
+export async function startServer(clubs: string[] = [], { exchange = true } = {}): Promise<RunningServer> {
   const dataHome = mkdtempSync(path.join(tmpdir(), "talmora-e2e-"));
   const env = environment(dataHome);
   const call = <T>(name: string, args: Record<string, unknown>): T =>
@@ -51,7 +58,7 @@ export async function startServer(clubs: string[] = []): Promise<RunningServer> 
   const url = await new Promise<string>((resolve, reject) => {
     const onData = (chunk: Buffer) => {
       output += chunk.toString();
-      const m = /http:\/\/127\.0\.0\.1:\d+\/\?key=[0-9a-f]+/.exec(output);
+      const m = /http:\/\/127\.0\.0\.1:\d+\/\?code=[0-9a-f]+/.exec(output);
       if (m) resolve(m[0]);
     };
     child.stdout!.on("data", onData);
@@ -60,10 +67,22 @@ export async function startServer(clubs: string[] = []): Promise<RunningServer> 
     child.on("error", reject);
   });
   const parsed = new URL(url);
+  // The printed address opens once: its code is exchanged here, as a browser would, and the
+  // cookie handed to each test's browser context.
+  let m: RegExpExecArray | null = null;
+  if (exchange) {
+    const opened = await fetch(url, { redirect: "manual" });
+    const setCookie = opened.headers.get("set-cookie") ?? "";
+    m = /^([^=;]+)=([^;]*)/.exec(setCookie);
+    if (opened.status !== 303 || !m) throw new Error(`the address's code was not taken (${opened.status}): ${setCookie}`);
+  }
+  m ??= ["", `talmora_${parsed.port}`, ""] as unknown as RegExpExecArray;
   return {
-    url,
+    url: `${parsed.origin}/`,
+    printed: url,
     origin: parsed.origin,
-    key: parsed.searchParams.get("key")!,
+    key: m[2],
+    cookie: { name: m[1], value: m[2], url: parsed.origin, httpOnly: true, sameSite: "Strict" },
     dataHome,
     call,
     async stop() {

@@ -1,6 +1,7 @@
 // The one door to the program: every figure and every change goes through invoke().
 // In the program window the web view offers a message handler; in browser mode the
-// page talks to the local server, proving itself with the key from the start address.
+// page talks to the local server, proving itself with the session cookie the server set when
+// the start address was opened (HttpOnly: the page itself never sees the key).
 
 import { notify } from "../store/notices";
 import { explainError } from "./errors";
@@ -19,24 +20,36 @@ declare global {
   }
 }
 
-// Read once: the key stays in memory only, never in any browser storage.
-const sessionKey: string =
-  typeof window === "undefined" ? "" : (new URLSearchParams(window.location.search).get("key") ?? "");
+/** The failure a refused request's answer names: the error of a JSON reply, the plain text of
+ * any other, or the status when the answer says nothing. */
+export function refusedRequestText(status: number, body: string): string {
+  const text = body.trim();
+  if (text.startsWith("{")) {
+    try {
+      const reply = JSON.parse(text) as Partial<Reply>;
+      if (reply && reply.ok === false && typeof reply.error === "string") return reply.error;
+    } catch {
+      // not JSON after all: shown as it is
+    }
+  }
+  if (text) return text;
+  return status === 413 ? "Die Anfrage ist zu groß." : `Anfrage abgelehnt (${status})`;
+}
 
 async function postToServer(name: string, args: Record<string, unknown>): Promise<Reply> {
   let response: Response;
   try {
     response = await fetch("/api/invoke", {
       method: "POST",
-      headers: { "Content-Type": "application/json", "X-Talmora-Key": sessionKey },
+      credentials: "same-origin",
+      headers: { "Content-Type": "application/json" },
       body: JSON.stringify({ name, args }),
     });
   } catch {
     return { ok: false, error: "Keine Verbindung zum Programm." };
   }
   if (!response.ok) {
-    const text = (await response.text()).trim();
-    return { ok: false, error: text || `Anfrage abgelehnt (${response.status})` };
+    return { ok: false, error: refusedRequestText(response.status, await response.text()) };
   }
   return (await response.json()) as Reply;
 }

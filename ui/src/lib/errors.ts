@@ -83,18 +83,18 @@ const RULES: Rule[] = [
     explain: () => "Ein eingegebener Wert ist nicht zulässig.",
   },
   {
-    test: /database or disk is full|No space left on device/i,
+    test: /database or disk is full|No space left on device|Datenbank oder Datenträger ist voll|kein Platz mehr frei/i,
     explain: () => "Auf dem Datenträger ist kein Platz mehr frei.",
   },
   {
-    test: /No such file or directory|cannot find the (file|path)/i,
+    test: /No such file or directory|cannot find the (file|path)|Datei oder Ordner nicht gefunden/i,
     explain: (action) =>
       action === "export" || action === "backup"
         ? "Der gewählte Ordner wurde nicht gefunden. Bitte wählen Sie einen anderen Speicherort."
         : "Die Datei wurde nicht gefunden. Vielleicht wurde sie verschoben oder gelöscht.",
   },
   {
-    test: /Permission denied|Access is denied|Read-only file system/i,
+    test: /Permission denied|Access is denied|Read-only file system|Keine Berechtigung|Der Datenträger ist schreibgeschützt/i,
     explain: () => "Keine Berechtigung für diese Datei oder diesen Ordner. Bitte wählen Sie einen anderen Ort.",
   },
   {

@@ -1,0 +1,50 @@
+// File-system calls whose form differs per operating system.
+//
+// File identity: two names are the same file when device and inode agree, whatever links,
+// relative parts or hard links lie between them. Comparing names would let a symbolic link or a
+// second hard link pass for a different file.
+//
+// Unnamed temporary files: on Linux a file made with O_TMPFILE has no name until it is linked in
+// with linkat(), so a writer killed before that leaves nothing behind. Where the system has no
+// such files, unnamed_temp_file() says so and the caller falls back to a named temporary.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace talmora::platform {
+
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The file `path` names, links followed; nullopt when nothing (reachable) is there.
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
+
+// How many names (hard links) the file `path` names has, links followed; 0 when none is there.
+uint64_t link_count(const std::filesystem::path& path);
+
+// A new file without a name in `folder`, open for reading and writing, mode 0600; -1 with errno
+// set when the system or the file system offers none (the caller then uses a named file).
+int unnamed_temp_file(const std::filesystem::path& folder);
+
+// Gives the unnamed file `fd` the new name `path` (which must not exist). False with errno set.
+bool link_unnamed_file(int fd, const std::filesystem::path& path);
+
+// Seconds since the file `path` (not followed when a link) was last changed; nullopt when it
+// cannot be read.
+std::optional<int64_t> age_seconds(const std::filesystem::path& path);
+
+// True when this process may create files in `folder` (also false on a read-only mount).
+bool can_write(const std::filesystem::path& folder);
+
+// A folder for this user's temporary files of the program, private to the user (0700, owned by
+// the user, not a link), made when missing: "talmora-UID" in the system's temporary folder.
+// Empty when it cannot be made safely.
+std::filesystem::path private_temp_folder();
+
+}  // namespace talmora::platform
