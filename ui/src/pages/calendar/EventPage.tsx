@@ -1,4 +1,4 @@
-import { ArrowLeft, Ban, Calendar, Check, CircleHelp, MapPin, Pencil, Trash2, Users, X } from "lucide-react";
+import { ArrowLeft, Ban, Calendar, Check, CircleHelp, MapPin, Pencil, Repeat, Trash2, Users, X } from "lucide-react";
 import { useState } from "react";
 import { useNavigate, useParams } from "react-router-dom";
 import {
@@ -29,7 +29,10 @@ import { errorBoxText, isNotFound, type ExplainedError } from "../../lib/errors"
 import { formatDate } from "../../lib/format";
 import { attendanceRecords, marksFrom, toggleMark, type Marks } from "./attendance";
 import { EventFormDialog } from "./EventFormDialog";
-import { PAGE_EVENT_TYPES, editFormFrom, emptyEventForm, labelIn, updateEventData, type EventForm } from "./eventForm";
+import { EVENT_TYPES, editFormFrom, emptyEventForm, updateEventData, type EventForm } from "./eventForm";
+import { eventTypeLabel } from "../../lib/labels";
+import { eventWhen } from "./calendarMonth";
+import { describeRepetition } from "./recurrence";
 
 /** Failures of the page's actions go to a message box, as the user must see them. */
 function showFailure(error: ExplainedError) {
@@ -282,14 +285,19 @@ export default function EventPage() {
         <Card>
           <CardContent className="flex flex-col gap-3 pt-6">
             <div className="flex flex-wrap gap-2">
-              <Badge variant="outline">{labelIn(PAGE_EVENT_TYPES, e.event_type)}</Badge>
+              <Badge variant="outline">{eventTypeLabel(e.event_type)}</Badge>
               {cancelled && <Badge variant="destructive">Abgesagt</Badge>}
             </div>
-            <div className="flex items-center gap-2 text-sm">
+            <div className="flex items-center gap-2 text-sm" data-testid="event-when">
               <Calendar className="h-4 w-4 text-muted-foreground" aria-hidden="true" />
-              {formatDate(e.start_date)}
-              {e.end_date && ` – ${formatDate(e.end_date)}`}
+              {eventWhen(e.start_date, e.end_date)}
             </div>
+            {e.recurrence_rule && (
+              <div className="flex items-center gap-2 text-sm" data-testid="event-repetition">
+                <Repeat className="h-4 w-4 text-muted-foreground" aria-hidden="true" />
+                {describeRepetition(e.recurrence_rule, e.start_date)}
+              </div>
+            )}
             {e.location && (
               <div className="flex items-center gap-2 text-sm">
                 <MapPin className="h-4 w-4 shrink-0 text-muted-foreground" aria-hidden="true" />
@@ -308,8 +316,8 @@ export default function EventPage() {
         open={editOpen}
         onOpenChange={setEditOpen}
         title="Termin bearbeiten"
-        types={PAGE_EVENT_TYPES}
-        repetitionLabel="Wiederholung (RRULE)"
+        types={EVENT_TYPES}
+        repetitionLabel="Wiederholung"
         form={form}
         onChange={setForm}
         error={update.error}
