@@ -1,4 +1,4 @@
-import { AlertTriangle, CheckCircle2, X } from "lucide-react";
+import { AlertTriangle, CheckCircle2, RotateCw, X } from "lucide-react";
 import { cn } from "../../lib/cn";
 import type { ExplainedError } from "../../lib/errors";
 import { dismissNotice, useNotices } from "../../store/notices";
@@ -33,11 +33,14 @@ export function InlineNotice({
   title,
   error,
   onDismiss,
+  onRetry,
   className,
 }: {
   title: string;
   error: ExplainedError;
   onDismiss?: () => void;
+  /** Loads again: shows the button "Erneut versuchen". */
+  onRetry?: () => void;
   className?: string;
 }) {
   return (
@@ -55,6 +58,16 @@ export function InlineNotice({
         <span className="text-muted-foreground">
           <ErrorDetail error={error} />
         </span>
+        {onRetry && (
+          <button
+            type="button"
+            onClick={onRetry}
+            className="mt-1.5 inline-flex items-center gap-1 rounded-sm text-sm font-medium text-primary underline-offset-4 hover:underline focus:outline-none focus:ring-2 focus:ring-ring"
+          >
+            <RotateCw className="h-3.5 w-3.5" aria-hidden="true" />
+            Erneut versuchen
+          </button>
+        )}
       </div>
       {onDismiss && (
         <button

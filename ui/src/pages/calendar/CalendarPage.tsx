@@ -8,6 +8,7 @@ import { Card } from "../../components/ui/card";
 import { EmptyState } from "../../components/ui/empty-state";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
+import { FullSpinner } from "../../components/ui/spinner";
 import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { cn } from "../../lib/cn";
@@ -216,11 +217,13 @@ export default function CalendarPage() {
             <ChevronRight />
           </Button>
         </div>
-        {events.error && <InlineNotice title="Die Termine konnten nicht geladen werden." error={events.error} />}
+        {events.error && <InlineNotice title="Die Termine konnten nicht geladen werden." error={events.error} onRetry={events.reload} />}
         {view === "month" ? (
           <MonthGrid month={month} events={shown} onDay={openCreate} onEvent={open} />
-        ) : (
+        ) : events.data ? (
           <EventList events={listed} onEvent={open} />
+        ) : (
+          events.loading && <FullSpinner />
         )}
       </div>
       <EventFormDialog
