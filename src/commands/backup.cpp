@@ -508,10 +508,9 @@ void restore_archive(AppDb& app, const InputFile& source) {
 // the setting "last_backup_at" (RFC 3339, UTC); a club made later has no note, and its data have
 // indeed never been saved. The backup file is written by then: failing to note it is no reason
 // to report the backup as failed.
-Json backup_made(AppDb& app, const std::string& path) {
+Json backup_made(AppDb& app, const std::string& path, const std::string& now) {
   try {
     Db db = app.db();
-    std::string now = app.timestamp();
     atomic(db, [&] {
       std::vector<std::string> clubs;
       for (Stmt ids = db.prepare("SELECT id FROM clubs"); ids.step();) clubs.push_back(ids.text(0));
@@ -525,6 +524,27 @@ Json backup_made(AppDb& app, const std::string& path) {
   } catch (const CommandError&) {
   }
   return "Backup erstellt: " + path;
+}
+
+// The copy notes its own making too: data restored from it were saved at that time, and the
+// backup screen says so after the restore instead of "no backup yet".
+void note_backup_in_copy(const Db& db, const std::string& copy, const std::string& now) {
+  db.execute("ATTACH DATABASE ?1 AS backup_copy", {copy});
+  try {
+    db.execute(
+        "INSERT INTO backup_copy.settings (id, club_id, key, value) "
+        "SELECT lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "
+        "substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + abs(random()) % 4, 1) "
+        "|| "
+        "substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))), "
+        "id, 'last_backup_at', ?1 FROM backup_copy.clubs "
+        "WHERE true ON CONFLICT(club_id, key) DO UPDATE SET value = ?1",
+        {now});
+  } catch (...) {
+    db.exec("DETACH DATABASE backup_copy");
+    throw;
+  }
+  db.exec("DETACH DATABASE backup_copy");
 }
 
 // Both forms are written under a temporary name beside the target and renamed over it only when
@@ -542,16 +562,20 @@ Json create_backup(AppDb& app, const Args& args) {
     }
     // VACUUM INTO makes the file anew; a journal it leaves on failure goes with the temporary.
     TempDatabaseFile side_files(file.temp_path());
+    std::string now = app.timestamp();
     vacuum_into(db, file.temp_path().string());
+    note_backup_in_copy(db, file.temp_path().string(), now);
     file.commit();
-    return backup_made(app, path);
+    return backup_made(app, path, now);
   }
   SafeFile file(path);
   TempDatabaseFile snapshot(app.data_dir / kBackupTemp);
+  std::string now = app.timestamp();
   vacuum_into(db, snapshot.path.string());
+  note_backup_in_copy(db, snapshot.path.string(), now);
   write_archive(file.temp_path(), snapshot.path, app.data_dir);
   file.commit();
-  return backup_made(app, path);
+  return backup_made(app, path, now);
 }
 
 Json restore_backup(AppDb& app, const Args& args) {
