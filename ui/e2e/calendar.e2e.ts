@@ -205,7 +205,7 @@ test("cancelling with and without a reason, then deleting", async ({ page, serve
   await expect(page.getByText("Termin nicht gefunden.")).toBeVisible();
 });
 
-test("editing keeps a type the page does not know and clears a description", async ({ page, server }) => {
+test("the event page shows the German type, the times and the repetition; editing clears a description", async ({ page, server }) => {
   const clubId = clubOf(server);
   const id = event(server, clubId, {
     title: "Kreismeisterschaft",
@@ -217,13 +217,18 @@ test("editing keeps a type the page does not know and clears a description", asy
   });
   await page.goto(`${server.url}#/calendar/${id}`);
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Kreismeisterschaft");
-  await expect(page.getByText("competition", { exact: true })).toBeVisible();
+  await expect(page.getByText("Wettkampf", { exact: true })).toBeVisible();
+  await expect(page.getByText("competition", { exact: true })).toHaveCount(0);
+  await expect(page.getByTestId("event-when")).toHaveText("29.03.2026, 09:00 – 17:00 Uhr");
+  await expect(page.getByTestId("event-repetition")).toHaveText("Jedes Jahr am 29. März");
   await page.getByRole("button", { name: "Bearbeiten" }).click();
   const dialog = page.getByRole("dialog", { name: "Termin bearbeiten" });
   await expect(dialog.getByLabel("Typ")).toHaveValue("competition");
   await expect(dialog.getByLabel("Von")).toHaveValue("09:00");
   await expect(dialog.getByLabel("Bis")).toHaveValue("17:00");
-  await expect(dialog.getByLabel("Wiederholung (RRULE)")).toHaveValue("FREQ=YEARLY");
+  await expect(dialog.getByLabel("Typ").locator("option:checked")).toHaveText("Wettkampf");
+  await expect(dialog.getByLabel("Wiederholung", { exact: true })).toHaveValue("FREQ=YEARLY");
+  await expect(dialog.getByText("Wiederholung (RRULE)")).toHaveCount(0);
   await dialog.getByLabel("Titel *").fill("Bezirksmeisterschaft");
   await dialog.getByLabel("Beschreibung").fill("");
   await dialog.getByRole("button", { name: "Speichern" }).click();

@@ -47,7 +47,7 @@ test.describe("the sample club", () => {
         fiscal_year: year,
       },
     });
-    // One fee paid in full: 120.00 EUR paid, the other 16 items (1920.00 EUR) open.
+    // One fee paid in full: 120,00 € paid, the other 16 items (1.920,00 €) open.
     const fees = server.call<Array<{ id: string; status: string }>>("list_member_fees", { clubId: club });
     server.call("record_payment", { feeId: fees.find((f) => f.status === "open")!.id, amount: 12000, method: "bar" });
     // Attendance of two events: 3 of 4 and 2 of 2 present, so 87.5 % on average; the chart lists
@@ -99,8 +99,8 @@ test.describe("the sample club", () => {
     expect((await xTicks(page, "categories").allTextContents()).sort()).toEqual(categoryNames.sort());
     await expect(chart(page, "categories")).toContainText("Einnahmen");
     await expect(chart(page, "categories")).toContainText("Ausgaben");
-    await expect(chart(page, "fees")).toContainText("Bezahlt: 120.00 EUR");
-    await expect(chart(page, "fees")).toContainText("Offen: 1920.00 EUR");
+    await expect(chart(page, "fees")).toContainText("Bezahlt: 120,00 €");
+    await expect(chart(page, "fees")).toContainText("Offen: 1.920,00 €");
     await expect(xTicks(page, "attendance")).toHaveText(["Sommerfest", "Trainingsstart Jug..."]);
     for (const id of ["status", "gender", "role", "categories", "fees", "attendance"]) {
       await expect(chart(page, id).locator("svg.recharts-surface").first(), id).toBeVisible();
@@ -129,7 +129,7 @@ test.describe("a small club", () => {
     await expect(chart(page, "gender")).toContainText("Männlich: 1");
     await expect(chart(page, "gender")).toContainText("Nicht angegeben: 1");
     await expect(chart(page, "fees").locator(".recharts-pie-sector")).toHaveCount(1);
-    await expect(chart(page, "fees")).toContainText("Bezahlt: 120.00 EUR");
+    await expect(chart(page, "fees")).toContainText("Bezahlt: 120,00 €");
     await expect(chart(page, "fees").locator(".recharts-pie-sector path")).toHaveAttribute("fill", "#16a34a");
     await expect(chart(page, "categories")).toHaveCount(0);
     for (const title of ["Einnahmen", "Ausgaben", "Kassenstand"]) {
