@@ -48,7 +48,11 @@ if [ -f ui/package.json ]; then
   if [ ! -d ui/node_modules ] || [ ui/package-lock.json -nt ui/node_modules/.package-lock.json ]; then
     (cd ui && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
   fi
-  (cd ui && npm run build --silent)
+  # Rebuilt only when a source is newer than the built page.
+  if [ ! -f ui/dist/index.html ] ||
+     (cd ui && find src index.html vite.config.ts package-lock.json public -newer dist/index.html 2>/dev/null | grep -q .); then
+    (cd ui && npm run build --silent)
+  fi
 fi
 
 tests_flag=OFF

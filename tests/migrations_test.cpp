@@ -1,0 +1,116 @@
+// Files written by version 1 of the program (tests/fixtures/v1, made by make_v1.sh with the
+// version-1 build) must reach the current schema version with every row they held, at start and
+// through a restored backup; a file from a newer program is refused and left as it is.
+#include "migrations.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app_db.hpp"
+#include "schema.hpp"
+#include "test_app.hpp"
+
+namespace talmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+// Rows per table of a database file, read without changing it.
+std::map<std::string, int64_t> row_counts(const fs::path& file) {
+  sqlite3* raw = nullptr;
+  std::map<std::string, int64_t> out;
+  if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(raw);
+    ADD_FAILURE() << "cannot open " << file;
+    return out;
+  }
+  Db db(raw);
+  Stmt tables = db.prepare(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+  while (tables.step()) {
+    const std::string name = tables.text(0);
+    out[name] = db.query_int("SELECT COUNT(*) FROM \"" + name + "\"");
+  }
+  sqlite3_close(raw);
+  return out;
+}
+
+// The version-1 tables' rows in the migrated database equal those of the fixture; schema_version
+// gains one row per migration.
+void expect_rows_kept(const Db& db, const std::map<std::string, int64_t>& before) {
+  ASSERT_GT(before.at("club_members"), 0);
+  ASSERT_GT(before.at("member_fees"), 0);
+  for (const auto& [table, rows] : before) {
+    const int64_t now = db.query_int("SELECT COUNT(*) FROM \"" + table + "\"");
+    if (table == "schema_version") {
+      EXPECT_EQ(now, rows + static_cast<int64_t>(migrations().size()));
+    } else {
+      EXPECT_EQ(now, rows) << table;
+    }
+  }
+  EXPECT_EQ(schema_version(db), latest_schema_version());
+  EXPECT_TRUE(has_program_schema(db));
+}
+
+TEST(Migrations, ListCountsUpByOneFromVersionTwo) {
+  int expected = 2;
+  for (const Migration& m : migrations()) {
+    EXPECT_EQ(m.version, expected++) << m.what;
+    EXPECT_FALSE(m.what.empty());
+  }
+  EXPECT_EQ(latest_schema_version(), expected - 1);
+}
+
+TEST(Migrations, VersionOneDatabaseReachesTheCurrentVersionWithEveryRow) {
+  const fs::path fixture = testing::own_fixture("v1/fennick.db");
+  const auto before = row_counts(fixture);
+  ASSERT_EQ(before.count("schema_version"), 1u);
+  TempDir tmp;
+  fs::copy_file(fixture, tmp.path() / "fennick.db");
+  auto app = open_app_db(tmp.path());
+  expect_rows_kept(app->db(), before);
+  // A second start runs nothing again.
+  app.reset();
+  app = open_app_db(tmp.path());
+  expect_rows_kept(app->db(), before);
+}
+
+class MigrationsRestore : public testing::AppTest {};
+
+TEST_F(MigrationsRestore, VersionOneBackupRestoresAtTheCurrentVersionWithEveryRow) {
+  const auto before = row_counts(testing::own_fixture("v1/fennick.db"));
+  call("restore_backup", {{"backupPath", testing::own_fixture("v1/backup.zip").string()}});
+  expect_rows_kept(db(), before);
+  // The archive's stored files came back too.
+  EXPECT_FALSE(fs::is_empty(data_dir / "documents"));
+  EXPECT_FALSE(fs::is_empty(data_dir / "receipts"));
+}
+
+TEST(Migrations, DatabaseFromANewerProgramIsRefusedAtStartAndLeftAsItIs) {
+  TempDir tmp;
+  const int newer = latest_schema_version() + 1;
+  {
+    auto app = open_app_db(tmp.path());
+    app->db().execute("INSERT INTO schema_version (version) VALUES (?1)", {int64_t{newer}});
+  }
+  try {
+    open_app_db(tmp.path());
+    FAIL() << "a newer database was opened";
+  } catch (const StartupError& e) {
+    EXPECT_NE(e.cause.find("Schema-Version " + std::to_string(newer)), std::string::npos)
+        << e.cause;
+    EXPECT_NE(e.cause.find("Schema-Version " + std::to_string(latest_schema_version())),
+              std::string::npos)
+        << e.cause;
+  }
+  EXPECT_EQ(row_counts(tmp.path() / "fennick.db").at("schema_version"),
+            static_cast<int64_t>(migrations().size()) + 2);
+}
+
+}  // namespace
+}  // namespace talmora
