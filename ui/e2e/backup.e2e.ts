@@ -55,6 +55,7 @@ test("a backup is written, noted, and restores the data it holds", async ({ page
   log.answers.open = late;
   await page.getByRole("link", { name: "Dokumente" }).click();
   await page.getByRole("button", { name: "Dokument hochladen" }).click();
+  await page.getByRole("dialog", { name: "Dokument hochladen" }).getByRole("button", { name: "Hochladen" }).click();
   await expect(page.getByTestId("document-card")).toHaveCount(1);
 
   await page.getByRole("link", { name: "Backup" }).click();
