@@ -18,6 +18,8 @@ for (const viewport of [
       const log = await answerDialogs(page, { fail: { list_member_fees_detailed: "no such table: member_fees", get_cashbook: "disk I/O error" } });
       await page.goto(`${server.url}#/finances`);
       const notice = page.getByTestId("notice").filter({ hasText: "Die Beiträge konnten nicht geladen werden." });
+      // The first screen of a fresh start on a busy machine.
+      await expect(notice).toBeVisible({ timeout: 30_000 });
       await expect(notice).toContainText("Die Datenbank passt nicht zu dieser Programmversion");
       await expect(page.locator("#fees-heading")).toHaveText("Beiträge");
       await expect(page.getByText(/Noch keine/)).toHaveCount(0);

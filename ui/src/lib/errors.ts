@@ -108,7 +108,7 @@ const RULES: Rule[] = [
         : "Die Datei wurde nicht gefunden. Vielleicht wurde sie verschoben oder gelöscht.",
   },
   {
-    test: /Error creating output xlsx file|xlsx file|tmpfile|Excel's limit|Worksheet|Feature is not currently supported|NULL function parameter|Function parameter validation|internal string index|hyperlink length|worksheet URLs|image dimensions/,
+    test: /Error creating output xlsx file|xlsx file|Zip error ZIP_|tmpfile|Excel's limit|Worksheet|Feature is not currently supported|NULL function parameter|Function parameter validation|internal string index|hyperlink length|worksheet URLs|image dimensions/,
     explain: () =>
       "Die Excel-Datei konnte nicht geschrieben werden. Bitte wählen Sie einen anderen Speicherort oder speichern Sie als CSV.",
   },
