@@ -145,12 +145,14 @@ Json find_same_document(AppDb& app, const Args& args) {
   if (ec) return nullptr;
   std::string content;
   std::vector<std::pair<std::string, std::string>> candidates;  // id, stored path
-  for (Stmt rows = app.db().prepare(
-           "SELECT id, file_path FROM documents WHERE club_id = ?1 ORDER BY created_at");
-       rows.step();) {
+  Stmt rows = app.db().prepare(
+      "SELECT id, file_path FROM documents WHERE club_id = ?1 ORDER BY created_at");
+  rows.bind(1, club_id);
+  while (rows.step()) {
     std::string path = rows.text(1);
-    if (measured_size(path) == static_cast<int64_t>(size))
+    if (measured_size(path) == static_cast<int64_t>(size)) {
       candidates.emplace_back(rows.text(0), path);
+    }
   }
   if (candidates.empty()) return nullptr;
   content = read_file_bytes(source, "Datei konnte nicht gelesen werden: ");

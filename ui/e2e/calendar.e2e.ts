@@ -120,6 +120,33 @@ test("an event made from a day cell appears in the grid, its chip opens its page
   await expect(page.getByRole("dialog")).toHaveCount(0);
 });
 
+for (const viewport of [
+  { width: 1280, height: 800 },
+  { width: 900, height: 600 },
+]) {
+  test(`attendance of a group's training: group filter and "Alle der Gruppe auswählen" (${viewport.width}×${viewport.height})`, async ({ page, server }) => {
+    await page.setViewportSize(viewport);
+    const clubId = clubOf(server);
+    const youth = server.call<{ id: string }>("create_group", { group: { club_id: clubId, name: "Jugend" } }).id;
+    for (const [first, last] of [["Lena", "Jung"], ["Tim", "Jung"], ["Otto", "Alt"]]) {
+      const id = member(server, clubId, first, last);
+      if (last === "Jung") server.call("add_member_to_group", { groupId: youth, memberId: id });
+    }
+    const id = event(server, clubId, { title: "Jugendtraining", start_date: "2026-03-30T18:00:00" });
+    await page.goto(`${server.url}#/calendar/${id}`);
+    await page.getByRole("button", { name: "Anwesenheit erfassen" }).click();
+    const picker = page.getByTestId("attendance-edit");
+    await picker.getByLabel("Gruppe").selectOption({ label: "Jugend" });
+    await expect(picker.getByRole("option")).toHaveCount(2);
+    await picker.getByRole("button", { name: "Alle der Gruppe auswählen" }).click();
+    await expect(picker.getByTestId("picker-count")).toHaveText("2 ausgewählt");
+    await page.getByRole("button", { name: "Speichern" }).click();
+    await expect(page.getByRole("button", { name: "Anwesenheit erfassen" })).toBeVisible();
+    const stored = server.call<Attendance[]>("get_event_attendance", { eventId: id }).map((a) => `${a.member_name} ${a.present}`);
+    expect(stored.sort()).toEqual(["Lena Jung true", "Tim Jung true"]);
+  });
+}
+
 test("attendance: two of five ticked and saved, then changed and saved again", async ({ page, server }) => {
   const clubId = clubOf(server);
   const ids: Record<string, string> = {};
@@ -138,11 +165,13 @@ test("attendance: two of five ticked and saved, then changed and saved again", a
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Training");
   await expect(page.getByText("Noch keine Anwesenheit erfasst.")).toBeVisible();
   await page.getByRole("button", { name: "Anwesenheit erfassen" }).click();
-  const boxes = page.getByRole("checkbox");
-  // Active members only.
-  await expect(boxes).toHaveCount(5);
-  await page.getByRole("checkbox", { name: "Ben Bauer" }).check();
-  await page.getByRole("checkbox", { name: "Dirk Dorn" }).check();
+  const picker = page.getByTestId("attendance-edit");
+  const option = (name: RegExp) => picker.getByRole("option", { name });
+  // Active members only, through the shared picker.
+  await expect(picker.getByRole("option")).toHaveCount(5);
+  await option(/Bauer, Ben/).click();
+  await option(/Dorn, Dirk/).click();
+  await expect(picker.getByTestId("picker-count")).toHaveText("2 ausgewählt");
   await page.getByRole("button", { name: "Speichern" }).click();
   await expect(page.getByRole("button", { name: "Anwesenheit erfassen" })).toBeVisible();
   expect(attendance()).toEqual([
@@ -153,14 +182,18 @@ test("attendance: two of five ticked and saved, then changed and saved again", a
 
   // A cancelled edit sends nothing and keeps the stored marks.
   await page.getByRole("button", { name: "Anwesenheit erfassen" }).click();
-  await page.getByRole("checkbox", { name: "Anna Arndt" }).check();
+  await option(/Arndt, Anna/).click();
   await page.getByRole("button", { name: "Abbrechen" }).click();
   await page.getByRole("button", { name: "Anwesenheit erfassen" }).click();
-  await expect(page.getByRole("checkbox", { name: "Anna Arndt" })).not.toBeChecked();
-  await expect(page.getByRole("checkbox", { name: "Ben Bauer" })).toBeChecked();
+  await expect(option(/Arndt, Anna/)).toHaveAttribute("aria-selected", "false");
+  await expect(option(/Bauer, Ben/)).toHaveAttribute("aria-selected", "true");
 
-  await page.getByRole("checkbox", { name: "Dirk Dorn" }).uncheck();
-  await page.getByRole("checkbox", { name: "Eva Ernst" }).check();
+  // The search narrows the list; a member dropped stays recorded as absent.
+  await picker.getByRole("combobox", { name: /Suche/ }).fill("dorn");
+  await expect(picker.getByRole("option")).toHaveCount(1);
+  await option(/Dorn, Dirk/).click();
+  await picker.getByRole("combobox", { name: /Suche/ }).fill("");
+  await option(/Ernst, Eva/).click();
   await page.getByRole("button", { name: "Speichern" }).click();
   await expect(page.getByRole("button", { name: "Anwesenheit erfassen" })).toBeVisible();
   expect(attendance()).toEqual([

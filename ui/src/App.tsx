@@ -40,6 +40,8 @@ export function App() {
     preloadScreen(window.location.hash.replace(/^#/, "") || "/");
     // Kept preferences; without them (or when they cannot be read) the defaults hold.
     const preferred = getAppPreference("current_club_id").catch(() => null);
+    // The kept colour scheme, else the system's; applied at once either way.
+    void setTheme("system");
     void getAppPreference("theme")
       .then((t) => {
         if (live && t) void setTheme(storedTheme(t));

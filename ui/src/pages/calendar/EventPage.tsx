@@ -13,7 +13,6 @@ import {
   type Event,
   type EventResponse,
 } from "../../api/events";
-import { listMembers } from "../../api/members";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
@@ -27,7 +26,8 @@ import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { errorBoxText, isNotFound, type ExplainedError } from "../../lib/errors";
 import { formatDate } from "../../lib/format";
-import { attendanceRecords, marksFrom, toggleMark, type Marks } from "./attendance";
+import { attendanceRecords, marksFrom, marksWithPresent, presentIds, type Marks } from "./attendance";
+import { MemberPicker } from "../../components/member-picker";
 import { EventFormDialog } from "./EventFormDialog";
 import { EVENT_TYPES, editFormFrom, emptyEventForm, updateEventData, type EventForm } from "./eventForm";
 import { eventTypeLabel } from "../../lib/labels";
@@ -92,14 +92,14 @@ function ResponsesCard({ responses }: { responses: readonly EventResponse[] }) {
 }
 
 function AttendanceCard({
+  clubId,
   eventId,
   records,
-  members,
   onSaved,
 }: {
+  clubId: string;
   eventId: string;
   records: readonly AttendanceEntry[];
-  members: ReadonlyArray<{ id: string; first_name: string; last_name: string; status: string }>;
   onSaved: () => Promise<void>;
 }) {
   // Null in view mode; while editing, the marks as ticked, started from the stored records.
@@ -135,23 +135,17 @@ function AttendanceCard({
       </CardHeader>
       <CardContent>
         {draft ? (
-          <ul className="flex flex-col" data-testid="attendance-edit">
-            {members
-              .filter((m) => m.status === "active")
-              .map((m) => (
-                <li key={m.id}>
-                  <label className="flex cursor-pointer items-center gap-3 rounded-md px-2 py-2 text-sm hover:bg-accent">
-                    <input
-                      type="checkbox"
-                      className="h-4 w-4"
-                      checked={draft.get(m.id) ?? false}
-                      onChange={() => setDraft((d) => (d ? toggleMark(d, m.id) : d))}
-                    />
-                    {`${m.first_name} ${m.last_name}`}
-                  </label>
-                </li>
-              ))}
-          </ul>
+          // Search, group filter and "Alle der Gruppe auswählen": the youth group's training is
+          // recorded in a few clicks, whatever the size of the club.
+          <div className="flex max-h-[28rem] flex-col" data-testid="attendance-edit">
+            <MemberPicker
+              clubId={clubId}
+              mode="multiple"
+              label="Anwesende Mitglieder"
+              value={presentIds(draft)}
+              onChange={(ids) => setDraft((d) => (d ? marksWithPresent(d, ids) : d))}
+            />
+          </div>
         ) : records.length > 0 ? (
           <DataTable
             rows={records}
@@ -186,8 +180,6 @@ export default function EventPage() {
   const event = useLoad(id, () => getEvent(id), "get_event");
   const responses = useLoad(id, () => getEventResponses(id), "get_event_responses");
   const attendance = useLoad(id, () => getEventAttendance(id), "get_event_attendance");
-  const clubId = event.data?.club_id ?? null;
-  const members = useLoad(clubId, () => listMembers(clubId!, {}), "list_members");
 
   const [editOpen, setEditOpen] = useState(false);
   const [form, setForm] = useState<EventForm>(() => emptyEventForm(""));
@@ -276,10 +268,10 @@ export default function EventPage() {
         }
       />
       <div className="flex w-full max-w-[56rem] flex-col gap-4 p-6">
-        {(responses.error || attendance.error || members.error) && (
+        {(responses.error || attendance.error) && (
           <InlineNotice
             title="Ein Teil des Termins konnte nicht geladen werden."
-            error={(responses.error ?? attendance.error ?? members.error)!}
+            error={(responses.error ?? attendance.error)!}
           />
         )}
         <Card>
@@ -309,7 +301,7 @@ export default function EventPage() {
           </CardContent>
         </Card>
         <ResponsesCard responses={responses.data ?? []} />
-        <AttendanceCard eventId={e.id} records={attendance.data ?? []} members={members.data ?? []} onSaved={attendance.reload} />
+        <AttendanceCard clubId={e.club_id} eventId={e.id} records={attendance.data ?? []} onSaved={attendance.reload} />
       </div>
 
       <EventFormDialog

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { attendanceRecords, marksFrom, toggleMark } from "./attendance";
+import { attendanceRecords, marksFrom, marksWithPresent, presentIds, toggleMark } from "./attendance";
 import {
   EVENT_TYPES,
   eventFormProblem,
@@ -135,5 +135,24 @@ describe("attendance", () => {
       { member_id: "m4", present: false },
     ]);
     expect(attendanceRecords(toggleMark(marks, "m4"))).toContainEqual({ member_id: "m4", present: true });
+  });
+});
+
+describe("attendance through the member picker", () => {
+  test("chosen members are present, members chosen before and dropped stay recorded as absent", () => {
+    const stored = marksFrom([
+      { member_id: "a", present: true },
+      { member_id: "b", present: false },
+      { member_id: "c", present: true },
+    ]);
+    expect(presentIds(stored)).toEqual(["a", "c"]);
+    const next = marksWithPresent(stored, ["c", "d"]);
+    expect(attendanceRecords(next)).toEqual([
+      { member_id: "a", present: false },
+      { member_id: "b", present: false },
+      { member_id: "c", present: true },
+      { member_id: "d", present: true },
+    ]);
+    expect(attendanceRecords(marksWithPresent(new Map(), []))).toEqual([]);
   });
 });
