@@ -83,6 +83,9 @@ test("an event made from a day cell appears in the grid, its chip opens its page
   await dialog.getByLabel("Typ").selectOption({ label: "Wettkampf" });
   await dialog.getByLabel("Von").fill("17:30");
   await dialog.getByLabel("Bis").fill("16:00");
+  // An end before the start cannot be created.
+  await expect(dialog.getByRole("button", { name: "Erstellen" })).toBeDisabled();
+  await dialog.getByLabel("Bis").fill("19:00");
   await dialog.getByLabel("Ort").fill("Vereinsheim");
   await dialog.getByLabel("Wiederholung").selectOption({ label: "Monatlich" });
   await dialog.getByRole("button", { name: "Erstellen" }).click();
@@ -94,10 +97,10 @@ test("an event made from a day cell appears in the grid, its chip opens its page
     range: { from: day, to: `${day}T23:59:59` },
   });
   const created = stored.find((e) => e.title === "Sommerfest");
-  // Local date-times without a zone, an end before the start as typed.
+  // Local date-times without a zone.
   expect(created).toMatchObject({
     start_date: `${day}T17:30:00`,
-    end_date: `${day}T16:00:00`,
+    end_date: `${day}T19:00:00`,
     event_type: "competition",
     location: "Vereinsheim",
     recurrence_rule: "FREQ=MONTHLY",
@@ -113,10 +116,12 @@ test("an event made from a day cell appears in the grid, its chip opens its page
   await expect(cards.nth(1)).toContainText("Wettkampf");
   await expect(cards.nth(1)).toContainText(`15.${pad2(month)}.${year}, 17:30`);
   await page.getByRole("button", { name: "Monat", exact: true }).click();
+  // The day's chips in the order of their times, the new event among them.
+  await expect(cell.getByRole("button")).toHaveText(["Frühsport", "Sommerfest"]);
 
-  await cell.getByRole("button", { name: "Vorstand" }).click();
+  await cell.getByRole("button", { name: "Frühsport" }).click();
   await expect(page).toHaveURL(/#\/calendar\/[0-9a-f-]{36}$/);
-  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Vorstand");
+  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Frühsport");
   await expect(page.getByRole("dialog")).toHaveCount(0);
 });
 
@@ -137,7 +142,7 @@ for (const viewport of [
     await page.getByRole("button", { name: "Anwesenheit erfassen" }).click();
     const picker = page.getByTestId("attendance-edit");
     await picker.getByLabel("Gruppe").selectOption({ label: "Jugend" });
-    await expect(picker.getByRole("option")).toHaveCount(2);
+    await expect(picker.getByRole("listbox").getByRole("option")).toHaveCount(2);
     await picker.getByRole("button", { name: "Alle der Gruppe auswählen" }).click();
     await expect(picker.getByTestId("picker-count")).toHaveText("2 ausgewählt");
     await page.getByRole("button", { name: "Speichern" }).click();
@@ -166,9 +171,9 @@ test("attendance: two of five ticked and saved, then changed and saved again", a
   await expect(page.getByText("Noch keine Anwesenheit erfasst.")).toBeVisible();
   await page.getByRole("button", { name: "Anwesenheit erfassen" }).click();
   const picker = page.getByTestId("attendance-edit");
-  const option = (name: RegExp) => picker.getByRole("option", { name });
+  const option = (name: RegExp) => picker.getByRole("listbox").getByRole("option", { name });
   // Active members only, through the shared picker.
-  await expect(picker.getByRole("option")).toHaveCount(5);
+  await expect(picker.getByRole("listbox").getByRole("option")).toHaveCount(5);
   await option(/Bauer, Ben/).click();
   await option(/Dorn, Dirk/).click();
   await expect(picker.getByTestId("picker-count")).toHaveText("2 ausgewählt");
@@ -190,7 +195,7 @@ test("attendance: two of five ticked and saved, then changed and saved again", a
 
   // The search narrows the list; a member dropped stays recorded as absent.
   await picker.getByRole("combobox", { name: /Suche/ }).fill("dorn");
-  await expect(picker.getByRole("option")).toHaveCount(1);
+  await expect(picker.getByRole("listbox").getByRole("option")).toHaveCount(1);
   await option(/Dorn, Dirk/).click();
   await picker.getByRole("combobox", { name: /Suche/ }).fill("");
   await option(/Ernst, Eva/).click();

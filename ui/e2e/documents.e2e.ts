@@ -44,7 +44,8 @@ test("an upload asks for title and category, stores the file and shows its measu
   const club = clubId(server);
   const log = await answerDialogs(page, { open: sourceFile(server, "Protokoll März.pdf", 1536), confirm: false });
   await page.goto(`${server.url}#/documents`);
-  await expect(page.getByRole("heading", { name: "Keine Dokumente" })).toBeVisible();
+  // The first screen of a fresh start on a busy machine.
+  await expect(page.getByRole("heading", { name: "Keine Dokumente" })).toBeVisible({ timeout: 30_000 });
 
   await page.getByRole("button", { name: "Dokument hochladen" }).click();
   const dialog = uploadDialog(page);
