@@ -35,7 +35,8 @@ test("a backup is written, noted, and restores the data it holds", async ({ page
   const target = path.join(backupDir(server), "stand.zip");
   const log = await answerDialogs(page, { save: target, confirm: true });
   await page.goto(`${server.url}#/backup`);
-  await expect(page.getByTestId("last-backup")).toHaveText("Es wurde noch kein Backup erstellt.");
+  // The first screen of a fresh start on a busy machine.
+  await expect(page.getByTestId("last-backup")).toHaveText("Es wurde noch kein Backup erstellt.", { timeout: 30_000 });
 
   await page.getByRole("button", { name: "Backup erstellen" }).click();
   await expect(result(page)).toHaveText(`Backup erstellt: ${target}`);

@@ -76,7 +76,7 @@ test.describe("the sample club", () => {
       ["Ausgaben", formatEuro(finance.total_expense)],
       ["Kassenstand", formatEuro(finance.balance)],
       ["Erfasste Veranstaltungen", "2"],
-      ["Durchschn. Anwesenheitsquote", "88%"],
+      ["Durchschn. Anwesenheitsquote", "88 %"],
     ]) {
       await expect(statValue(page, title), title).toHaveText(value);
     }
@@ -149,8 +149,6 @@ test.describe("two equal halves", () => {
     addMember(server, club, { first_name: "Anna", last_name: "Hälfte", gender: "female" });
     addMember(server, club, { first_name: "Bernd", last_name: "Hälfte", gender: "male" });
     const box = async (locator: ReturnType<Page["locator"]>) => (await locator.boundingBox())!;
-    const apart = (a: { x: number; y: number; width: number; height: number }, b: typeof a) =>
-      a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
     await openStatistics(page, server);
     const gender = chart(page, "gender");
     for (const viewport of [
@@ -163,14 +161,11 @@ test.describe("two equal halves", () => {
       await expect
         .poll(async () => (await box(gender.locator("svg.recharts-surface").first())).width)
         .toBeLessThanOrEqual((await box(gender)).width);
-      const labels = gender.locator(".recharts-pie-label-text");
-      await expect(labels).toHaveCount(2);
+      // Names and figures stand in the legend below the ring, inside the card.
+      await expect(gender.locator(".recharts-pie-label-text")).toHaveCount(0);
       const legend = await box(gender.locator(".recharts-default-legend"));
       expect(legend.height, "legend drawn").toBeGreaterThan(0);
-      const boxes = [await box(labels.nth(0)), await box(labels.nth(1))];
-      // One label above the other, as the halves lie.
-      expect(Math.abs(boxes[0].y - boxes[1].y), `${viewport.width}px: labels above and below`).toBeGreaterThan(100);
-      for (const label of boxes) expect(apart(label, legend), `${viewport.width}px: label ${JSON.stringify(label)} vs legend ${JSON.stringify(legend)}`).toBe(true);
+      const boxes = [legend];
       const card = await box(gender);
       for (const label of boxes) {
         expect(label.y, `${viewport.width}px: label inside the card`).toBeGreaterThanOrEqual(card.y);
