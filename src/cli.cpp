@@ -86,6 +86,7 @@ void print_help(std::ostream& out) {
       << "  talmora                      öffnet das Programmfenster\n"
       << "  talmora serve [--port N]     Browser-Modus auf 127.0.0.1\n"
       << "  talmora call BEFEHL [JSON | @DATEI | -]\n"
+      << "  talmora error-texts          Technische Fehlertexte (für Tests)\n"
       << "                               führt einen Befehl aus und gibt das Ergebnis als JSON "
          "aus\n"
       << "  talmora --version | --help\n\n"

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "cli.hpp"
+#include "core/json.hpp"
+#include "error_texts.hpp"
 #include "shell/serve.hpp"
 #include "shell/shell.hpp"
 #include "shell/start_trace.hpp"
@@ -53,6 +55,15 @@ int main(int argc, char** argv) {
   }
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     print_help(std::cout);
+    return 0;
+  }
+  if (!args.empty() && args[0] == "error-texts") {
+    // For the interface's test that every technical failure has a German explanation.
+    Json list = Json::array();
+    for (const ErrorText& e : technical_error_texts()) {
+      list.push_back(Json{{"source", e.source}, {"text", e.text}});
+    }
+    std::cout << list.dump(1, ' ', false, Json::error_handler_t::replace) << std::endl;
     return 0;
   }
   if (!args.empty() && args[0] == "call") {

@@ -524,10 +524,9 @@ std::vector<std::string> restore_archive(AppDb& app, const InputFile& source) {
 // the setting "last_backup_at" (RFC 3339, UTC); a club made later has no note, and its data have
 // indeed never been saved. The backup file is written by then: failing to note it is no reason
 // to report the backup as failed.
-Json backup_made(AppDb& app, const std::string& path) {
+Json backup_made(AppDb& app, const std::string& path, const std::string& now) {
   try {
     Db db = app.db();
-    std::string now = app.timestamp();
     atomic(db, [&] {
       std::vector<std::string> clubs;
       for (Stmt ids = db.prepare("SELECT id FROM clubs"); ids.step();) clubs.push_back(ids.text(0));
@@ -541,6 +540,27 @@ Json backup_made(AppDb& app, const std::string& path) {
   } catch (const CommandError&) {
   }
   return "Backup erstellt: " + path;
+}
+
+// The copy notes its own making too: data restored from it were saved at that time, and the
+// backup screen says so after the restore instead of "no backup yet".
+void note_backup_in_copy(const Db& db, const std::string& copy, const std::string& now) {
+  db.execute("ATTACH DATABASE ?1 AS backup_copy", {copy});
+  try {
+    db.execute(
+        "INSERT INTO backup_copy.settings (id, club_id, key, value) "
+        "SELECT lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "
+        "substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + abs(random()) % 4, 1) "
+        "|| "
+        "substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))), "
+        "id, 'last_backup_at', ?1 FROM backup_copy.clubs "
+        "WHERE true ON CONFLICT(club_id, key) DO UPDATE SET value = ?1",
+        {now});
+  } catch (...) {
+    db.exec("DETACH DATABASE backup_copy");
+    throw;
+  }
+  db.exec("DETACH DATABASE backup_copy");
 }
 
 // Both forms are written under a temporary name beside the target and renamed over it only when
@@ -558,9 +578,11 @@ Json create_backup(AppDb& app, const Args& args) {
     }
     // VACUUM INTO makes the file anew; a journal it leaves on failure goes with the temporary.
     TempDatabaseFile side_files(file.temp_path());
+    std::string now = app.timestamp();
     vacuum_into(db, file.temp_path().string());
+    note_backup_in_copy(db, file.temp_path().string(), now);
     file.commit();
-    return backup_made(app, path);
+    return backup_made(app, path, now);
   }
   SafeFile file(path);
   // The snapshot of an older, interrupted run lay in the data folder itself.
@@ -569,10 +591,12 @@ Json create_backup(AppDb& app, const Args& args) {
   // elsewhere when it is read-only (the data can be backed up all the same).
   TempDatabaseFile snapshot(work_folder(app.data_dir, !app.read_only) /
                             ("backup-" + new_uuid() + ".db"));
+  std::string now = app.timestamp();
   vacuum_into(db, snapshot.path.string());
+  note_backup_in_copy(db, snapshot.path.string(), now);
   write_archive(file.temp_path(), snapshot.path, app.data_dir);
   file.commit();
-  return backup_made(app, path);
+  return backup_made(app, path, now);
 }
 
 Json restore_backup(AppDb& app, const Args& args) {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "commands/ownership.hpp"
 #include "commands/stored_files.hpp"
@@ -142,6 +144,47 @@ Json delete_document(AppDb& app, const Args& args) {
   return nullptr;
 }
 
+// The club's stored document whose file has exactly the content of `sourcePath`, or null: asked
+// before an upload, so the same file is not stored twice by mistake. Only stored files of the same
+// size are read, so a large store costs little.
+Json find_same_document(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  fs::path source = args.str("sourcePath");
+  std::error_code ec;
+  if (!fs::is_regular_file(source, ec)) return nullptr;
+  auto size = fs::file_size(source, ec);
+  if (ec) return nullptr;
+  std::string content;
+  std::vector<std::pair<std::string, std::string>> candidates;  // id, stored path
+  Stmt rows = app.db().prepare(
+      "SELECT id, file_path FROM documents WHERE club_id = ?1 ORDER BY created_at");
+  rows.bind(1, club_id);
+  while (rows.step()) {
+    std::string path = rows.text(1);
+    if (measured_size(path) == static_cast<int64_t>(size)) {
+      candidates.emplace_back(rows.text(0), path);
+    }
+  }
+  if (candidates.empty()) return nullptr;
+  content = read_file_bytes(source, "Datei konnte nicht gelesen werden: ");
+  for (const auto& [id, path] : candidates) {
+    std::string stored;
+    try {
+      stored = read_file_bytes(path);
+    } catch (const CommandError&) {
+      continue;  // a stored file that is gone is no duplicate
+    }
+    if (stored == content) {
+      return app.db().query_record(
+          "SELECT id, club_id, title, description, file_path, file_name, file_size, mime_type, "
+          "category, tags, visibility, uploaded_by, created_at, updated_at FROM documents "
+          "WHERE id = ?1",
+          kDocumentFields, {id});
+    }
+  }
+  return nullptr;
+}
+
 Json get_document_path(AppDb& app, const Args& args) {
   std::string id = args.str("documentId");
   Json stored;
@@ -165,6 +208,8 @@ std::span<const Command> document_commands() {
       {"list_documents", "Listet die Dokumente eines Vereins, neueste zuerst", list_documents},
       {"delete_document", "Löscht ein Dokument samt abgelegter Datei", delete_document},
       {"get_document_path", "Pfad der abgelegten Datei eines Dokuments", get_document_path},
+      {"find_same_document", "Sucht ein abgelegtes Dokument mit genau diesem Dateiinhalt",
+       find_same_document},
   };
   return table;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/ownership.hpp"
+#include "core/error.hpp"
 #include "core/partial_update.hpp"
 #include "core/transaction.hpp"
 
@@ -42,6 +43,17 @@ Json read_event(const Db& db, const std::string& id) {
                          {id});
 }
 
+constexpr std::string_view kEndBeforeStart =
+    "Das Ende des Termins liegt vor seinem Beginn. Bitte prüfen Sie Datum und Uhrzeit.";
+
+// True when `end` lies before `start`. Both are a date (YYYY-MM-DD) or a local date and time
+// (YYYY-MM-DDTHH:MM[:SS]); an end given as a bare date means the whole of that day.
+bool ends_before_start(const std::string& start, const std::optional<std::string>& end) {
+  if (!end || end->empty()) return false;
+  if (end->size() == 10) return *end < start.substr(0, 10);
+  return *end < start;
+}
+
 Json create_event(AppDb& app, const Args& args) {
   Record e = args.record("event");
   std::string club_id = e.str("club_id");
@@ -55,6 +67,7 @@ Json create_event(AppDb& app, const Args& args) {
   auto recurrence_rule = e.opt_str("recurrence_rule");
   auto group_id = e.opt_str("group_id");
   auto created_by = e.opt_str("created_by");
+  if (ends_before_start(start_date, end_date)) throw CommandError(std::string(kEndBeforeStart));
 
   std::string id = new_uuid();
   std::string now = app.timestamp();
@@ -102,6 +115,18 @@ JsonText list_events(AppDb& app, const Args& args) {
       kEventFields, {club_id, from, to});
 }
 
+// Events with a repetition rule that begin on or before `until`: their later dates can fall in any
+// range after their first one, so the calendar asks for them besides the range's own events.
+JsonText list_repeating_events(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  std::string until = args.str("until");
+  return app.db().records_json(std::string(kSelectEvent) +
+                                   "FROM events WHERE club_id = ?1 AND recurrence_rule IS NOT NULL "
+                                   "AND recurrence_rule <> '' AND start_date <= ?2 "
+                                   "ORDER BY start_date",
+                               kEventFields, {club_id, until});
+}
+
 Json get_event(AppDb& app, const Args& args) {
   return read_event(app.db(), args.str("eventId"));
 }
@@ -111,6 +136,15 @@ Json update_event(AppDb& app, const Args& args) {
   Record data = args.record("data");
   if (auto group = data.opt_str("group_id")) {
     require_club_of(app.db(), Owned::event, id, Owned::group, *group);
+  }
+  if (data.opt_str("start_date") || data.opt_str("end_date")) {
+    // The times as they will be after the change, the stored ones where none is given.
+    auto stored_start =
+        app.db().query_opt_text("SELECT start_date FROM events WHERE id = ?1", {id});
+    auto stored_end = app.db().query_opt_text("SELECT end_date FROM events WHERE id = ?1", {id});
+    std::string start = data.opt_str("start_date").value_or(stored_start.value_or(""));
+    auto end = data.opt_str("end_date") ? data.opt_str("end_date") : stored_end;
+    if (ends_before_start(start, end)) throw CommandError(std::string(kEndBeforeStart));
   }
   PartialUpdate update(data);
   update.text({"title", "description", "event_type", "location", "start_date", "end_date"})
@@ -267,6 +301,8 @@ std::span<const Command> event_commands() {
       {"create_event", "Legt einen Termin an", create_event},
       {"list_events", "Listet die Termine eines Vereins in einem Zeitraum", list_events},
       {"get_event", "Liest einen Termin", get_event},
+      {"list_repeating_events", "Listet die sich wiederholenden Termine bis zu einem Datum",
+       list_repeating_events},
       {"update_event", "Ändert Felder eines Termins", update_event},
       {"cancel_event", "Sagt einen Termin ab", cancel_event},
       {"delete_event", "Löscht einen Termin mit Zusagen und Anwesenheit", delete_event},

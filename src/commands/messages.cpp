@@ -264,10 +264,20 @@ Json vote_on_poll(AppDb& app, const Args& args) {
   std::string option_id = args.str("pollOptionId");
   std::string member_id = args.str("memberId");
   require_club_of(app.db(), Owned::poll_option, option_id, Owned::member, member_id);
-  // One vote per option and member; a vote for another option is added beside it.
-  app.db().execute(
-      "INSERT OR IGNORE INTO poll_votes (id, poll_option_id, member_id) VALUES (?1, ?2, ?3)",
-      {new_uuid(), option_id, member_id});
+  Db db = app.db();
+  // One vote per option and member. On a single-choice poll a vote for another option replaces
+  // the member's earlier one, so nobody counts twice; on a multiple-choice poll it is added.
+  atomic(db, [&] {
+    db.execute(
+        "DELETE FROM poll_votes WHERE member_id = ?2 AND poll_option_id <> ?1 AND poll_option_id "
+        "IN (SELECT other.id FROM poll_options chosen JOIN polls p ON p.id = chosen.poll_id "
+        "JOIN poll_options other ON other.poll_id = p.id "
+        "WHERE chosen.id = ?1 AND p.multiple_choice = 0)",
+        {option_id, member_id});
+    db.execute(
+        "INSERT OR IGNORE INTO poll_votes (id, poll_option_id, member_id) VALUES (?1, ?2, ?3)",
+        {new_uuid(), option_id, member_id});
+  });
   return nullptr;
 }
 

@@ -13,6 +13,8 @@ namespace talmora {
 namespace {
 
 constexpr const char* kClubName = "TSV Musterstadt 1920 e.V.";
+// The settings key that marks a club as the sample.
+constexpr std::string_view kSampleMarker = "sample_club";
 constexpr const char* kMemberDomain = "example.com";
 
 struct SampleMember {
@@ -172,6 +174,9 @@ Json seed_test_data(AppDb& app, const Args&) {
         "email, phone, founded_year) VALUES (?1, ?2, 'sportverein', 'Hauptstraße 42', '12345', "
         "'Musterstadt', 'info@tsv-musterstadt.example', '0123/456789', 1920)",
         {club_id, kClubName});
+    // Marks the club as the sample, so that it, and only it, can be removed again in one step.
+    db.execute("INSERT INTO settings (id, club_id, key, value) VALUES (?1, ?2, ?3, '1')",
+               {new_uuid(), club_id, std::string(kSampleMarker)});
 
     std::vector<std::string> member_ids;
     {
@@ -273,11 +278,42 @@ Json seed_test_data(AppDb& app, const Args&) {
          std::to_string(fee_count) + " Beiträge, 3 Nachrichten für '" + kClubName + "'";
 }
 
+// Removes the sample club with everything that belongs to it. Any other club is refused: a real
+// club is never deleted by this program.
+Json delete_sample_club(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  Db db = app.db();
+  auto marker = db.query_opt_text("SELECT value FROM settings WHERE club_id = ?1 AND key = ?2",
+                                  {club_id, std::string(kSampleMarker)});
+  if (!marker) {
+    throw CommandError(
+        "Nur der mit „Testdaten erstellen“ angelegte Beispielverein kann gelöscht werden.");
+  }
+  atomic(db, [&] {
+    // Rows that point at members without a cascade of their own go first.
+    db.execute("DELETE FROM cashbook_entries WHERE club_id = ?1", {club_id});
+    db.execute(
+        "DELETE FROM member_fees WHERE member_id IN (SELECT id FROM club_members WHERE club_id = "
+        "?1)",
+        {club_id});
+    db.execute("DELETE FROM messages WHERE club_id = ?1", {club_id});
+    db.execute("DELETE FROM events WHERE club_id = ?1", {club_id});
+    db.execute("DELETE FROM documents WHERE club_id = ?1", {club_id});
+    db.execute("DELETE FROM groups WHERE club_id = ?1", {club_id});
+    db.execute("DELETE FROM clubs WHERE id = ?1", {club_id});
+    db.execute("DELETE FROM app_preferences WHERE key = 'current_club_id' AND value = ?1",
+               {club_id});
+  });
+  return nullptr;
+}
+
 }  // namespace
 
 std::span<const Command> seed_commands() {
   static const Command table[] = {
       {"seed_test_data", "Legt den Beispielverein TSV Musterstadt an", seed_test_data},
+      {"delete_sample_club", "Löscht den Beispielverein mit allen seinen Daten",
+       delete_sample_club},
   };
   return table;
 }

@@ -207,6 +207,31 @@ TEST_F(BackupTest, IssuedDonationReceiptsTravelWithTheArchive) {
   EXPECT_EQ(read_bytes(duplicate), read_bytes(issued));
 }
 
+TEST_F(BackupTest, RestoredDataKnowWhenTheyWereBackedUp) {
+  std::string club = make_club("Notizverein e.V.");
+  set_now("2026-11-02T09:30:00Z");
+  for (const char* name : {"mit-notiz.zip", "mit-notiz.db"}) {
+    SCOPED_TRACE(name);
+    fs::path target = dir.path() / name;
+    call("create_backup", {{"path", target.string()}});
+    std::string noted = call("get_setting", {{"clubId", club}, {"key", "last_backup_at"}});
+    OtherInstall other;
+    EXPECT_EQ(other.call("restore_backup", {{"backupPath", target.string()}}), kRestored);
+    // The copy carries the time of its own making, the same as the live data got.
+    EXPECT_EQ(other.call("get_setting", {{"clubId", club}, {"key", "last_backup_at"}}), noted);
+    EXPECT_EQ(noted.substr(0, 16), "2026-11-02T09:30");
+    // The note in the copy is one row per club with a well-formed identifier.
+    auto id = other.app->db().query_opt_text(
+        "SELECT id FROM settings WHERE club_id = ?1 AND key = 'last_backup_at'", {club});
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->size(), 36u);
+    EXPECT_EQ((*id)[14], '4');
+  }
+  // The live database has no copy attached after the backups.
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'backup_copy'"),
+            0);
+}
+
 TEST_F(BackupTest, CompressedFilesAreStoredAndArchivesOfBothKindsRestoreThem) {
   std::string club = make_club("Fotoverein e.V.");
   // Photos and scans do not compress: random bytes behind each format's signature.

@@ -476,5 +476,72 @@ TEST_F(EventsTest, UpcomingEventsCompareWithTheRealClockAsText) {
             0u);
 }
 
+TEST_F(EventsTest, AnEndBeforeTheStartIsRefusedOnCreateAndUpdate) {
+  const std::string refused =
+      "Das Ende des Termins liegt vor seinem Beginn. Bitte prüfen Sie Datum und Uhrzeit.";
+  struct Case {
+    const char* start;
+    const char* end;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"2026-12-18T18:00:00", "2026-12-18T20:00:00", true},
+      {"2026-12-18T18:00:00", "2026-12-18T18:00:00", true},   // no length: allowed
+      {"2026-12-18T18:00:00", "2026-12-18T17:59:59", false},  // one second before
+      {"2026-12-18T18:00:00", "2026-12-18", true},            // a bare date: the whole day
+      {"2026-12-18T18:00:00", "2026-12-17", false},
+      {"2026-12-18", "2026-12-17T23:59:00", false},
+      {"2026-12-18", "2026-12-18T00:00:00", true},
+      {"2026-12-18T18:00:00", "", true},  // no end given
+  };
+  int stored = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
+    Json e = {{"club_id", club}, {"title", "T"}, {"start_date", c.start}, {"end_date", c.end}};
+    if (c.ok) {
+      call("create_event", {{"event", e}});
+      ++stored;
+    } else {
+      EXPECT_EQ(call_error("create_event", {{"event", e}}), refused);
+    }
+  }
+  EXPECT_EQ(count("events"), stored);
+
+  std::string id =
+      make_event("Sitzung", "2026-12-18T18:00:00", {{"end_date", "2026-12-18T20:00:00"}})["id"];
+  // Each side against the stored other one.
+  EXPECT_EQ(
+      call_error("update_event", {{"id", id}, {"data", {{"start_date", "2026-12-18T21:00:00"}}}}),
+      refused);
+  EXPECT_EQ(
+      call_error("update_event", {{"id", id}, {"data", {{"end_date", "2026-12-18T17:00:00"}}}}),
+      refused);
+  Json unchanged = call("get_event", {{"eventId", id}});
+  EXPECT_EQ(unchanged["start_date"], "2026-12-18T18:00:00");
+  EXPECT_EQ(unchanged["end_date"], "2026-12-18T20:00:00");
+  // Both moved together is fine.
+  Json moved = call(
+      "update_event",
+      {{"id", id},
+       {"data", {{"start_date", "2026-12-19T21:00:00"}, {"end_date", "2026-12-19T22:00:00"}}}});
+  EXPECT_EQ(moved["start_date"], "2026-12-19T21:00:00");
+}
+
+TEST_F(EventsTest, RepeatingEventsAreListedUpToTheirLastPossibleStart) {
+  make_event("Training", "2026-10-06T18:00:00", {{"recurrence_rule", "FREQ=WEEKLY"}});
+  make_event("Stammtisch", "2026-12-01T20:00:00", {{"recurrence_rule", "FREQ=MONTHLY"}});
+  make_event("Einmalig", "2026-10-07T18:00:00");
+  make_event("Leere Regel", "2026-10-08T18:00:00", {{"recurrence_rule", ""}});
+  std::string other = make_club("Anderer Verein");
+  make_event("Fremd", "2026-10-06T18:00:00", {{"recurrence_rule", "FREQ=WEEKLY"}}, other);
+
+  auto list = [&](const std::string& until) {
+    return titles(call("list_repeating_events", {{"clubId", club}, {"until", until}}));
+  };
+  EXPECT_EQ(list("2026-11-30T23:59:59"), std::vector<std::string>{"Training"});
+  EXPECT_EQ(list("2026-12-01T20:00:00"), (std::vector<std::string>{"Training", "Stammtisch"}));
+  EXPECT_EQ(list("2026-10-05"), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace talmora

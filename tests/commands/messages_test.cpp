@@ -310,8 +310,8 @@ TEST_F(MessagesTest, PollsKeepOptionOrderAndCountVotesPerOption) {
   EXPECT_EQ(poll["options"][2]["label"], "Vielleicht");
   EXPECT_EQ(call("get_polls_for_message", {{"messageId", message}}), Json::array({poll}));
 
-  // A repeat is ignored; a second option is added beside the first, whatever multiple_choice
-  // says; votes after closes_at count.
+  // A repeat is ignored; on this single-choice poll a second option replaces the member's first
+  // vote, so one member never counts twice; votes after closes_at count.
   auto vote = [&](size_t option, const std::string& member) {
     call("vote_on_poll", {{"pollOptionId", option_ids[option]}, {"memberId", member}});
   };
@@ -329,13 +329,14 @@ TEST_F(MessagesTest, PollsKeepOptionOrderAndCountVotesPerOption) {
   std::vector<std::pair<std::string, int64_t>> got;
   for (const auto& o : counted[0]["options"]) got.emplace_back(o["label"], o["vote_count"]);
   EXPECT_EQ(got, (std::vector<std::pair<std::string, int64_t>>{
-                     {"Ja", 2}, {"Nein", 1}, {"Vielleicht", 0}}));
+                     {"Ja", 1}, {"Nein", 1}, {"Vielleicht", 0}}));
 
   EXPECT_EQ(call_error("vote_on_poll", {{"pollOptionId", "keine"}, {"memberId", a}}),
             "FOREIGN KEY constraint failed");
   EXPECT_EQ(call_error("vote_on_poll", {{"pollOptionId", option_ids[2]}, {"memberId", "niemand"}}),
             "FOREIGN KEY constraint failed");
-  EXPECT_EQ(count("poll_votes"), 3);
+  // A refused vote leaves the earlier one in place.
+  EXPECT_EQ(count("poll_votes"), 2);
 }
 
 TEST_F(MessagesTest, PollVariantsAndRefusals) {
@@ -377,6 +378,23 @@ TEST_F(MessagesTest, PollVariantsAndRefusals) {
   }
   EXPECT_EQ(count("polls"), 1);
   EXPECT_EQ(count("poll_options"), 0);
+}
+
+TEST_F(MessagesTest, AMultipleChoicePollKeepsEveryOptionAMemberChose) {
+  std::string message = make_message("Termine")["id"];
+  std::string a = make_member(club, "Anna", "Arndt");
+  Json poll = call("create_poll", {{"poll",
+                                    {{"message_id", message},
+                                     {"question", "Welche Tage?"},
+                                     {"options", {"Mo", "Di", "Mi"}},
+                                     {"multiple_choice", true}}}});
+  for (size_t i : {0u, 2u, 0u}) {
+    call("vote_on_poll", {{"pollOptionId", poll["options"][i]["id"]}, {"memberId", a}});
+  }
+  Json counted = call("get_polls_for_message", {{"messageId", message}});
+  std::vector<int64_t> votes;
+  for (const auto& o : counted[0]["options"]) votes.push_back(o["vote_count"]);
+  EXPECT_EQ(votes, (std::vector<int64_t>{1, 0, 1}));
 }
 
 }  // namespace

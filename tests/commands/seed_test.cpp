@@ -240,5 +240,35 @@ TEST_F(SeedTest, FailurePartWayLeavesNothing) {
   EXPECT_EQ(call("seed_test_data"), kSummary);
 }
 
+TEST_F(SeedTest, TheSampleClubAloneCanBeDeletedWithEverythingItHolds) {
+  std::string own = make_club("Eigener Verein e.V.");
+  make_member(own, "Eva", "Eigen");
+  call("seed_test_data");
+  std::string sample;
+  for (const auto& c : call("list_clubs")) {
+    if (c["name"] == "TSV Musterstadt 1920 e.V.") sample = c["id"];
+  }
+  ASSERT_FALSE(sample.empty());
+  call("set_app_preference", {{"key", "current_club_id"}, {"value", sample}});
+  // A real club, even one renamed to the sample's name, is refused and kept.
+  const std::string refused =
+      "Nur der mit „Testdaten erstellen“ angelegte Beispielverein kann gelöscht werden.";
+  EXPECT_EQ(call_error("delete_sample_club", {{"clubId", own}}), refused);
+  EXPECT_EQ(call_error("delete_sample_club", {{"clubId", "kein-verein"}}), refused);
+
+  EXPECT_TRUE(call("delete_sample_club", {{"clubId", sample}}).is_null());
+  Json clubs = call("list_clubs");
+  ASSERT_EQ(clubs.size(), 1u);
+  EXPECT_EQ(clubs[0]["name"], "Eigener Verein e.V.");
+  for (const char* table : {"groups", "group_memberships", "events", "fee_categories",
+                            "member_fees", "cashbook_entries", "messages"}) {
+    EXPECT_EQ(count(table), 0) << table;
+  }
+  EXPECT_EQ(count("club_members"), 1);
+  // The remembered choice of the deleted club is gone; the sample can be made again.
+  EXPECT_TRUE(call("get_app_preference", {{"key", "current_club_id"}}).is_null());
+  EXPECT_EQ(call("seed_test_data"), kSummary);
+}
+
 }  // namespace
 }  // namespace talmora::testing

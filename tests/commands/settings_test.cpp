@@ -88,5 +88,27 @@ TEST_F(SettingsTest, Refusals) {
   EXPECT_EQ(count("settings"), 0);
 }
 
+TEST_F(SettingsTest, ProgramPreferencesAreKeptRemovedAndLimitedToKnownKeys) {
+  EXPECT_TRUE(call("get_app_preference", {{"key", "theme"}}).is_null());
+  call("set_app_preference", {{"key", "theme"}, {"value", "dark"}});
+  call("set_app_preference", {{"key", "current_club_id"}, {"value", club}});
+  EXPECT_EQ(call("get_app_preference", {{"key", "theme"}}), "dark");
+  EXPECT_EQ(call("get_app_preference", {{"key", "current_club_id"}}), club);
+  call("set_app_preference", {{"key", "theme"}, {"value", "light"}});
+  EXPECT_EQ(call("get_app_preference", {{"key", "theme"}}), "light");
+  EXPECT_EQ(count("app_preferences"), 2);
+  // A null value removes it.
+  call("set_app_preference", {{"key", "theme"}, {"value", nullptr}});
+  EXPECT_TRUE(call("get_app_preference", {{"key", "theme"}}).is_null());
+  // The table is no store for anything else.
+  for (const char* key : {"Theme", "", "fiscal_year_start"}) {
+    EXPECT_EQ(call_error("set_app_preference", {{"key", key}, {"value", "x"}}),
+              std::string("Unbekannte Programmeinstellung: ") + key);
+    EXPECT_EQ(call_error("get_app_preference", {{"key", key}}),
+              std::string("Unbekannte Programmeinstellung: ") + key);
+  }
+  EXPECT_EQ(count("app_preferences"), 1);
+}
+
 }  // namespace
 }  // namespace talmora

@@ -35,7 +35,8 @@ test("a backup is written, noted, and restores the data it holds", async ({ page
   const target = path.join(backupDir(server), "stand.zip");
   const log = await answerDialogs(page, { save: target, confirm: true });
   await page.goto(`${server.url}#/backup`);
-  await expect(page.getByTestId("last-backup")).toHaveText("Es wurde noch kein Backup erstellt.");
+  // The first screen of a fresh start on a busy machine.
+  await expect(page.getByTestId("last-backup")).toHaveText("Es wurde noch kein Backup erstellt.", { timeout: 30_000 });
 
   await page.getByRole("button", { name: "Backup erstellen" }).click();
   await expect(result(page)).toHaveText(`Backup erstellt: ${target}`);
@@ -55,12 +56,19 @@ test("a backup is written, noted, and restores the data it holds", async ({ page
   log.answers.open = late;
   await page.getByRole("link", { name: "Dokumente" }).click();
   await page.getByRole("button", { name: "Dokument hochladen" }).click();
+  await page.getByRole("dialog", { name: "Dokument hochladen" }).getByRole("button", { name: "Hochladen" }).click();
   await expect(page.getByTestId("document-card")).toHaveCount(1);
 
   await page.getByRole("link", { name: "Backup" }).click();
   log.answers.open = target;
   await page.getByRole("button", { name: "Backup-Datei auswählen" }).click();
-  await expect(result(page)).toHaveText("Backup erfolgreich wiederhergestellt. Bitte starten Sie die App neu.");
+  // Done, the data as they are now, and no call for a restart: every screen has the restored data.
+  await expect(result(page)).toHaveText(
+    /^Wiederhergestellt\. Sie arbeiten jetzt mit „Alpha e\.V\.“ \(1 Verein in den Daten\)\.\s*Backup erfolgreich wiederhergestellt\.$/,
+  );
+  await expect(result(page)).not.toContainText("Bitte starten");
+  // The restored data were saved by the backup they came from: the card says when, not "no backup yet".
+  await expect(page.getByTestId("last-backup")).toHaveText(/^Letztes Backup: \d{2}\.\d{2}\.\d{4}, \d{2}:\d{2}$/);
   expect(log.calls.filter((c) => c.name === "dialog|open").at(-1)?.args.filters).toEqual([
     { name: "Backup-Dateien", extensions: ["zip", "db"] },
   ]);
@@ -90,7 +98,7 @@ test("after restoring another installation's backup the screens show its club", 
   await page.goto(`${server.url}#/backup`);
   await expect(page.getByRole("complementary")).toContainText("Alpha e.V.");
   await page.getByRole("button", { name: "Backup-Datei auswählen" }).click();
-  await expect(result(page)).toHaveText("Backup erfolgreich wiederhergestellt. Bitte starten Sie die App neu.");
+  await expect(result(page)).toHaveText(/^Wiederhergestellt\. Sie arbeiten jetzt mit „Beta e\.V\.“ \(1 Verein in den Daten\)\./);
   // Without a restart: the club of the backup is the one worked on.
   await expect(page.getByRole("complementary")).toContainText("Beta e.V.");
   await page.getByRole("link", { name: "Dokumente" }).click();
@@ -128,6 +136,15 @@ test("a file that is no backup is refused with the program's text and changes no
   await expect(result(page)).toHaveText("Fehler: Ungültige Backup-Datei (kein SQLite-Format)");
   await expect(result(page)).toHaveAttribute("role", "alert");
   expect(log.commands).toContain("restore_backup");
+  expect(server.call<Array<{ name: string }>>("list_clubs", {}).map((c) => c.name)).toEqual(["Alpha e.V."]);
+
+  // A damaged archive: the reason in German, the program's own words only as the detail.
+  const damaged = path.join(backupDir(server), "kaputt.zip");
+  writeFileSync(damaged, "PK nur der Anfang eines Archivs");
+  log.answers.open = damaged;
+  await page.getByRole("button", { name: "Backup-Datei auswählen" }).click();
+  await expect(result(page)).toContainText("Fehler: Die gewählte Datei ist kein lesbares Talmora-Backup");
+  await expect(result(page)).not.toHaveText(/^Fehler: Not a zip archive/);
   expect(server.call<Array<{ name: string }>>("list_clubs", {}).map((c) => c.name)).toEqual(["Alpha e.V."]);
 
   // A failing backup shows its error the same way.

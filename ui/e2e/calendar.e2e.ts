@@ -83,6 +83,9 @@ test("an event made from a day cell appears in the grid, its chip opens its page
   await dialog.getByLabel("Typ").selectOption({ label: "Wettkampf" });
   await dialog.getByLabel("Von").fill("17:30");
   await dialog.getByLabel("Bis").fill("16:00");
+  // An end before the start cannot be created.
+  await expect(dialog.getByRole("button", { name: "Erstellen" })).toBeDisabled();
+  await dialog.getByLabel("Bis").fill("19:00");
   await dialog.getByLabel("Ort").fill("Vereinsheim");
   await dialog.getByLabel("Wiederholung").selectOption({ label: "Monatlich" });
   await dialog.getByRole("button", { name: "Erstellen" }).click();
@@ -94,10 +97,10 @@ test("an event made from a day cell appears in the grid, its chip opens its page
     range: { from: day, to: `${day}T23:59:59` },
   });
   const created = stored.find((e) => e.title === "Sommerfest");
-  // Local date-times without a zone, an end before the start as typed.
+  // Local date-times without a zone.
   expect(created).toMatchObject({
     start_date: `${day}T17:30:00`,
-    end_date: `${day}T16:00:00`,
+    end_date: `${day}T19:00:00`,
     event_type: "competition",
     location: "Vereinsheim",
     recurrence_rule: "FREQ=MONTHLY",
@@ -113,12 +116,41 @@ test("an event made from a day cell appears in the grid, its chip opens its page
   await expect(cards.nth(1)).toContainText("Wettkampf");
   await expect(cards.nth(1)).toContainText(`15.${pad2(month)}.${year}, 17:30`);
   await page.getByRole("button", { name: "Monat", exact: true }).click();
+  // The day's chips in the order of their times, the new event among them.
+  await expect(cell.getByRole("button")).toHaveText(["Frühsport", "Sommerfest"]);
 
-  await cell.getByRole("button", { name: "Vorstand" }).click();
+  await cell.getByRole("button", { name: "Frühsport" }).click();
   await expect(page).toHaveURL(/#\/calendar\/[0-9a-f-]{36}$/);
-  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Vorstand");
+  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Frühsport");
   await expect(page.getByRole("dialog")).toHaveCount(0);
 });
+
+for (const viewport of [
+  { width: 1280, height: 800 },
+  { width: 900, height: 600 },
+]) {
+  test(`attendance of a group's training: group filter and "Alle der Gruppe auswählen" (${viewport.width}×${viewport.height})`, async ({ page, server }) => {
+    await page.setViewportSize(viewport);
+    const clubId = clubOf(server);
+    const youth = server.call<{ id: string }>("create_group", { group: { club_id: clubId, name: "Jugend" } }).id;
+    for (const [first, last] of [["Lena", "Jung"], ["Tim", "Jung"], ["Otto", "Alt"]]) {
+      const id = member(server, clubId, first, last);
+      if (last === "Jung") server.call("add_member_to_group", { groupId: youth, memberId: id });
+    }
+    const id = event(server, clubId, { title: "Jugendtraining", start_date: "2026-03-30T18:00:00" });
+    await page.goto(`${server.url}#/calendar/${id}`);
+    await page.getByRole("button", { name: "Anwesenheit erfassen" }).click();
+    const picker = page.getByTestId("attendance-edit");
+    await picker.getByLabel("Gruppe").selectOption({ label: "Jugend" });
+    await expect(picker.getByRole("listbox").getByRole("option")).toHaveCount(2);
+    await picker.getByRole("button", { name: "Alle der Gruppe auswählen" }).click();
+    await expect(picker.getByTestId("picker-count")).toHaveText("2 ausgewählt");
+    await page.getByRole("button", { name: "Speichern" }).click();
+    await expect(page.getByRole("button", { name: "Anwesenheit erfassen" })).toBeVisible();
+    const stored = server.call<Attendance[]>("get_event_attendance", { eventId: id }).map((a) => `${a.member_name} ${a.present}`);
+    expect(stored.sort()).toEqual(["Lena Jung true", "Tim Jung true"]);
+  });
+}
 
 test("attendance: two of five ticked and saved, then changed and saved again", async ({ page, server }) => {
   const clubId = clubOf(server);
@@ -138,11 +170,13 @@ test("attendance: two of five ticked and saved, then changed and saved again", a
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Training");
   await expect(page.getByText("Noch keine Anwesenheit erfasst.")).toBeVisible();
   await page.getByRole("button", { name: "Anwesenheit erfassen" }).click();
-  const boxes = page.getByRole("checkbox");
-  // Active members only.
-  await expect(boxes).toHaveCount(5);
-  await page.getByRole("checkbox", { name: "Ben Bauer" }).check();
-  await page.getByRole("checkbox", { name: "Dirk Dorn" }).check();
+  const picker = page.getByTestId("attendance-edit");
+  const option = (name: RegExp) => picker.getByRole("listbox").getByRole("option", { name });
+  // Active members only, through the shared picker.
+  await expect(picker.getByRole("listbox").getByRole("option")).toHaveCount(5);
+  await option(/Bauer, Ben/).click();
+  await option(/Dorn, Dirk/).click();
+  await expect(picker.getByTestId("picker-count")).toHaveText("2 ausgewählt");
   await page.getByRole("button", { name: "Speichern" }).click();
   await expect(page.getByRole("button", { name: "Anwesenheit erfassen" })).toBeVisible();
   expect(attendance()).toEqual([
@@ -153,14 +187,18 @@ test("attendance: two of five ticked and saved, then changed and saved again", a
 
   // A cancelled edit sends nothing and keeps the stored marks.
   await page.getByRole("button", { name: "Anwesenheit erfassen" }).click();
-  await page.getByRole("checkbox", { name: "Anna Arndt" }).check();
+  await option(/Arndt, Anna/).click();
   await page.getByRole("button", { name: "Abbrechen" }).click();
   await page.getByRole("button", { name: "Anwesenheit erfassen" }).click();
-  await expect(page.getByRole("checkbox", { name: "Anna Arndt" })).not.toBeChecked();
-  await expect(page.getByRole("checkbox", { name: "Ben Bauer" })).toBeChecked();
+  await expect(option(/Arndt, Anna/)).toHaveAttribute("aria-selected", "false");
+  await expect(option(/Bauer, Ben/)).toHaveAttribute("aria-selected", "true");
 
-  await page.getByRole("checkbox", { name: "Dirk Dorn" }).uncheck();
-  await page.getByRole("checkbox", { name: "Eva Ernst" }).check();
+  // The search narrows the list; a member dropped stays recorded as absent.
+  await picker.getByRole("combobox", { name: /Suche/ }).fill("dorn");
+  await expect(picker.getByRole("listbox").getByRole("option")).toHaveCount(1);
+  await option(/Dorn, Dirk/).click();
+  await picker.getByRole("combobox", { name: /Suche/ }).fill("");
+  await option(/Ernst, Eva/).click();
   await page.getByRole("button", { name: "Speichern" }).click();
   await expect(page.getByRole("button", { name: "Anwesenheit erfassen" })).toBeVisible();
   expect(attendance()).toEqual([
@@ -205,7 +243,7 @@ test("cancelling with and without a reason, then deleting", async ({ page, serve
   await expect(page.getByText("Termin nicht gefunden.")).toBeVisible();
 });
 
-test("editing keeps a type the page does not know and clears a description", async ({ page, server }) => {
+test("the event page shows the German type, the times and the repetition; editing clears a description", async ({ page, server }) => {
   const clubId = clubOf(server);
   const id = event(server, clubId, {
     title: "Kreismeisterschaft",
@@ -217,13 +255,18 @@ test("editing keeps a type the page does not know and clears a description", asy
   });
   await page.goto(`${server.url}#/calendar/${id}`);
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Kreismeisterschaft");
-  await expect(page.getByText("competition", { exact: true })).toBeVisible();
+  await expect(page.getByText("Wettkampf", { exact: true })).toBeVisible();
+  await expect(page.getByText("competition", { exact: true })).toHaveCount(0);
+  await expect(page.getByTestId("event-when")).toHaveText("29.03.2026, 09:00 – 17:00 Uhr");
+  await expect(page.getByTestId("event-repetition")).toHaveText("Jedes Jahr am 29. März");
   await page.getByRole("button", { name: "Bearbeiten" }).click();
   const dialog = page.getByRole("dialog", { name: "Termin bearbeiten" });
   await expect(dialog.getByLabel("Typ")).toHaveValue("competition");
   await expect(dialog.getByLabel("Von")).toHaveValue("09:00");
   await expect(dialog.getByLabel("Bis")).toHaveValue("17:00");
-  await expect(dialog.getByLabel("Wiederholung (RRULE)")).toHaveValue("FREQ=YEARLY");
+  await expect(dialog.getByLabel("Typ").locator("option:checked")).toHaveText("Wettkampf");
+  await expect(dialog.getByLabel("Wiederholung", { exact: true })).toHaveValue("FREQ=YEARLY");
+  await expect(dialog.getByText("Wiederholung (RRULE)")).toHaveCount(0);
   await dialog.getByLabel("Titel *").fill("Bezirksmeisterschaft");
   await dialog.getByLabel("Beschreibung").fill("");
   await dialog.getByRole("button", { name: "Speichern" }).click();

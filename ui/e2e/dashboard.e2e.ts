@@ -119,11 +119,11 @@ test("the three lists show the club's coming events, newest messages and birthda
   await expect(events.getByRole("heading")).toHaveText("Nächste Termine");
   await expect(rows(events)).toHaveText(
     [
-      `01.02.${next} Jahreshauptversammlung Versammlung · Vereinsheim`,
+      `01.02.${next}, 19:00 Uhr Jahreshauptversammlung Sitzung · Vereinsheim`,
       `14.02.${next} Faschingsfeier Allgemein`,
-      `05.03.${next} Kreismeisterschaft competition · Stadion`,
-      `20.04.${next} Hallentraining Training · Sporthalle`,
-      `01.05.${next} Maiwanderung Gesellig`,
+      `05.03.${next}, 18:00 Uhr Kreismeisterschaft Wettkampf · Stadion`,
+      `20.04.${next}, 17:30 Uhr Hallentraining Training · Sporthalle`,
+      `01.05.${next}, 11:00 Uhr Maiwanderung Gesellig`,
     ],
     { useInnerText: true },
   );

@@ -1,4 +1,4 @@
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { answerDialogs } from "./support/dialogs";
 import { expect, test } from "./support/fixtures";
@@ -38,14 +38,26 @@ function storeDocument(server: RunningServer, club: string, title: string, categ
 
 const cards = (page: import("@playwright/test").Page) => page.getByTestId("document-card");
 
-test("an upload stores the chosen file under its name and shows its measured size", async ({ page, server }) => {
+const uploadDialog = (page: import("@playwright/test").Page) => page.getByRole("dialog", { name: "Dokument hochladen" });
+
+test("an upload asks for title and category, stores the file and shows its measured size", async ({ page, server }) => {
   const club = clubId(server);
   const log = await answerDialogs(page, { open: sourceFile(server, "Protokoll März.pdf", 1536), confirm: false });
   await page.goto(`${server.url}#/documents`);
-  await expect(page.getByRole("heading", { name: "Keine Dokumente" })).toBeVisible();
+  // The first screen of a fresh start on a busy machine.
+  await expect(page.getByRole("heading", { name: "Keine Dokumente" })).toBeVisible({ timeout: 30_000 });
 
   await page.getByRole("button", { name: "Dokument hochladen" }).click();
+  const dialog = uploadDialog(page);
+  // Defaults: the file name and "Sonstiges".
+  await expect(dialog.getByLabel("Titel")).toHaveValue("Protokoll März.pdf");
+  await expect(dialog.getByLabel("Kategorie")).toHaveValue("Sonstiges");
+  await dialog.getByLabel("Titel").fill("Protokoll der Vorstandssitzung März");
+  await dialog.getByLabel("Kategorie").selectOption("Protokolle");
+  await dialog.getByRole("button", { name: "Hochladen" }).click();
+  await expect(dialog).toBeHidden();
   await expect(cards(page)).toHaveCount(1);
+  await expect(cards(page)).toContainText("Protokoll der Vorstandssitzung März");
   await expect(cards(page)).toContainText("Protokoll März.pdf");
   await expect(cards(page).getByTestId("document-size")).toHaveText(" · 1.5 KB");
   expect(log.calls[0]).toEqual({
@@ -54,12 +66,18 @@ test("an upload stores the chosen file under its name and shows its measured siz
   });
 
   const [stored] = server.call<StoredDocument[]>("list_documents", { clubId: club });
-  expect(stored).toMatchObject({ title: "Protokoll März.pdf", file_name: "Protokoll März.pdf", file_size: 1536, category: null });
+  expect(stored).toMatchObject({ title: "Protokoll der Vorstandssitzung März", file_name: "Protokoll März.pdf", file_size: 1536, category: "Protokolle" });
+  // The category filter finds it.
+  await page.getByRole("combobox", { name: "Kategorie" }).selectOption("Protokolle");
+  await expect(cards(page)).toHaveCount(1);
+  await page.getByRole("combobox", { name: "Kategorie" }).selectOption("");
 
-  // A second upload from the page header; a cancelled dialog calls nothing.
+  // A second upload from the page header with the defaults; a cancelled dialog calls nothing.
   log.answers.open = sourceFile(server, "leer.txt", 0);
   await page.getByRole("button", { name: "Hochladen", exact: true }).click();
+  await uploadDialog(page).getByRole("button", { name: "Hochladen" }).click();
   await expect(cards(page)).toHaveCount(2);
+  expect(server.call<StoredDocument[]>("list_documents", { clubId: club })[0]).toMatchObject({ title: "leer.txt", category: "Sonstiges" });
   // An empty file has no size to show.
   await expect(cards(page).filter({ hasText: "leer.txt" }).getByTestId("document-size")).toHaveCount(0);
   log.answers.open = null;
@@ -69,16 +87,66 @@ test("an upload stores the chosen file under its name and shows its measured siz
   expect(log.commands.slice(before)).not.toContain("create_document");
 });
 
-test("a file that cannot be copied is reported and nothing is stored", async ({ page, server }) => {
+test("the same file a second time is named before a second copy is stored", async ({ page, server }) => {
   const club = clubId(server);
-  const log = await answerDialogs(page, { open: path.join(server.dataHome, "gibt es nicht.pdf"), confirm: false });
+  const original = sourceFile(server, "Satzung.pdf", 700);
+  server.call("create_document", { doc: { club_id: club, title: "Satzung 2026", file_name: "Satzung.pdf", file_size: 0 }, sourcePath: original });
+  // The same bytes under another name, and a file of the same size with other bytes.
+  const copy = path.join(server.dataHome, "Kopie der Satzung.pdf");
+  writeFileSync(copy, readFileSync(original));
+  const other = path.join(server.dataHome, "Andere.pdf");
+  writeFileSync(other, Buffer.alloc(700, 7));
+  const log = await answerDialogs(page, { open: copy, confirm: false });
+  await page.goto(`${server.url}#/documents`);
+  await expect(cards(page)).toHaveCount(1);
+
+  await page.getByRole("button", { name: "Hochladen", exact: true }).click();
+  const dialog = uploadDialog(page);
+  await expect(dialog.getByTestId("duplicate-warning")).toContainText("Diese Datei ist bereits als „Satzung 2026“ abgelegt");
+  await dialog.getByRole("button", { name: "Abbrechen" }).click();
+  expect(server.call<StoredDocument[]>("list_documents", { clubId: club })).toHaveLength(1);
+
+  log.answers.open = other;
+  await page.getByRole("button", { name: "Hochladen", exact: true }).click();
+  await expect(uploadDialog(page).getByTestId("duplicate-warning")).toHaveCount(0);
+  await uploadDialog(page).getByRole("button", { name: "Hochladen" }).click();
+  await expect(cards(page)).toHaveCount(2);
+
+  // Asked and confirmed: a second copy on purpose.
+  log.answers.open = copy;
+  await page.getByRole("button", { name: "Hochladen", exact: true }).click();
+  await uploadDialog(page).getByRole("button", { name: "Trotzdem hochladen" }).click();
+  await expect(cards(page)).toHaveCount(3);
+});
+
+for (const viewport of [
+  { width: 1280, height: 800 },
+  { width: 900, height: 600 },
+]) {
+  test(`the buttons never cover a long title (${viewport.width}×${viewport.height})`, async ({ page, server }) => {
+    await page.setViewportSize(viewport);
+    const club = clubId(server);
+    storeDocument(server, club, "Protokoll der außerordentlichen Mitgliederversammlung vom 12. März", "Protokolle", 10);
+    await page.goto(`${server.url}#/documents`);
+    const card = cards(page).first();
+    await card.hover();
+    const title = await card.locator("p").first().boundingBox();
+    const button = await card.getByRole("button", { name: "öffnen" }).boundingBox();
+    expect(title && button).toBeTruthy();
+    expect(title!.x + title!.width).toBeLessThanOrEqual(button!.x);
+  });
+}
+
+test("a file that cannot be copied is reported in German and nothing is stored", async ({ page, server }) => {
+  const club = clubId(server);
+  await answerDialogs(page, { open: path.join(server.dataHome, "gibt es nicht.pdf"), confirm: false });
   await page.goto(`${server.url}#/documents`);
   await page.getByRole("button", { name: "Dokument hochladen" }).click();
-  await expect.poll(() => log.messages).toHaveLength(1);
-  expect(log.messages[0]).toMatch(/^Upload fehlgeschlagen: /);
-  expect(log.messages[0]).toContain("Datei konnte nicht kopiert werden: Datei oder Ordner nicht gefunden");
+  await uploadDialog(page).getByRole("button", { name: "Hochladen" }).click();
+  const error = uploadDialog(page).getByTestId("form-error");
+  await expect(error).toContainText("Die Datei wurde nicht gefunden.");
+  await expect(error).toContainText("Meldung des Programms: Datei konnte nicht kopiert werden: Datei oder Ordner nicht gefunden");
   expect(server.call<StoredDocument[]>("list_documents", { clubId: club })).toEqual([]);
-  await expect(page.getByRole("heading", { name: "Keine Dokumente" })).toBeVisible();
 });
 
 test("documents are found by title or file name and by category, and deleted after asking", async ({ page, server }) => {

@@ -89,7 +89,7 @@ test("a message composed for a group with a chosen sender", async ({ page, serve
   await dialog.getByLabel("Empfänger").selectOption({ label: "Gruppe" });
   await dialog.getByLabel("Gruppe", { exact: true }).selectOption({ label: "Jugend" });
   await dialog.getByLabel("Nachricht *").fill("Abfahrt 8 Uhr\nam Vereinsheim\nbitte pünktlich");
-  await dialog.getByRole("button", { name: "Senden" }).click();
+  await dialog.getByRole("button", { name: "Veröffentlichen" }).click();
   await expect(dialog).toBeHidden();
 
   const [stored] = listed(server, clubId);
@@ -117,7 +117,7 @@ test("a club without active members explains why nobody can write or vote", asyn
   await expect(dialog.getByText("Der Verein hat keine aktiven Mitglieder", { exact: false })).toBeVisible();
   await dialog.getByLabel("Titel *").fill("Test");
   await dialog.getByLabel("Nachricht *").fill("Test");
-  await expect(dialog.getByRole("button", { name: "Senden" })).toBeDisabled();
+  await expect(dialog.getByRole("button", { name: "Veröffentlichen" })).toBeDisabled();
   await page.keyboard.press("Escape");
 
   await page.goto(`${server.url}#/messages/${id}`);
@@ -188,7 +188,7 @@ test("voting and commenting as a chosen member, line breaks, pinning and deletin
   await expect(page.getByText("1 gelesen")).toBeVisible();
   await expect(page.getByText("Info", { exact: true })).toBeVisible();
   await expect(page.getByRole("button", { name: /^Aufbau/ })).toContainText("3 Stimmen (75%)");
-  await expect(page.getByRole("button", { name: /^Abbau/ })).toContainText("1 Stimmen (25%)");
+  await expect(page.getByRole("button", { name: /^Abbau/ })).toContainText("1 Stimme (25%)");
   await expect(page.getByText("4 Stimmen insgesamt | Mehrfachauswahl möglich")).toBeVisible();
 
   // Acting as Anna, not as the preselected board member.

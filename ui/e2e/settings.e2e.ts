@@ -45,6 +45,9 @@ test("the club profile is saved, an emptied field is left as stored, and a failu
   await profile.getByLabel("Ort").fill("Zetadorf");
   await profile.getByRole("button", { name: "Speichern" }).click();
   await expect(profile.getByLabel("Vereinsname *")).toHaveValue("Zeta Sportfreunde e.V.");
+  // Said, and the new name shows at once in the sidebar and on the dashboard.
+  await expect(page.getByTestId("done-notice")).toHaveText("Vereinsprofil gespeichert.");
+  await expect(page.getByTestId("sidebar-club")).toHaveText("Zeta Sportfreunde e.V.");
   expect(server.call("get_club", { id: club })).toMatchObject({
     name: "Zeta Sportfreunde e.V.",
     email: "alt@zeta.example",
@@ -64,6 +67,32 @@ test("the club profile is saved, an emptied field is left as stored, and a failu
   await profile.getByRole("button", { name: "Speichern" }).click();
   await expect(profile.getByTestId("form-error")).toContainText("Die Datenbank ist gerade durch einen anderen Vorgang belegt.");
   expect(server.call<{ name: string }>("get_club", { id: club }).name).toBe("Zeta Sportfreunde e.V.");
+  await expect(page.getByTestId("sidebar-club")).toHaveText("Zeta Sportfreunde e.V.");
+  await page.getByRole("link", { name: "Dashboard" }).click();
+  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – Zeta Sportfreunde e.V.");
+});
+
+test("the colour scheme is kept across starts and each saved setting is confirmed", async ({ page, server }) => {
+  // Several page loads on a machine that may be busy.
+  test.setTimeout(120_000);
+  const html = page.locator("html");
+  await page.emulateMedia({ colorScheme: "light" });
+  await openSettings(page, server);
+  await card(page, "theme").getByRole("button", { name: "Dunkel" }).click();
+  await expect(page.getByTestId("done-notice")).toHaveText("Darstellung gespeichert.");
+  expect(server.call("get_app_preference", { key: "theme" })).toBe("dark");
+  // A new start (the page loaded anew) opens dark, with "Dunkel" chosen.
+  await openSettings(page, server);
+  await expect(html).toHaveClass(/(^|\s)dark(\s|$)/);
+  await expect(card(page, "theme").getByRole("button", { name: "Dunkel" })).toHaveAttribute("aria-pressed", "true");
+
+  await card(page, "fiscal-year").getByLabel("Geschäftsjahr beginnt im").selectOption({ label: "Juli" });
+  await expect(page.getByTestId("done-notice").filter({ hasText: "Beginn des Geschäftsjahres gespeichert." })).toBeVisible();
+  await page.screenshot({ path: test.info().outputPath("settings-dark.png") });
+
+  await card(page, "theme").getByRole("button", { name: "Hell" }).click();
+  await openSettings(page, server);
+  await expect(html).not.toHaveClass(/(^|\s)dark(\s|$)/);
 });
 
 test("the colour scheme is switched from the settings", async ({ page, server }) => {
@@ -190,25 +219,73 @@ test("own member fields are stored with names from their labels; a blank label i
   await expect(rows.nth(1).getByLabel("Typ")).toHaveValue("number");
 });
 
-test("sample data are created once and the interface starts anew; the second time is refused", async ({ page, server }) => {
-  // Several page loads on a machine that may be busy.
-  test.setTimeout(120_000);
-  const log = await answerDialogs(page, { confirm: false });
-  await openSettings(page, server);
-  await expect(page.getByRole("complementary")).toContainText("Zeta e.V.");
-  const reloaded = page.waitForEvent("load");
-  await card(page, "sample-data").getByRole("button", { name: "Testdaten erstellen" }).click();
-  await reloaded;
-  expect(log.messages).toEqual([
-    "Testdaten erstellt: 30 Mitglieder, 4 Gruppen, 5 Termine, 10 Buchungen, 25 Beiträge, 3 Nachrichten für 'TSV Musterstadt 1920 e.V.'",
-  ]);
-  // The sample club sorts before Zeta e.V. and is the club worked on after the new start.
-  await expect(page.getByRole("complementary")).toContainText("TSV Musterstadt 1920 e.V.");
+for (const viewport of [
+  { width: 1280, height: 800 },
+  { width: 900, height: 600 },
+]) {
+  test.describe(`sample data at ${viewport.width}×${viewport.height}`, () => {
+    test.use({ viewport });
 
-  await page.evaluate(() => ((window as unknown as { notReloaded: boolean }).notReloaded = true));
-  await card(page, "sample-data").getByRole("button", { name: "Testdaten erstellen" }).click();
-  await expect.poll(() => log.messages.length).toBe(2);
-  expect(log.messages[1]).toBe("Fehler: Testdaten wurden bereits erstellt.");
-  expect(await page.evaluate(() => (window as unknown as { notReloaded?: boolean }).notReloaded)).toBe(true);
-  expect(server.call<unknown[]>("list_clubs", {})).toHaveLength(2);
+    test("asks first, keeps the current club, is reached through the club switcher, and can be deleted again", async ({ page, server }) => {
+      // Several page loads on a machine that may be busy.
+      test.setTimeout(150_000);
+      const log = await answerDialogs(page, { confirm: false });
+      await openSettings(page, server);
+      const sidebar = page.getByRole("complementary");
+      await expect(sidebar).toContainText("Zeta e.V.");
+      await expect(page.getByTestId("club-switcher")).toHaveCount(0);
+
+      // The question says what will happen; "Abbrechen" creates nothing.
+      const sample = card(page, "sample-data");
+      await sample.getByRole("button", { name: "Testdaten erstellen" }).click();
+      const question = page.getByRole("dialog");
+      await expect(question).toContainText("Beispielverein anlegen?");
+      await expect(question).toContainText("eigener Beispielverein „TSV Musterstadt 1920 e.V.“");
+      await expect(question).toContainText("Ihr eigener Verein und seine Daten bleiben unverändert");
+      await question.getByRole("button", { name: "Abbrechen" }).click();
+      expect(server.call<unknown[]>("list_clubs", {})).toHaveLength(1);
+
+      await page.evaluate(() => ((window as unknown as { notReloaded: boolean }).notReloaded = true));
+      await sample.getByRole("button", { name: "Testdaten erstellen" }).click();
+      await page.getByRole("dialog").getByRole("button", { name: "Beispielverein anlegen" }).click();
+      await expect(page.getByTestId("done-notice")).toContainText("Testdaten erstellt: 30 Mitglieder");
+      // No new start, and the user's own club is still the one worked on.
+      expect(await page.evaluate(() => (window as unknown as { notReloaded?: boolean }).notReloaded)).toBe(true);
+      const switcher = page.getByTestId("club-switcher");
+      await expect(switcher).toBeVisible();
+      await expect(switcher.locator("option:checked")).toHaveText("Zeta e.V.");
+      await expect(switcher.locator("option")).toHaveText(["TSV Musterstadt 1920 e.V.", "Zeta e.V."]);
+
+      // Switching shows the sample club at once and is kept for the next start.
+      await switcher.selectOption({ label: "TSV Musterstadt 1920 e.V." });
+      await page.getByRole("link", { name: "Dashboard" }).click();
+      await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – TSV Musterstadt 1920 e.V.");
+      await page.reload();
+      await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – TSV Musterstadt 1920 e.V.");
+      await expect(page.getByTestId("club-switcher").locator("option:checked")).toHaveText("TSV Musterstadt 1920 e.V.");
+
+      // A second sample club is refused with the program's text.
+      await openSettings(page, server);
+      await card(page, "sample-data").getByRole("button", { name: "Testdaten erstellen" }).click();
+      await page.getByRole("dialog").getByRole("button", { name: "Beispielverein anlegen" }).click();
+      await expect.poll(() => log.messages).toEqual(["Fehler: Testdaten wurden bereits erstellt."]);
+
+      // Deleting asks, names what goes, and leaves the user's own club.
+      await card(page, "sample-data").getByRole("button", { name: "Beispielverein löschen" }).click();
+      const ask = page.getByRole("dialog");
+      await expect(ask).toContainText("Beispielverein löschen?");
+      await expect(ask).toContainText("Andere Vereine bleiben unverändert");
+      await ask.getByRole("button", { name: "Beispielverein löschen" }).click();
+      await expect(page.getByTestId("done-notice").filter({ hasText: "Der Beispielverein wurde gelöscht." })).toBeVisible();
+      await expect(page.getByTestId("sidebar-club")).toHaveText("Zeta e.V.");
+      await expect(page.getByTestId("club-switcher")).toHaveCount(0);
+      expect(server.call<Array<{ name: string }>>("list_clubs", {}).map((c) => c.name)).toEqual(["Zeta e.V."]);
+    });
+  });
+}
+
+test("a real club is never deleted as the sample", async ({ server }) => {
+  const club = clubId(server);
+  expect(() => server.call("delete_sample_club", { clubId: club })).toThrow(/Nur der mit „Testdaten erstellen“ angelegte Beispielverein/);
+  expect(server.call<unknown[]>("list_clubs", {})).toHaveLength(1);
 });

@@ -32,11 +32,21 @@ test.describe("first start with an empty data folder", () => {
 test.describe("start with clubs Zeta e.V. and Alpha e.V.", () => {
   test.use({ clubs: ["Zeta e.V.", "Alpha e.V."] });
 
-  test("works on the club whose name sorts first", async ({ page, server }) => {
+  test("works on the club whose name sorts first; the other one is offered in the club switcher", async ({ page, server }) => {
     await page.goto(server.url);
     await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – Alpha e.V.");
-    await expect(page.getByTestId("sidebar-club")).toHaveText("Alpha e.V.");
-    await expect(page.getByText("Zeta e.V.")).toHaveCount(0);
+    const switcher = page.getByTestId("club-switcher");
+    await expect(switcher.locator("option:checked")).toHaveText("Alpha e.V.");
+    await expect(switcher.locator("option")).toHaveText(["Alpha e.V.", "Zeta e.V."]);
+  });
+
+  test("a club chosen in the switcher is the one worked on at the next start", async ({ page, server }) => {
+    await page.goto(server.url);
+    await page.getByTestId("club-switcher").selectOption({ label: "Zeta e.V." });
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – Zeta e.V.");
+    await expect.poll(() => server.call<string | null>("get_app_preference", { key: "current_club_id" })).not.toBeNull();
+    await page.reload();
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – Zeta e.V.");
   });
 
   test("the onboarding screen is closed once a club exists", async ({ page, server }) => {

@@ -47,7 +47,7 @@ test.describe("the sample club", () => {
         fiscal_year: year,
       },
     });
-    // One fee paid in full: 120.00 EUR paid, the other 16 items (1920.00 EUR) open.
+    // One fee paid in full: 120,00 € paid, the other 16 items (1.920,00 €) open.
     const fees = server.call<Array<{ id: string; status: string }>>("list_member_fees", { clubId: club });
     server.call("record_payment", { feeId: fees.find((f) => f.status === "open")!.id, amount: 12000, method: "bar" });
     // Attendance of two events: 3 of 4 and 2 of 2 present, so 87.5 % on average; the chart lists
@@ -76,7 +76,7 @@ test.describe("the sample club", () => {
       ["Ausgaben", formatEuro(finance.total_expense)],
       ["Kassenstand", formatEuro(finance.balance)],
       ["Erfasste Veranstaltungen", "2"],
-      ["Durchschn. Anwesenheitsquote", "88%"],
+      ["Durchschn. Anwesenheitsquote", "88 %"],
     ]) {
       await expect(statValue(page, title), title).toHaveText(value);
     }
@@ -99,8 +99,8 @@ test.describe("the sample club", () => {
     expect((await xTicks(page, "categories").allTextContents()).sort()).toEqual(categoryNames.sort());
     await expect(chart(page, "categories")).toContainText("Einnahmen");
     await expect(chart(page, "categories")).toContainText("Ausgaben");
-    await expect(chart(page, "fees")).toContainText("Bezahlt: 120.00 EUR");
-    await expect(chart(page, "fees")).toContainText("Offen: 1920.00 EUR");
+    await expect(chart(page, "fees")).toContainText("Bezahlt: 120,00 €");
+    await expect(chart(page, "fees")).toContainText("Offen: 1.920,00 €");
     await expect(xTicks(page, "attendance")).toHaveText(["Sommerfest", "Trainingsstart Jug..."]);
     for (const id of ["status", "gender", "role", "categories", "fees", "attendance"]) {
       await expect(chart(page, id).locator("svg.recharts-surface").first(), id).toBeVisible();
@@ -129,7 +129,7 @@ test.describe("a small club", () => {
     await expect(chart(page, "gender")).toContainText("Männlich: 1");
     await expect(chart(page, "gender")).toContainText("Nicht angegeben: 1");
     await expect(chart(page, "fees").locator(".recharts-pie-sector")).toHaveCount(1);
-    await expect(chart(page, "fees")).toContainText("Bezahlt: 120.00 EUR");
+    await expect(chart(page, "fees")).toContainText("Bezahlt: 120,00 €");
     await expect(chart(page, "fees").locator(".recharts-pie-sector path")).toHaveAttribute("fill", "#16a34a");
     await expect(chart(page, "categories")).toHaveCount(0);
     for (const title of ["Einnahmen", "Ausgaben", "Kassenstand"]) {
@@ -149,8 +149,6 @@ test.describe("two equal halves", () => {
     addMember(server, club, { first_name: "Anna", last_name: "Hälfte", gender: "female" });
     addMember(server, club, { first_name: "Bernd", last_name: "Hälfte", gender: "male" });
     const box = async (locator: ReturnType<Page["locator"]>) => (await locator.boundingBox())!;
-    const apart = (a: { x: number; y: number; width: number; height: number }, b: typeof a) =>
-      a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
     await openStatistics(page, server);
     const gender = chart(page, "gender");
     for (const viewport of [
@@ -163,14 +161,11 @@ test.describe("two equal halves", () => {
       await expect
         .poll(async () => (await box(gender.locator("svg.recharts-surface").first())).width)
         .toBeLessThanOrEqual((await box(gender)).width);
-      const labels = gender.locator(".recharts-pie-label-text");
-      await expect(labels).toHaveCount(2);
+      // Names and figures stand in the legend below the ring, inside the card.
+      await expect(gender.locator(".recharts-pie-label-text")).toHaveCount(0);
       const legend = await box(gender.locator(".recharts-default-legend"));
       expect(legend.height, "legend drawn").toBeGreaterThan(0);
-      const boxes = [await box(labels.nth(0)), await box(labels.nth(1))];
-      // One label above the other, as the halves lie.
-      expect(Math.abs(boxes[0].y - boxes[1].y), `${viewport.width}px: labels above and below`).toBeGreaterThan(100);
-      for (const label of boxes) expect(apart(label, legend), `${viewport.width}px: label ${JSON.stringify(label)} vs legend ${JSON.stringify(legend)}`).toBe(true);
+      const boxes = [legend];
       const card = await box(gender);
       for (const label of boxes) {
         expect(label.y, `${viewport.width}px: label inside the card`).toBeGreaterThanOrEqual(card.y);

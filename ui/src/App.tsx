@@ -2,11 +2,14 @@ import { Suspense, useEffect, useState } from "react";
 import { HashRouter, Navigate, Route, Routes } from "react-router-dom";
 import { AppShell } from "./components/layout/AppShell";
 import { BusyIndicator } from "./components/ui/busy-indicator";
+import { ScreenBoundary } from "./components/layout/ScreenBoundary";
 import { NoticeArea } from "./components/ui/notice";
 import { FullSpinner } from "./components/ui/spinner";
 import { RouteContext } from "./lib/routeContext";
 import { ONBOARDING_PAGE, ROUTES, preloadScreen } from "./routes";
-import { setCurrentClub, setOnboarded, useAppState } from "./store/appState";
+import { setCurrentClub, setOnboarded, setTheme, useAppState } from "./store/appState";
+import { getAppPreference } from "./api/settings";
+import { pickStartClub, storedTheme } from "./lib/startClub";
 import { clubStore, fetchClubs } from "./store/clubStore";
 import { notify } from "./store/notices";
 import { explainError } from "./lib/errors";
@@ -16,9 +19,11 @@ function OnboardingRoute() {
   const Page = ONBOARDING_PAGE;
   if (onboarded) return <Navigate to="/" replace />;
   return (
-    <Suspense fallback={<FullSpinner text="Wird geladen..." />}>
-      <Page />
-    </Suspense>
+    <ScreenBoundary>
+      <Suspense fallback={<FullSpinner text="Wird geladen..." />}>
+        <Page />
+      </Suspense>
+    </ScreenBoundary>
   );
 }
 
@@ -34,17 +39,27 @@ export function App() {
     let live = true;
     // The first screen's code loads while the program answers the club list, not after it.
     preloadScreen(window.location.hash.replace(/^#/, "") || "/");
-    void fetchClubs().then(() => {
+    // Kept preferences; without them (or when they cannot be read) the defaults hold.
+    const preferred = getAppPreference("current_club_id").catch(() => null);
+    // The kept colour scheme, else the system's; applied at once either way.
+    void setTheme("system");
+    void getAppPreference("theme")
+      .then((t) => {
+        if (live && t) void setTheme(storedTheme(t));
+      })
+      .catch(() => undefined);
+    void Promise.all([fetchClubs(), preferred]).then(([, preferredId]) => {
       if (!live) return;
       const { clubs, error } = clubStore.get();
       if (error) {
         console.error("list_clubs:", error);
         notify("Die Vereine konnten nicht geladen werden.", explainError(error, "load"));
       }
-      // The club list comes ordered by name: the first one is the club to work on.
-      if (clubs.length > 0) {
+      // The club chosen last time, else the first by name.
+      const start = pickStartClub(clubs, preferredId);
+      if (start) {
         setOnboarded(true);
-        setCurrentClub(clubs[0].id, clubs[0].name);
+        setCurrentClub(start.id, start.name);
       }
       setReady(true);
     });

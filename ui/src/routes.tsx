@@ -14,7 +14,8 @@ import {
   Wallet,
   type LucideIcon,
 } from "lucide-react";
-import { lazy, type ComponentType, type LazyExoticComponent } from "react";
+import type { ComponentType } from "react";
+import { retryableLazy } from "./lib/retryableLazy";
 import { matchPath } from "react-router-dom";
 
 // The one list of screens. The router, the sidebar, the keyboard shortcuts and the page titles
@@ -34,7 +35,7 @@ export interface AppRoute {
   path: string;
   /** The screen's title (page header) where the screen does not name its record instead. */
   title: string;
-  page: LazyExoticComponent<ComponentType>;
+  page: ComponentType;
   /** Fetches the screen's code; `page` uses the same module, so an early call saves the wait. */
   load: () => Promise<ScreenModule>;
   nav?: NavEntry;
@@ -43,10 +44,10 @@ export interface AppRoute {
 }
 
 function screen(load: () => Promise<ScreenModule>) {
-  return { page: lazy(load), load };
+  return { page: retryableLazy(load), load };
 }
 
-export const ONBOARDING_PAGE = lazy(() => import("./pages/onboarding/OnboardingPage"));
+export const ONBOARDING_PAGE = retryableLazy(() => import("./pages/onboarding/OnboardingPage"));
 
 export const ROUTES: ReadonlyArray<AppRoute> = [
   {

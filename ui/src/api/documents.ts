@@ -37,3 +37,6 @@ export const listDocuments = (clubId: string) => callList<Document>("list_docume
 export const deleteDocument = (documentId: string) => call<null>("delete_document", { documentId });
 /** The stored copy's full path. */
 export const getDocumentPath = (documentId: string) => call<string>("get_document_path", { documentId });
+/** The club's stored document with exactly the content of `sourcePath`, or null. */
+export const findSameDocument = (clubId: string, sourcePath: string) =>
+  call<Document | null>("find_same_document", { clubId, sourcePath });

@@ -102,5 +102,8 @@ export const getEventResponses = (eventId: string) => callList<EventResponse>("g
 export const getEventAttendance = (eventId: string) => callList<AttendanceEntry>("get_event_attendance", { eventId });
 export const getAttendanceStatistics = (clubId: string) =>
   call<AttendanceStatistics>("get_attendance_statistics", { clubId });
+/** Repeating events that begin on or before `until` (a date or date-time text), for every later date. */
+export const listRepeatingEvents = (clubId: string, until: string) =>
+  callList<Event>("list_repeating_events", { clubId, until });
 export const getUpcomingEvents = (clubId: string, limit: number | null = 5) =>
   callList<UpcomingEvent>("get_upcoming_events", { clubId, limit });

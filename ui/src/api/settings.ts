@@ -36,3 +36,10 @@ export interface CustomFieldDefinition {
 export const getSetting = (clubId: string, key: SettingKey) => call<string | null>("get_setting", { clubId, key });
 export const setSetting = (clubId: string, key: SettingKey, value: string) =>
   call<null>("set_setting", { clubId, key, value });
+
+/** Preferences of the program itself, kept across starts: the club worked on, the colour scheme. */
+export type AppPreferenceKey = "current_club_id" | "theme";
+export const getAppPreference = (key: AppPreferenceKey) => call<string | null>("get_app_preference", { key });
+/** A null value removes the preference. */
+export const setAppPreference = (key: AppPreferenceKey, value: string | null) =>
+  call<null>("set_app_preference", { key, value });

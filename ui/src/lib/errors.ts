@@ -54,37 +54,51 @@ interface Rule {
   explain: (action: ActionKind, raw: string) => string;
 }
 
+// Every technical text the program can give (`talmora error-texts` lists them; a browser test
+// checks that each has its explanation here). Order matters: the first rule that matches wins.
 const RULES: Rule[] = [
   {
-    test: /FOREIGN KEY constraint failed/i,
+    test: /FOREIGN KEY constraint failed/,
     explain: (action) =>
       REFERENCED[action] ??
       "Der Eintrag verweist auf einen anderen Eintrag, den es nicht (mehr) gibt, zum Beispiel ein gelöschtes Mitglied oder eine gelöschte Gruppe.",
   },
   {
-    test: /Query returned no rows/i,
+    test: /Query returned no rows/,
     explain: (action) => NOT_FOUND[action] ?? "Der Eintrag wurde nicht gefunden. Vielleicht wurde er inzwischen gelöscht.",
   },
   {
-    test: /database is locked|database table is locked|SQLITE_BUSY/i,
+    test: /database is locked|database table is locked|SQLITE_BUSY|locking protocol/,
     explain: () =>
       "Die Datenbank ist gerade durch einen anderen Vorgang belegt. Bitte versuchen Sie es in einem Moment noch einmal.",
   },
   {
-    test: /UNIQUE constraint failed/i,
+    test: /UNIQUE constraint failed/,
     explain: () => "Ein solcher Eintrag ist bereits vorhanden.",
   },
   {
-    test: /NOT NULL constraint failed/i,
+    test: /NOT NULL constraint failed/,
     explain: () => "Eine Pflichtangabe fehlt.",
   },
   {
-    test: /CHECK constraint failed/i,
+    test: /CHECK constraint failed|^constraint failed|datatype mismatch/,
     explain: () => "Ein eingegebener Wert ist nicht zulässig.",
   },
   {
     test: /database or disk is full|No space left on device|Datenbank oder Datenträger ist voll|kein Platz mehr frei/i,
     explain: () => "Auf dem Datenträger ist kein Platz mehr frei.",
+  },
+  {
+    test: /output file already exists|File exists|File already exists/,
+    explain: () => "Eine Datei mit diesem Namen gibt es dort schon. Bitte wählen Sie einen anderen Namen.",
+  },
+  {
+    test: /Is a directory|ist ein Ordner/,
+    explain: () => "Der gewählte Pfad ist ein Ordner, keine Datei. Bitte wählen Sie eine Datei.",
+  },
+  {
+    test: /Not a directory|Directory not empty/,
+    explain: () => "Der Speicherort passt nicht: ein Teil des Pfads ist kein Ordner. Bitte wählen Sie einen anderen Ort.",
   },
   {
     test: /No such file or directory|cannot find the (file|path)|Datei oder Ordner nicht gefunden/i,
@@ -94,20 +108,82 @@ const RULES: Rule[] = [
         : "Die Datei wurde nicht gefunden. Vielleicht wurde sie verschoben oder gelöscht.",
   },
   {
-    test: /Permission denied|Access is denied|Read-only file system|Keine Berechtigung|Der Datenträger ist schreibgeschützt/i,
+    test: /Error creating output xlsx file|xlsx file|Zip error ZIP_|tmpfile|Excel's limit|Worksheet|Feature is not currently supported|NULL function parameter|Function parameter validation|internal string index|hyperlink length|worksheet URLs|image dimensions/,
+    explain: () =>
+      "Die Excel-Datei konnte nicht geschrieben werden. Bitte wählen Sie einen anderen Speicherort oder speichern Sie als CSV.",
+  },
+  {
+    test: /Permission denied|Operation not permitted|Access is denied|Read-only file system|access permission denied|authorization denied|Keine Berechtigung|Der Datenträger ist schreibgeschützt/i,
     explain: () => "Keine Berechtigung für diese Datei oder diesen Ordner. Bitte wählen Sie einen anderen Ort.",
   },
   {
-    test: /file is not a database|database disk image is malformed/i,
+    test: /attempt to write a readonly database/,
+    explain: () =>
+      "Die Datenbank ist schreibgeschützt und kann nicht geändert werden. Bitte prüfen Sie die Berechtigungen des Datenordners.",
+  },
+  {
+    test: /file is not a database|database disk image is malformed/,
     explain: () => "Die Datei ist keine gültige Talmora-Datenbank oder sie ist beschädigt.",
   },
   {
-    test: /^invalid args /i,
+    test: /unable to open database file/,
+    explain: () => "Die Datenbankdatei konnte nicht geöffnet werden. Bitte prüfen Sie, ob der Datenordner erreichbar ist.",
+  },
+  {
+    test: /no such table|no such column|has no column named|database schema has changed/,
+    explain: () =>
+      "Die Datenbank passt nicht zu dieser Programmversion (eine Tabelle oder Spalte fehlt). Bitte starten Sie das Programm neu; hilft das nicht, stellen Sie ein Backup wieder her.",
+  },
+  {
+    test: /Not a zip archive|Zip archive inconsistent|Multi-disk zip archives|CRC error|Premature end of file|Compressed data invalid|Zlib error|Entry has been (changed|deleted)|Containing zip archive was closed|(Compression|Encryption) method not supported|password provided|Read-only archive|^No such file$/,
+    explain: (action) =>
+      action === "restore"
+        ? "Die gewählte Datei ist kein lesbares Talmora-Backup (kein gültiges ZIP-Archiv oder beschädigt). Ihre Daten sind unverändert."
+        : "Die Datei ist kein lesbares ZIP-Archiv oder sie ist beschädigt.",
+  },
+  {
+    test: /Renaming temporary file failed|Closing zip archive failed|Failure to create temporary file|Can't open file|Can't remove file/,
+    explain: () =>
+      "Die Datei konnte nicht geschrieben werden. Bitte prüfen Sie, ob der Ordner beschreibbar ist und genug Platz frei ist.",
+  },
+  {
+    test: /disk I\/O error|Input\/output error|Read error|Write error|Seek error|Tell error|Connection timed out/,
+    explain: () =>
+      "Beim Lesen oder Schreiben des Datenträgers ist ein Fehler aufgetreten. Ist der Datenträger (zum Beispiel ein USB-Stick oder Netzlaufwerk) noch verbunden?",
+  },
+  {
+    test: /out of memory|Cannot allocate memory|Malloc failure|Memory error|bad_alloc/,
+    explain: () => "Der Arbeitsspeicher reicht für diesen Vorgang nicht aus. Bitte schließen Sie andere Programme und versuchen Sie es erneut.",
+  },
+  {
+    test: /string or blob too big|File too large|Value too large|too many SQL variables/,
+    explain: () => "Die Datei oder die Auswahl ist für diesen Vorgang zu groß.",
+  },
+  {
+    test: /File name too long|Too many levels of symbolic links|Invalid or incomplete multibyte|Invalid argument/,
+    explain: () => "Der Dateiname oder Pfad ist ungültig oder zu lang. Bitte wählen Sie einen anderen Namen oder Ort.",
+  },
+  {
+    test: /Device or resource busy|Text file busy|Resource temporarily unavailable|Resource still in use|Too many open files|No such device|Bad file descriptor|Invalid cross-device link|Illegal seek|Too many links/,
+    explain: () =>
+      "Auf die Datei kann gerade nicht zugegriffen werden. Bitte schließen Sie Programme, die sie geöffnet haben, und versuchen Sie es erneut.",
+  },
+  {
+    test: /interrupted|Interrupted system call|Operation cancell?ed|query aborted/,
+    explain: () => "Der Vorgang wurde unterbrochen. Ihre Daten sind unverändert. Bitte versuchen Sie es erneut.",
+  },
+  {
+    test: /^invalid args /,
     explain: () => "Das Programm hat unvollständige Angaben erhalten. Bitte laden Sie die Seite neu und versuchen Sie es erneut.",
   },
   {
-    test: /poisoned lock/i,
+    test: /poisoned lock/,
     explain: () => "Ein früherer Vorgang ist abgebrochen. Bitte starten Sie das Programm neu.",
+  },
+  {
+    test: /^Interner Fehler|SQL logic error|unknown error|unknown operation|bad parameter or other API misuse|column index out of range|notification message|warning message|empty SQL statement|Internal error|Operation not supported/,
+    explain: () =>
+      "Im Programm ist ein unerwarteter Fehler aufgetreten. Ihre gespeicherten Daten sind unverändert. Bitte versuchen Sie es erneut; hilft das nicht, starten Sie das Programm neu.",
   },
 ];
 

@@ -22,11 +22,13 @@ describe("label tables", () => {
     ["message", messageTypeLabel, "urgent", "Dringend"],
     ["message", messageTypeLabel, "poll", "poll"],
     ["event", eventTypeLabel, "general", "Allgemein"],
-    ["event", eventTypeLabel, "meeting", "Versammlung"],
+    ["event", eventTypeLabel, "meeting", "Sitzung"],
+    ["event", eventTypeLabel, "assembly", "Versammlung"],
     ["event", eventTypeLabel, "training", "Training"],
     ["event", eventTypeLabel, "social", "Gesellig"],
     ["event", eventTypeLabel, "sports", "Sport"],
-    ["event", eventTypeLabel, "competition", "competition"],
+    ["event", eventTypeLabel, "competition", "Wettkampf"],
+    ["event", eventTypeLabel, "party", "party"],
     ["event", eventTypeLabel, "", ""],
   ])("%s %j → %j", (_table, label, value, shown) => {
     expect(label(value)).toBe(shown);

@@ -29,13 +29,21 @@ export const MESSAGE_TYPE_LABELS: Readonly<Record<string, string>> = {
   urgent: "Dringend",
 };
 
+/** The one table of event types: every list, badge, form and the dashboard read it. */
 export const EVENT_TYPE_LABELS: Readonly<Record<string, string>> = {
   general: "Allgemein",
-  meeting: "Versammlung",
   training: "Training",
+  meeting: "Sitzung",
+  competition: "Wettkampf",
   social: "Gesellig",
+  assembly: "Versammlung",
   sports: "Sport",
 };
+
+/** The event types a form offers, in the order of the table above. */
+export const EVENT_TYPES: ReadonlyArray<{ value: string; label: string }> = Object.entries(EVENT_TYPE_LABELS).map(
+  ([value, label]) => ({ value, label }),
+);
 
 export const statusLabel = lookup(STATUS_LABELS);
 export const roleLabel = lookup(ROLE_LABELS);

@@ -1,6 +1,7 @@
 import * as api from "../api/clubs";
 import type { Club, CreateClubDto, UpdateClubDto } from "../api/clubs";
 import { errorText } from "../lib/bridge";
+import { appState, setCurrentClub } from "./appState";
 import { createStore, useStore } from "./createStore";
 
 export type { Club, CreateClubDto, UpdateClubDto } from "../api/clubs";
@@ -33,6 +34,8 @@ export async function createClub(club: CreateClubDto): Promise<Club> {
 export async function updateClub(id: string, data: UpdateClubDto): Promise<Club> {
   const updated = await api.updateClub(id, data);
   clubStore.set({ clubs: clubStore.get().clubs.map((c) => (c.id === id ? updated : c)) });
+  // The sidebar, the dashboard and the page titles show the new name at once.
+  if (appState.get().currentClubId === id) setCurrentClub(id, updated.name);
   return updated;
 }
 

@@ -1,4 +1,5 @@
-import { setCurrentClub, setOnboarded } from "./appState";
+import { appState, setCurrentClub, setOnboarded } from "./appState";
+import { pickStartClub } from "../lib/startClub";
 import { clubStore, fetchClubs } from "./clubStore";
 import { explainError } from "../lib/errors";
 import { notify } from "./notices";
@@ -16,9 +17,11 @@ export async function chooseCurrentClub(): Promise<void> {
     notify("Die Vereine konnten nicht neu geladen werden.", explainError(error, "load"));
     return;
   }
-  if (clubs.length > 0) {
+  // The club worked on so far when the restored data still has it, else the first by name.
+  const start = pickStartClub(clubs, appState.get().currentClubId);
+  if (start) {
     setOnboarded(true);
-    setCurrentClub(clubs[0].id, clubs[0].name);
+    setCurrentClub(start.id, start.name);
   } else {
     setOnboarded(false);
   }

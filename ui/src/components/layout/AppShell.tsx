@@ -1,13 +1,15 @@
 import { Suspense, useEffect, useState } from "react";
-import { Outlet, useNavigate } from "react-router-dom";
+import { Outlet, useLocation, useNavigate } from "react-router-dom";
 import { isTypingTarget, shortcutAction } from "../../lib/shortcuts";
 import { ShortcutHelp } from "./ShortcutHelp";
 import { Sidebar } from "./Sidebar";
 import { FullSpinner } from "../ui/spinner";
+import { ScreenBoundary } from "./ScreenBoundary";
 
 export function AppShell() {
   const navigate = useNavigate();
   const [helpOpen, setHelpOpen] = useState(false);
+  const { pathname } = useLocation();
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
@@ -27,9 +29,12 @@ export function AppShell() {
       <Sidebar />
       <div className="flex min-w-0 flex-1 flex-col">
         <main className="flex min-h-0 flex-1 flex-col overflow-y-auto">
-          <Suspense fallback={<FullSpinner />}>
-            <Outlet />
-          </Suspense>
+          {/* A new screen starts without the failure of the one before. */}
+          <ScreenBoundary key={pathname}>
+            <Suspense fallback={<FullSpinner />}>
+              <Outlet />
+            </Suspense>
+          </ScreenBoundary>
         </main>
       </div>
       <ShortcutHelp open={helpOpen} onOpenChange={setHelpOpen} />

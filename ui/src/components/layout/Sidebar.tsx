@@ -1,7 +1,8 @@
 import { Link, useLocation } from "react-router-dom";
 import { cn } from "../../lib/cn";
 import { isEntryActive } from "../../lib/nav";
-import { useAppState } from "../../store/appState";
+import { chooseClub, useAppState } from "../../store/appState";
+import { useClubStore } from "../../store/clubStore";
 import { LOWER_ENTRIES, UPPER_ENTRIES, type SidebarEntry } from "../../routes";
 
 function EntryLink({ entry, active, collapsed }: { entry: SidebarEntry; active: boolean; collapsed: boolean }) {
@@ -30,7 +31,10 @@ function EntryLink({ entry, active, collapsed }: { entry: SidebarEntry; active: 
 export function Sidebar() {
   const collapsed = useAppState((s) => s.sidebarCollapsed);
   const clubName = useAppState((s) => s.currentClubName);
+  const clubId = useAppState((s) => s.currentClubId);
+  const clubs = useClubStore((s) => s.clubs);
   const { pathname } = useLocation();
+  const switcher = clubs.length > 1;
 
   return (
     <aside
@@ -45,13 +49,34 @@ export function Sidebar() {
         {!collapsed && (
           <>
             <span className="text-sm font-semibold">Talmora</span>
-            <span
-              className="max-w-[180px] truncate text-xs text-muted-foreground"
-              data-testid="sidebar-club"
-              title={clubName ?? undefined}
-            >
-              {clubName}
-            </span>
+            {switcher ? (
+              // More than one club: the user chooses which one to work on; the choice is kept.
+              <select
+                aria-label="Verein wählen"
+                data-testid="club-switcher"
+                title={clubName ?? undefined}
+                value={clubId ?? ""}
+                onChange={(e) => {
+                  const next = clubs.find((c) => c.id === e.target.value);
+                  if (next) chooseClub(next.id, next.name);
+                }}
+                className="-ml-1 max-w-[220px] truncate rounded-sm border-none bg-transparent py-0 pl-0.5 pr-1 text-xs text-muted-foreground hover:text-foreground focus:outline-none focus-visible:ring-2 focus-visible:ring-ring"
+              >
+                {clubs.map((c) => (
+                  <option key={c.id} value={c.id}>
+                    {c.name}
+                  </option>
+                ))}
+              </select>
+            ) : (
+              <span
+                className="max-w-[180px] truncate text-xs text-muted-foreground"
+                data-testid="sidebar-club"
+                title={clubName ?? undefined}
+              >
+                {clubName}
+              </span>
+            )}
           </>
         )}
       </div>

@@ -44,6 +44,8 @@ export interface DataTableProps<T> {
   emptyText: string;
   /** While true and without rows, placeholder rows stand where the data will appear. */
   loading?: boolean;
+  /** The rows could not be loaded: no "empty" text, which would read as "there is nothing". */
+  failed?: boolean;
   /** Height of one row in pixels, a first guess; real heights are measured. */
   rowHeight?: number;
   className?: string;
@@ -70,6 +72,7 @@ export function DataTable<T>({
   onRowClick,
   emptyText,
   loading = false,
+  failed = false,
   rowHeight = 53,
   className,
   "data-testid": testId,
@@ -179,8 +182,8 @@ export function DataTable<T>({
             ))}
           {sorted.length === 0 && !loading && (
             <tr>
-              <td colSpan={columnCount} className="h-24 px-3 text-center text-muted-foreground" data-testid="empty-row">
-                {emptyText}
+              <td colSpan={columnCount} className="h-24 px-3 text-center text-muted-foreground" data-testid={failed ? "failed-row" : "empty-row"}>
+                {failed ? "Nicht geladen." : emptyText}
               </td>
             </tr>
           )}

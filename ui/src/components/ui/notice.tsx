@@ -1,4 +1,4 @@
-import { AlertTriangle, X } from "lucide-react";
+import { AlertTriangle, CheckCircle2, RotateCw, X } from "lucide-react";
 import { cn } from "../../lib/cn";
 import type { ExplainedError } from "../../lib/errors";
 import { dismissNotice, useNotices } from "../../store/notices";
@@ -33,11 +33,14 @@ export function InlineNotice({
   title,
   error,
   onDismiss,
+  onRetry,
   className,
 }: {
   title: string;
   error: ExplainedError;
   onDismiss?: () => void;
+  /** Loads again: shows the button "Erneut versuchen". */
+  onRetry?: () => void;
   className?: string;
 }) {
   return (
@@ -55,6 +58,16 @@ export function InlineNotice({
         <span className="text-muted-foreground">
           <ErrorDetail error={error} />
         </span>
+        {onRetry && (
+          <button
+            type="button"
+            onClick={onRetry}
+            className="mt-1.5 inline-flex items-center gap-1 rounded-sm text-sm font-medium text-primary underline-offset-4 hover:underline focus:outline-none focus:ring-2 focus:ring-ring"
+          >
+            <RotateCw className="h-3.5 w-3.5" aria-hidden="true" />
+            Erneut versuchen
+          </button>
+        )}
       </div>
       {onDismiss && (
         <button
@@ -70,13 +83,38 @@ export function InlineNotice({
   );
 }
 
+/** A confirmation in the corner: the action is done. */
+function DoneNotice({ title, onDismiss }: { title: string; onDismiss: () => void }) {
+  return (
+    <div
+      role="status"
+      data-testid="done-notice"
+      className="flex items-start gap-3 rounded-md border border-green-600/40 bg-background px-3 py-2 text-sm text-foreground shadow-lg"
+    >
+      <CheckCircle2 className="mt-0.5 h-4 w-4 shrink-0 text-green-600" aria-hidden="true" />
+      <span className="min-w-0 flex-1 break-words font-medium">{title}</span>
+      <button
+        type="button"
+        aria-label="Hinweis schließen"
+        onClick={onDismiss}
+        className="rounded-sm opacity-70 hover:opacity-100 focus:outline-none focus:ring-2 focus:ring-ring"
+      >
+        <X className="h-4 w-4" />
+      </button>
+    </div>
+  );
+}
+
 /** The corner where `notify` shows its notices; placed once in the frame. */
 export function NoticeArea() {
   const list = useNotices();
   if (list.length === 0) return null;
   return (
     <div className="fixed bottom-4 right-4 z-40 flex w-[min(26rem,calc(100vw-2rem))] flex-col gap-2" aria-live="polite">
-      {list.map((n) => (
+      {list.map((n) =>
+        n.error === null ? (
+          <DoneNotice key={n.id} title={n.title} onDismiss={() => dismissNotice(n.id)} />
+        ) : (
         <InlineNotice
           key={n.id}
           title={n.title}
@@ -84,7 +122,8 @@ export function NoticeArea() {
           onDismiss={() => dismissNotice(n.id)}
           className="bg-background shadow-lg"
         />
-      ))}
+        ),
+      )}
     </div>
   );
 }

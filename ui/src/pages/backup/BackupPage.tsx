@@ -12,9 +12,10 @@ import { openFileDialog, saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText } from "../../lib/errors";
 import { todayIso } from "../../lib/format";
 import { useRouteTitle } from "../../lib/routeContext";
-import { useAppState } from "../../store/appState";
+import { appState, useAppState } from "../../store/appState";
+import { clubStore } from "../../store/clubStore";
 import { chooseCurrentClub } from "../../store/restart";
-import { LAST_BACKUP_KEY, lastBackupText } from "./backupAge";
+import { LAST_BACKUP_KEY, lastBackupText, restoredText } from "./backupAge";
 
 type Result = { ok: boolean; text: string } | null;
 
@@ -71,10 +72,10 @@ export default function BackupPage() {
       setResult({ ok: false, text: errorBoxText("Fehler: ", r.error) });
       return;
     }
-    setResult({ ok: true, text: `${r.value} Bitte starten Sie die App neu.` });
     // The program has the restored data already: choose the club anew as at a start, so that
-    // no screen goes on with the data from before.
+    // no screen goes on with the data from before. Nothing needs a restart.
     await chooseCurrentClub();
+    setResult({ ok: true, text: restoredText(r.value, clubStore.get().clubs.length, appState.get().currentClubName) });
     void lastBackup.reload();
   };
 

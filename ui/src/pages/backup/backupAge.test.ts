@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { backupOverdue, lastBackupText, reminderText, storedInstant } from "./backupAge";
+import { backupOverdue, lastBackupText, reminderText, restoredText, storedInstant } from "./backupAge";
 
 const at = (iso: string) => Date.parse(iso);
 const DAY = 24 * 60 * 60 * 1000;
@@ -48,5 +48,17 @@ describe("texts", () => {
     expect(lastBackupText(null)).toBe("Es wurde noch kein Backup erstellt.");
     expect(reminderText("2026-03-05T17:00:00+00:00")).toBe(`Das letzte Backup ist über 30 Tage alt (${local}).`);
     expect(reminderText(null)).toBe("Für diesen Verein wurde noch kein Backup erstellt.");
+  });
+});
+
+describe("restoredText", () => {
+  it.each([
+    [1, "Alpha e.V.", "Wiederhergestellt. Sie arbeiten jetzt mit „Alpha e.V.“ (1 Verein in den Daten)."],
+    [2, "Alpha e.V.", "Wiederhergestellt. Sie arbeiten jetzt mit „Alpha e.V.“ (2 Vereine in den Daten)."],
+    [0, null, "Wiederhergestellt. Die wiederhergestellten Daten enthalten keinen Verein."],
+  ])("%i clubs, current %s", (count, club, first) => {
+    const text = restoredText("Backup wiederhergestellt.", count, club);
+    expect(text.split("\n")).toEqual([first, "Backup wiederhergestellt."]);
+    expect(text).not.toContain("Bitte starten");
   });
 });

@@ -48,3 +48,13 @@ export function reminderText(lastBackupAt: string | null): string {
     ? "Für diesen Verein wurde noch kein Backup erstellt."
     : `Das letzte Backup ist über ${REMINDER_DAYS} Tage alt (${formatDateTime(lastBackupAt)}).`;
 }
+
+/**
+ * The result after a restore: done, and the data as they are now. Every screen shows the restored
+ * data at once; the program needs no restart.
+ */
+export function restoredText(programText: string, clubCount: number, currentClub: string | null): string {
+  const clubs = clubCount === 1 ? "1 Verein" : `${clubCount.toLocaleString("de-DE")} Vereine`;
+  const now = currentClub ? `Sie arbeiten jetzt mit „${currentClub}“ (${clubs} in den Daten).` : "Die wiederhergestellten Daten enthalten keinen Verein.";
+  return `Wiederhergestellt. ${now}\n${programText}`;
+}

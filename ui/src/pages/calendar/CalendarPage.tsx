@@ -1,17 +1,19 @@
 import { CalendarDays, ChevronLeft, ChevronRight, Clock, MapPin, Plus } from "lucide-react";
 import { useMemo, useState } from "react";
 import { useNavigate } from "react-router-dom";
-import { createEvent, listEvents, type Event } from "../../api/events";
+import { createEvent, listEvents, listRepeatingEvents, type Event } from "../../api/events";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
 import { Card } from "../../components/ui/card";
 import { EmptyState } from "../../components/ui/empty-state";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
+import { FullSpinner } from "../../components/ui/spinner";
 import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { cn } from "../../lib/cn";
-import { formatDateTime, todayIso } from "../../lib/format";
+import { todayIso } from "../../lib/format";
+import { eventTypeLabel } from "../../lib/labels";
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
 import {
@@ -19,6 +21,7 @@ import {
   addMonths,
   dayChips,
   daysInMonth,
+  eventWhen,
   eventsOfMonth,
   eventsOnDay,
   isoDay,
@@ -30,7 +33,8 @@ import {
   type Month,
 } from "./calendarMonth";
 import { EventFormDialog } from "./EventFormDialog";
-import { CALENDAR_EVENT_TYPES, createEventRecord, emptyEventForm, labelIn, type EventForm } from "./eventForm";
+import { EVENT_TYPES, createEventRecord, emptyEventForm, type EventForm } from "./eventForm";
+import { describeRepetition, expandEvents } from "./recurrence";
 
 function MonthGrid({
   month,
@@ -73,6 +77,7 @@ function MonthGrid({
               {shown.map((e) => (
                 <button
                   key={e.id}
+                  data-testid="event-chip"
                   type="button"
                   title={e.title}
                   onClick={(ev) => {
@@ -104,7 +109,7 @@ function EventList({ events, onEvent }: { events: readonly Event[]; onEvent: (id
     <div className="flex flex-col gap-3">
       {events.map((e) => (
         <Card
-          key={e.id}
+          key={`${e.id} ${e.start_date}`}
           data-testid="event-card"
           role="link"
           tabIndex={0}
@@ -117,14 +122,15 @@ function EventList({ events, onEvent }: { events: readonly Event[]; onEvent: (id
           <div className="flex flex-col gap-2 p-4">
             <div className="flex flex-wrap items-center gap-2">
               <span className="min-w-0 font-medium">{e.title}</span>
-              <Badge variant="outline">{labelIn(CALENDAR_EVENT_TYPES, e.event_type)}</Badge>
+              <Badge variant="outline">{eventTypeLabel(e.event_type)}</Badge>
               {e.cancelled === 1 && <Badge variant="destructive">Abgesagt</Badge>}
             </div>
             <div className="flex flex-wrap items-center gap-x-4 gap-y-1 text-sm text-muted-foreground">
               <span className="flex items-center gap-1.5">
                 <Clock className="h-4 w-4" aria-hidden="true" />
-                {formatDateTime(e.start_date)}
+                {eventWhen(e.start_date, e.end_date)}
               </span>
+              {e.recurrence_rule && <span>{describeRepetition(e.recurrence_rule, e.start_date)}</span>}
               {e.location && (
                 <span className="flex min-w-0 items-center gap-1.5">
                   <MapPin className="h-4 w-4 shrink-0" aria-hidden="true" />
@@ -146,7 +152,15 @@ export default function CalendarPage() {
   const [month, setMonth] = useState<Month>(() => monthOf(new Date()));
   const [view, setView] = useState<"month" | "list">("month");
   const range = monthRange(month);
-  const events = useLoad(clubId ? `${clubId}|${range.from}` : null, () => listEvents(clubId!, range), "list_events");
+  // The month's own events and every repeating event begun before its end, which may fall in it.
+  const events = useLoad(
+    clubId ? `${clubId}|${range.from}` : null,
+    async () => {
+      const [own, repeating] = await Promise.all([listEvents(clubId!, range), listRepeatingEvents(clubId!, range.to)]);
+      return [...own, ...repeating];
+    },
+    "list_events",
+  );
 
   const [dialogOpen, setDialogOpen] = useState(false);
   const [form, setForm] = useState<EventForm>(() => emptyEventForm(todayIso()));
@@ -167,7 +181,10 @@ export default function CalendarPage() {
     setDialogOpen(false);
   };
 
-  const shown = useMemo(() => events.data ?? [], [events.data]);
+  const shown = useMemo(
+    () => expandEvents(events.data ?? [], isoDay(month, 1), isoDay(month, daysInMonth(month))),
+    [events.data, month],
+  );
   const listed = useMemo(() => eventsOfMonth(shown, month), [shown, month]);
   const open = (id: string) => navigate(`/calendar/${id}`);
 
@@ -200,18 +217,20 @@ export default function CalendarPage() {
             <ChevronRight />
           </Button>
         </div>
-        {events.error && <InlineNotice title="Die Termine konnten nicht geladen werden." error={events.error} />}
+        {events.error && <InlineNotice title="Die Termine konnten nicht geladen werden." error={events.error} onRetry={events.reload} />}
         {view === "month" ? (
           <MonthGrid month={month} events={shown} onDay={openCreate} onEvent={open} />
-        ) : (
+        ) : events.data ? (
           <EventList events={listed} onEvent={open} />
+        ) : (
+          events.loading && <FullSpinner />
         )}
       </div>
       <EventFormDialog
         open={dialogOpen}
         onOpenChange={setDialogOpen}
         title="Neuer Termin"
-        types={CALENDAR_EVENT_TYPES}
+        types={EVENT_TYPES}
         repetitionLabel="Wiederholung"
         form={form}
         onChange={setForm}

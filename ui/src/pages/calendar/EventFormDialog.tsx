@@ -3,7 +3,8 @@ import { Input } from "../../components/ui/input";
 import { Select } from "../../components/ui/select";
 import { Textarea } from "../../components/ui/textarea";
 import type { ExplainedError } from "../../lib/errors";
-import { REPETITIONS, choicesWith, eventFormReady, type EventForm } from "./eventForm";
+import { REPETITIONS, choicesWith, eventFormProblem, eventFormReady, type EventForm } from "./eventForm";
+import { describeRepetition } from "./recurrence";
 
 /** The event form of the calendar ("Neuer Termin") and of the event page ("Termin bearbeiten"). */
 export function EventFormDialog({
@@ -74,7 +75,12 @@ export function EventFormDialog({
       <Field label="Beschreibung">
         <Textarea value={form.description} onChange={(e) => set("description")(e.target.value)} rows={3} />
       </Field>
-      <Field label={repetitionLabel}>
+      {eventFormProblem(form) && (
+        <p role="alert" className="text-sm text-destructive" data-testid="event-time-problem">
+          {eventFormProblem(form)}
+        </p>
+      )}
+      <Field label={repetitionLabel} hint={describeRepetition(form.repetition, form.date) || undefined}>
         <Select
           value={form.repetition}
           onChange={(e) => set("repetition")(e.target.value)}

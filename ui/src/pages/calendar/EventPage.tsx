@@ -1,4 +1,4 @@
-import { ArrowLeft, Ban, Calendar, Check, CircleHelp, MapPin, Pencil, Trash2, Users, X } from "lucide-react";
+import { ArrowLeft, Ban, Calendar, Check, CircleHelp, MapPin, Pencil, Repeat, Trash2, Users, X } from "lucide-react";
 import { useState } from "react";
 import { useNavigate, useParams } from "react-router-dom";
 import {
@@ -13,7 +13,6 @@ import {
   type Event,
   type EventResponse,
 } from "../../api/events";
-import { listMembers } from "../../api/members";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
@@ -27,9 +26,13 @@ import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { errorBoxText, isNotFound, type ExplainedError } from "../../lib/errors";
 import { formatDate } from "../../lib/format";
-import { attendanceRecords, marksFrom, toggleMark, type Marks } from "./attendance";
+import { attendanceRecords, marksFrom, marksWithPresent, presentIds, type Marks } from "./attendance";
+import { MemberPicker } from "../../components/member-picker";
 import { EventFormDialog } from "./EventFormDialog";
-import { PAGE_EVENT_TYPES, editFormFrom, emptyEventForm, labelIn, updateEventData, type EventForm } from "./eventForm";
+import { EVENT_TYPES, editFormFrom, emptyEventForm, updateEventData, type EventForm } from "./eventForm";
+import { eventTypeLabel } from "../../lib/labels";
+import { eventWhen } from "./calendarMonth";
+import { describeRepetition } from "./recurrence";
 
 /** Failures of the page's actions go to a message box, as the user must see them. */
 function showFailure(error: ExplainedError) {
@@ -89,14 +92,14 @@ function ResponsesCard({ responses }: { responses: readonly EventResponse[] }) {
 }
 
 function AttendanceCard({
+  clubId,
   eventId,
   records,
-  members,
   onSaved,
 }: {
+  clubId: string;
   eventId: string;
   records: readonly AttendanceEntry[];
-  members: ReadonlyArray<{ id: string; first_name: string; last_name: string; status: string }>;
   onSaved: () => Promise<void>;
 }) {
   // Null in view mode; while editing, the marks as ticked, started from the stored records.
@@ -132,23 +135,17 @@ function AttendanceCard({
       </CardHeader>
       <CardContent>
         {draft ? (
-          <ul className="flex flex-col" data-testid="attendance-edit">
-            {members
-              .filter((m) => m.status === "active")
-              .map((m) => (
-                <li key={m.id}>
-                  <label className="flex cursor-pointer items-center gap-3 rounded-md px-2 py-2 text-sm hover:bg-accent">
-                    <input
-                      type="checkbox"
-                      className="h-4 w-4"
-                      checked={draft.get(m.id) ?? false}
-                      onChange={() => setDraft((d) => (d ? toggleMark(d, m.id) : d))}
-                    />
-                    {`${m.first_name} ${m.last_name}`}
-                  </label>
-                </li>
-              ))}
-          </ul>
+          // Search, group filter and "Alle der Gruppe auswählen": the youth group's training is
+          // recorded in a few clicks, whatever the size of the club.
+          <div className="flex max-h-[28rem] flex-col" data-testid="attendance-edit">
+            <MemberPicker
+              clubId={clubId}
+              mode="multiple"
+              label="Anwesende Mitglieder"
+              value={presentIds(draft)}
+              onChange={(ids) => setDraft((d) => (d ? marksWithPresent(d, ids) : d))}
+            />
+          </div>
         ) : records.length > 0 ? (
           <DataTable
             rows={records}
@@ -183,8 +180,6 @@ export default function EventPage() {
   const event = useLoad(id, () => getEvent(id), "get_event");
   const responses = useLoad(id, () => getEventResponses(id), "get_event_responses");
   const attendance = useLoad(id, () => getEventAttendance(id), "get_event_attendance");
-  const clubId = event.data?.club_id ?? null;
-  const members = useLoad(clubId, () => listMembers(clubId!, {}), "list_members");
 
   const [editOpen, setEditOpen] = useState(false);
   const [form, setForm] = useState<EventForm>(() => emptyEventForm(""));
@@ -273,23 +268,28 @@ export default function EventPage() {
         }
       />
       <div className="flex w-full max-w-[56rem] flex-col gap-4 p-6">
-        {(responses.error || attendance.error || members.error) && (
+        {(responses.error || attendance.error) && (
           <InlineNotice
             title="Ein Teil des Termins konnte nicht geladen werden."
-            error={(responses.error ?? attendance.error ?? members.error)!}
+            error={(responses.error ?? attendance.error)!}
           />
         )}
         <Card>
           <CardContent className="flex flex-col gap-3 pt-6">
             <div className="flex flex-wrap gap-2">
-              <Badge variant="outline">{labelIn(PAGE_EVENT_TYPES, e.event_type)}</Badge>
+              <Badge variant="outline">{eventTypeLabel(e.event_type)}</Badge>
               {cancelled && <Badge variant="destructive">Abgesagt</Badge>}
             </div>
-            <div className="flex items-center gap-2 text-sm">
+            <div className="flex items-center gap-2 text-sm" data-testid="event-when">
               <Calendar className="h-4 w-4 text-muted-foreground" aria-hidden="true" />
-              {formatDate(e.start_date)}
-              {e.end_date && ` – ${formatDate(e.end_date)}`}
+              {eventWhen(e.start_date, e.end_date)}
             </div>
+            {e.recurrence_rule && (
+              <div className="flex items-center gap-2 text-sm" data-testid="event-repetition">
+                <Repeat className="h-4 w-4 text-muted-foreground" aria-hidden="true" />
+                {describeRepetition(e.recurrence_rule, e.start_date)}
+              </div>
+            )}
             {e.location && (
               <div className="flex items-center gap-2 text-sm">
                 <MapPin className="h-4 w-4 shrink-0 text-muted-foreground" aria-hidden="true" />
@@ -301,15 +301,15 @@ export default function EventPage() {
           </CardContent>
         </Card>
         <ResponsesCard responses={responses.data ?? []} />
-        <AttendanceCard eventId={e.id} records={attendance.data ?? []} members={members.data ?? []} onSaved={attendance.reload} />
+        <AttendanceCard clubId={e.club_id} eventId={e.id} records={attendance.data ?? []} onSaved={attendance.reload} />
       </div>
 
       <EventFormDialog
         open={editOpen}
         onOpenChange={setEditOpen}
         title="Termin bearbeiten"
-        types={PAGE_EVENT_TYPES}
-        repetitionLabel="Wiederholung (RRULE)"
+        types={EVENT_TYPES}
+        repetitionLabel="Wiederholung"
         form={form}
         onChange={setForm}
         error={update.error}

@@ -19,3 +19,19 @@ export function toggleMark(marks: Marks, memberId: string): Marks {
 export function attendanceRecords(marks: Marks): Array<{ member_id: string; present: boolean }> {
   return [...marks].map(([member_id, present]) => ({ member_id, present }));
 }
+
+/** The members marked present. */
+export function presentIds(marks: Marks): string[] {
+  return [...marks].filter(([, present]) => present).map(([id]) => id);
+}
+
+/**
+ * The marks after choosing `ids` as present in the member picker: those present, and every member
+ * marked before but no longer chosen kept as absent, so the record says they were not there.
+ */
+export function marksWithPresent(marks: Marks, ids: readonly string[]): Marks {
+  const next = new Map<string, boolean>();
+  for (const id of marks.keys()) next.set(id, false);
+  for (const id of ids) next.set(id, true);
+  return next;
+}

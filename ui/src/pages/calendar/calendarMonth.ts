@@ -104,3 +104,25 @@ export function timePart(stored: string | null | undefined, fallback: string): s
   const time = stored.slice(t + 1, t + 6);
   return /^\d{2}:\d{2}$/.test(time) ? time : fallback;
 }
+
+function germanDate(stored: string): string {
+  const d = datePart(stored);
+  return /^\d{4}-\d{2}-\d{2}$/.test(d) ? `${d.slice(8, 10)}.${d.slice(5, 7)}.${d.slice(0, 4)}` : stored;
+}
+
+/**
+ * When an event takes place, in German: "18.12.2026, 18:00 – 20:00 Uhr", "18.12.2026, 18:00 Uhr",
+ * "18.12.2026" for a day without time, and both dates when it ends on another day.
+ */
+export function eventWhen(start: string, end: string | null | undefined): string {
+  const startTime = timePart(start, "");
+  const endTime = end ? timePart(end, "") : "";
+  const startText = germanDate(start);
+  if (!end || datePart(end) === datePart(start)) {
+    if (!startTime) return endTime ? `${startText}, bis ${endTime} Uhr` : startText;
+    return endTime && endTime !== startTime ? `${startText}, ${startTime} – ${endTime} Uhr` : `${startText}, ${startTime} Uhr`;
+  }
+  const from = startTime ? `${startText}, ${startTime} Uhr` : startText;
+  const to = endTime ? `${germanDate(end)}, ${endTime} Uhr` : germanDate(end);
+  return `${from} – ${to}`;
+}

@@ -1,8 +1,8 @@
 import { describe, expect, test } from "vitest";
-import { attendanceRecords, marksFrom, toggleMark } from "./attendance";
+import { attendanceRecords, marksFrom, marksWithPresent, presentIds, toggleMark } from "./attendance";
 import {
-  CALENDAR_EVENT_TYPES,
-  PAGE_EVENT_TYPES,
+  EVENT_TYPES,
+  eventFormProblem,
   choicesWith,
   createEventRecord,
   editFormFrom,
@@ -66,22 +66,36 @@ describe("editing", () => {
     expect(editFormFrom(event, previousTo)).toMatchObject(want);
   });
 
-  test("an event of a type the page lacks keeps it unless another is picked", () => {
-    const event = stored();
-    const form = editFormFrom(event, "20:00");
-    expect(labelIn(PAGE_EVENT_TYPES, "competition")).toBe("competition");
-    expect(labelIn(CALENDAR_EVENT_TYPES, "competition")).toBe("Wettkampf");
-    expect(choicesWith(PAGE_EVENT_TYPES, form.eventType).map((o) => o.value)).toEqual([
-      "general",
-      "meeting",
-      "training",
-      "social",
-      "sports",
-      "competition",
+  test("both forms offer every type from the one table; a stored unknown type is kept unless another is picked", () => {
+    expect(EVENT_TYPES.map((o) => `${o.value}=${o.label}`)).toEqual([
+      "general=Allgemein",
+      "training=Training",
+      "meeting=Sitzung",
+      "competition=Wettkampf",
+      "social=Gesellig",
+      "assembly=Versammlung",
+      "sports=Sport",
     ]);
-    expect(choicesWith(PAGE_EVENT_TYPES, "sports")).toBe(PAGE_EVENT_TYPES);
-    expect(updateEventData(event, form).event_type).toBe("competition");
+    const event = stored({ event_type: "party" });
+    const form = editFormFrom(event, "20:00");
+    expect(labelIn(EVENT_TYPES, "assembly")).toBe("Versammlung");
+    expect(labelIn(EVENT_TYPES, "party")).toBe("party");
+    expect(choicesWith(EVENT_TYPES, form.eventType).map((o) => o.value).at(-1)).toBe("party");
+    expect(choicesWith(EVENT_TYPES, "sports")).toBe(EVENT_TYPES);
+    expect(updateEventData(event, form).event_type).toBe("party");
     expect(updateEventData(event, { ...form, eventType: "social" }).event_type).toBe("social");
+  });
+
+  test.each([
+    ["18:00", "20:00", null],
+    ["18:00", "18:00", null],
+    ["18:00", "17:59", "Das Ende liegt vor dem Beginn"],
+  ])("from %s to %s: problem %s", (from, to, problem) => {
+    const form = { ...emptyEventForm("2026-12-18"), title: "Training", from, to };
+    const found = eventFormProblem(form);
+    if (problem === null) expect(found).toBeNull();
+    else expect(found).toContain(problem);
+    expect(eventFormReady(form)).toBe(problem === null);
   });
 
   // The back end leaves a field alone when it gets null, so a cleared field must go as "".
@@ -121,5 +135,24 @@ describe("attendance", () => {
       { member_id: "m4", present: false },
     ]);
     expect(attendanceRecords(toggleMark(marks, "m4"))).toContainEqual({ member_id: "m4", present: true });
+  });
+});
+
+describe("attendance through the member picker", () => {
+  test("chosen members are present, members chosen before and dropped stay recorded as absent", () => {
+    const stored = marksFrom([
+      { member_id: "a", present: true },
+      { member_id: "b", present: false },
+      { member_id: "c", present: true },
+    ]);
+    expect(presentIds(stored)).toEqual(["a", "c"]);
+    const next = marksWithPresent(stored, ["c", "d"]);
+    expect(attendanceRecords(next)).toEqual([
+      { member_id: "a", present: false },
+      { member_id: "b", present: false },
+      { member_id: "c", present: true },
+      { member_id: "d", present: true },
+    ]);
+    expect(attendanceRecords(marksWithPresent(new Map(), []))).toEqual([]);
   });
 });

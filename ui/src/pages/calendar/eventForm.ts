@@ -4,24 +4,8 @@
 import type { CreateEventDto, UpdateEventDto } from "../../api/events";
 import { DEFAULT_FROM, DEFAULT_TO, datePart, localDateTime, timePart } from "./calendarMonth";
 
-/** Types offered when creating an event and used for the calendar's list badges. */
-export const CALENDAR_EVENT_TYPES: ReadonlyArray<{ value: string; label: string }> = [
-  { value: "general", label: "Allgemein" },
-  { value: "training", label: "Training" },
-  { value: "meeting", label: "Sitzung" },
-  { value: "competition", label: "Wettkampf" },
-  { value: "social", label: "Gesellig" },
-  { value: "assembly", label: "Versammlung" },
-];
-
-/** Types of the event page's badge and edit form. */
-export const PAGE_EVENT_TYPES: ReadonlyArray<{ value: string; label: string }> = [
-  { value: "general", label: "Allgemein" },
-  { value: "meeting", label: "Versammlung" },
-  { value: "training", label: "Training" },
-  { value: "social", label: "Gesellig" },
-  { value: "sports", label: "Sport" },
-];
+/** Types offered by both event forms and shown on every badge: the one table of the labels. */
+export { EVENT_TYPES } from "../../lib/labels";
 
 export const REPETITIONS: ReadonlyArray<{ value: string; label: string }> = [
   { value: "", label: "Keine Wiederholung" },
@@ -71,9 +55,15 @@ export function emptyEventForm(date: string): EventForm {
   };
 }
 
-/** Create and save need a title and a date. */
+/** Create and save need a title, a date, and an end that is not before the start. */
 export function eventFormReady(form: EventForm): boolean {
-  return form.title.trim() !== "" && form.date !== "";
+  return form.title.trim() !== "" && form.date !== "" && eventFormProblem(form) === null;
+}
+
+/** What is wrong with the times, in German; null when they fit. */
+export function eventFormProblem(form: EventForm): string | null {
+  if (form.from && form.to && form.to < form.from) return "Das Ende liegt vor dem Beginn. Bitte prüfen Sie „Von“ und „Bis“.";
+  return null;
 }
 
 /** The `event` record of `create_event`; empty optional fields are left out. */

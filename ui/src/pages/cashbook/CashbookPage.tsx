@@ -251,13 +251,13 @@ export default function CashbookPage() {
         }
       />
       <div className="flex flex-col gap-6 p-6">
-        {cashbook.error && <InlineNotice title="Das Kassenbuch konnte nicht geladen werden." error={cashbook.error} />}
+        {cashbook.error && <InlineNotice title="Das Kassenbuch konnte nicht geladen werden." error={cashbook.error} onRetry={cashbook.reload} />}
         <div className="grid gap-4 md:grid-cols-3">
-          <StatCard title="Einnahmen" value={formatEuro(data?.total_income ?? 0)} icon={TrendingUp} loading={cashbook.loading && !data} />
-          <StatCard title="Ausgaben" value={formatEuro(data?.total_expense ?? 0)} icon={TrendingDown} loading={cashbook.loading && !data} />
-          <StatCard title="Kassenstand" value={formatEuro(data?.balance ?? 0)} icon={Banknote} loading={cashbook.loading && !data} />
+          <StatCard title="Einnahmen" value={data ? formatEuro(data.total_income) : "–"} icon={TrendingUp} loading={cashbook.loading && !data} />
+          <StatCard title="Ausgaben" value={data ? formatEuro(data.total_expense) : "–"} icon={TrendingDown} loading={cashbook.loading && !data} />
+          <StatCard title="Kassenstand" value={data ? formatEuro(data.balance) : "–"} icon={Banknote} loading={cashbook.loading && !data} />
         </div>
-        {!cashbook.loading && entries.length === 0 ? (
+        {!cashbook.loading && !cashbook.error && entries.length === 0 ? (
           <EmptyState
             icon={BookOpen}
             title="Noch keine Buchungen"
@@ -275,6 +275,7 @@ export default function CashbookPage() {
             rowId={(e) => e.id}
             emptyText="Noch keine Buchungen"
             loading={cashbook.loading}
+            failed={!!cashbook.error && !data}
             className="max-h-[40rem]"
             data-testid="cashbook-table"
           />

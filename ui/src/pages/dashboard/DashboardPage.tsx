@@ -6,12 +6,14 @@ import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/ca
 import { PageHeader } from "../../components/ui/page-header";
 import { StatCard } from "../../components/ui/stat-card";
 import { getDashboardStats } from "../../api/dashboard";
-import { getUpcomingEvents } from "../../api/events";
+import { getUpcomingEvents, listRepeatingEvents } from "../../api/events";
+import { eventWhen } from "../calendar/calendarMonth";
+import { nextEvents } from "../calendar/recurrence";
 import { getUpcomingBirthdays } from "../../api/members";
 import { getRecentMessages } from "../../api/messages";
 import { InlineNotice } from "../../components/ui/notice";
 import { useLoad, type Loaded } from "../../hooks/useLoad";
-import { formatDate, formatEuro } from "../../lib/format";
+import { formatDate, formatEuro, todayIso } from "../../lib/format";
 import {
   DASHBOARD_BIRTHDAYS,
   birthdayBadge,
@@ -94,7 +96,16 @@ export default function DashboardPage() {
   const clubId = useAppState((s) => s.currentClubId);
   const clubName = useAppState((s) => s.currentClubName);
   const stats = useLoad(clubId, () => getDashboardStats(clubId!), "get_dashboard_stats");
-  const events = useLoad(clubId, () => getUpcomingEvents(clubId!, 5), "get_upcoming_events");
+  // Single events as the program lists them, and every coming date of the repeating ones.
+  const events = useLoad(
+    clubId,
+    async () => {
+      const today = todayIso();
+      const [upcoming, repeating] = await Promise.all([getUpcomingEvents(clubId!, 5), listRepeatingEvents(clubId!, "9999-12-31")]);
+      return nextEvents(upcoming, repeating, today, 5);
+    },
+    "get_upcoming_events",
+  );
   const messages = useLoad(clubId, () => getRecentMessages(clubId!, 5), "get_recent_messages");
   const birthdays = useLoad(clubId, () => getUpcomingBirthdays(clubId!, 30), "get_upcoming_birthdays");
   const someBirthdays = firstFew(birthdays.data ?? [], DASHBOARD_BIRTHDAYS);
@@ -136,9 +147,9 @@ export default function DashboardPage() {
         <div className="grid gap-4 md:grid-cols-2 xl:grid-cols-3">
           <ListCard title="Nächste Termine" icon={Calendar} emptyText="Keine kommenden Termine." testId="upcoming-events" list={events}>
             {(events.data ?? []).map((e) => (
-              <RowLink key={e.id} to={`/calendar/${e.id}`}>
-                <span className="min-w-16 shrink-0 pr-3 text-sm tabular-nums text-muted-foreground">
-                  {formatDate(e.start_date)}
+              <RowLink key={`${e.id} ${e.start_date}`} to={`/calendar/${e.id}`}>
+                <span className="w-28 shrink-0 pr-3 text-sm tabular-nums text-muted-foreground">
+                  {eventWhen(e.start_date, null)}
                 </span>
                 <span className="min-w-0 flex-1">
                   <span className="block truncate text-sm font-medium">{e.title}</span>

@@ -1,6 +1,7 @@
 import { ExternalLink, File, FileArchive, FileImage, FileSpreadsheet, FileText, Search, Trash2, Upload, type LucideIcon } from "lucide-react";
 import { useMemo, useState } from "react";
-import { createDocument, deleteDocument, getDocumentPath, listDocuments, type Document } from "../../api/documents";
+import { createDocument, deleteDocument, findSameDocument, getDocumentPath, listDocuments, type Document } from "../../api/documents";
+import { Field, FormDialog } from "../../components/ui/form";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
 import { Card } from "../../components/ui/card";
@@ -17,7 +18,7 @@ import { errorBoxText } from "../../lib/errors";
 import { formatDateTime } from "../../lib/format";
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
-import { categoryOptions, fileKind, fileNameOf, fileSizeText, filterDocuments, type FileKind } from "./documentFiles";
+import { DOCUMENT_CATEGORIES, categoryOptions, fileKind, fileNameOf, fileSizeText, filterDocuments, type FileKind } from "./documentFiles";
 
 const KIND_ICONS: Record<FileKind, LucideIcon> = {
   image: FileImage,
@@ -35,7 +36,7 @@ function DocumentCard({ doc, onOpen, onDelete }: { doc: Document; onOpen: () => 
   const Icon = KIND_ICONS[fileKind(doc.file_name)];
   const size = fileSizeText(doc.file_size);
   return (
-    <Card className="group relative flex min-w-0 gap-3 p-4" data-testid="document-card">
+    <Card className="flex min-w-0 gap-3 p-4" data-testid="document-card">
       <Icon className="h-8 w-8 shrink-0 text-muted-foreground" aria-hidden="true" />
       <div className="min-w-0 flex-1">
         <p className="truncate font-medium" title={doc.title}>
@@ -50,16 +51,16 @@ function DocumentCard({ doc, onOpen, onDelete }: { doc: Document; onOpen: () => 
           <span>{formatDateTime(doc.created_at)}</span>
         </div>
       </div>
-      {/* Shown while the pointer is over the card, and while a button has the keyboard focus. */}
-      <div className="absolute right-2 top-2 flex gap-1 rounded-md bg-card opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
-        <Button variant="outline" size="sm" onClick={onOpen}>
+      {/* Beside the text, never over it: the title keeps its whole width up to the buttons. */}
+      <div className="flex shrink-0 items-start gap-1">
+        <Button variant="outline" size="sm" onClick={onOpen} aria-label={`${doc.title} öffnen`}>
           <ExternalLink aria-hidden="true" />
-          Öffnen
+          <span className="hidden lg:inline">Öffnen</span>
         </Button>
         <Button
           variant="ghost"
           size="icon"
-          className="text-destructive hover:text-destructive"
+          className="h-9 w-9 text-destructive hover:text-destructive"
           aria-label="Löschen"
           onClick={onDelete}
         >
@@ -85,15 +86,32 @@ export default function DocumentsPage() {
   const categories = useMemo(() => categoryOptions(all), [all]);
   const shown = useMemo(() => filterDocuments(all, search, category), [all, search, category]);
 
+  // The chosen file waits in the dialog for its title and category.
+  const [pending, setPending] = useState<{ path: string; name: string; title: string; category: string; same: Document | null } | null>(
+    null,
+  );
+
   const startUpload = async () => {
     if (!clubId) return;
     const path = await openFileDialog({ filters: [{ name: "Alle Dateien", extensions: ["*"] }] });
     if (!path) return;
     const name = fileNameOf(path);
+    // A file stored already is named before a second copy is made; a failed check hides nothing.
+    const same = await findSameDocument(clubId, path).catch(() => null);
+    upload.clearError();
+    setPending({ path, name, title: name, category: "Sonstiges", same });
+  };
+
+  const finishUpload = async () => {
+    if (!clubId || !pending) return;
     // The size 0 asks the program to measure the stored copy.
-    const result = await upload.run({ club_id: clubId, title: name, file_name: name, file_size: 0 }, path);
-    if (result.ok) await documents.reload();
-    else await messageBox(errorBoxText("Upload fehlgeschlagen: ", result.error));
+    const result = await upload.run(
+      { club_id: clubId, title: pending.title.trim() || pending.name, file_name: pending.name, file_size: 0, category: pending.category },
+      pending.path,
+    );
+    if (!result.ok) return;
+    setPending(null);
+    await documents.reload();
   };
 
   const openOne = async (doc: Document) => {
@@ -165,6 +183,36 @@ export default function DocumentsPage() {
           </>
         )}
       </div>
+      <FormDialog
+        open={pending !== null}
+        onOpenChange={(o) => {
+          if (!o) setPending(null);
+        }}
+        title="Dokument hochladen"
+        error={upload.error}
+        busy={upload.busy}
+        submitLabel={pending?.same ? "Trotzdem hochladen" : "Hochladen"}
+        busyLabel="Wird hochgeladen..."
+        submitDisabled={!pending}
+        onSubmit={() => void finishUpload()}
+      >
+        {pending?.same && (
+          <p role="alert" data-testid="duplicate-warning" className="rounded-md border border-yellow-300 bg-yellow-50 p-3 text-sm text-yellow-900 dark:border-yellow-700/60 dark:bg-yellow-950/40 dark:text-yellow-200">
+            {`Diese Datei ist bereits als „${pending.same.title}“ abgelegt (${formatDateTime(pending.same.created_at)}). Soll sie trotzdem ein zweites Mal abgelegt werden?`}
+          </p>
+        )}
+        <p className="truncate text-sm text-muted-foreground" title={pending?.name}>{`Datei: ${pending?.name ?? ""}`}</p>
+        <Field label="Titel">
+          <Input value={pending?.title ?? ""} onChange={(e) => setPending((p) => (p ? { ...p, title: e.target.value } : p))} autoFocus />
+        </Field>
+        <Field label="Kategorie">
+          <Select
+            value={pending?.category ?? "Sonstiges"}
+            onChange={(e) => setPending((p) => (p ? { ...p, category: e.target.value } : p))}
+            options={DOCUMENT_CATEGORIES.map((c) => ({ value: c, label: c }))}
+          />
+        </Field>
+      </FormDialog>
       <ConfirmDialog
         open={toDelete !== null}
         onOpenChange={(o) => {

@@ -425,21 +425,21 @@ export default function FinancesPage() {
         }
       />
       <div className="flex flex-col gap-6 p-6">
-        {loaded.error && <InlineNotice title="Die Beiträge konnten nicht geladen werden." error={loaded.error} />}
+        {loaded.error && <InlineNotice title="Die Beiträge konnten nicht geladen werden." error={loaded.error} onRetry={loaded.reload} />}
         <div className="grid gap-4 md:grid-cols-3">
           <StatCard
             title="Offene Beiträge"
-            value={formatEuro(sumByStatus(fees, "open"))}
+            value={loaded.data ? formatEuro(sumByStatus(fees, "open")) : "–"}
             icon={AlertTriangle}
             loading={loaded.loading && !loaded.data}
           />
           <StatCard
             title="Bezahlte Beiträge"
-            value={formatEuro(sumByStatus(fees, "paid"))}
+            value={loaded.data ? formatEuro(sumByStatus(fees, "paid")) : "–"}
             icon={CheckCircle}
             loading={loaded.loading && !loaded.data}
           />
-          <StatCard title="Beitragskategorien" value={categories.length} icon={Wallet} loading={loaded.loading && !loaded.data} />
+          <StatCard title="Beitragskategorien" value={loaded.data ? categories.length : "–"} icon={Wallet} loading={loaded.loading && !loaded.data} />
         </div>
 
         <section className="flex flex-col gap-3" aria-labelledby="categories-heading">
@@ -483,7 +483,7 @@ export default function FinancesPage() {
         <section className="flex flex-col gap-3" aria-labelledby="fees-heading">
           <div className="flex flex-wrap items-center gap-2">
             <h2 id="fees-heading" className="mr-auto text-lg font-semibold">
-              Beiträge ({fees.length})
+              {loaded.data ? `Beiträge (${fees.length})` : "Beiträge"}
             </h2>
             {selectedCount > 0 && (
               <>
@@ -546,6 +546,7 @@ export default function FinancesPage() {
             rowLabel={(f) => `${f.member_name} ${f.category_name}`}
             emptyText={emptyFeesText(statusFilter)}
             loading={loaded.loading}
+            failed={!!loaded.error && !loaded.data}
             className="max-h-[36rem]"
             data-testid="fee-table"
           />

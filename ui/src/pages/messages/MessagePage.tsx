@@ -1,3 +1,4 @@
+import { votesText } from "./messageLogic";
 import { ArrowLeft, BarChart3, Eye, MessageSquare, Pin, PinOff, SendHorizontal, Trash2 } from "lucide-react";
 import { useId, useMemo, useState } from "react";
 import { useNavigate, useParams } from "react-router-dom";
@@ -53,12 +54,12 @@ function PollCard({ poll, disabled, onVote }: { poll: Poll; disabled: boolean; o
             >
               <span className="absolute inset-y-0 left-0 bg-primary/15" style={{ width: `${r.share}%` }} aria-hidden="true" />
               <span className="relative min-w-0 flex-1 break-words">{o.label}</span>
-              <span className="relative shrink-0 tabular-nums text-muted-foreground">{`${r.votes} Stimmen (${r.percent}%)`}</span>
+              <span className="relative shrink-0 tabular-nums text-muted-foreground">{`${votesText(r.votes)} (${r.percent}%)`}</span>
             </button>
           );
         })}
         <p className="text-xs text-muted-foreground">
-          {`${results.total} Stimmen insgesamt`}
+          {`${votesText(results.total)} insgesamt`}
           {poll.multiple_choice && " | Mehrfachauswahl möglich"}
         </p>
       </CardContent>

@@ -30,6 +30,7 @@ import {
   listTypeLabel,
   typeBadgeVariant,
   type ComposeForm,
+  recipientsText,
 } from "./messageLogic";
 import { NO_ACTIVE_MEMBERS, SenderSelect } from "./SenderSelect";
 
@@ -37,11 +38,14 @@ const EMPTY_FORM: ComposeForm = { authorId: "", title: "", content: "", messageT
 
 function MessageCard({
   message,
+  recipients,
   onOpen,
   onPin,
   onDelete,
 }: {
   message: Message;
+  /** Who the message is for, in words: "Alle Mitglieder" or "Gruppe Jugend". */
+  recipients: string;
   onOpen: () => void;
   onPin: () => void;
   onDelete: () => void;
@@ -68,7 +72,10 @@ function MessageCard({
           <p data-testid="message-preview" className="line-clamp-2 whitespace-pre-line break-words text-sm text-muted-foreground">
             {message.content}
           </p>
-          <span className="text-xs text-muted-foreground">{formatDateTime(message.created_at)}</span>
+          <span className="text-xs text-muted-foreground">
+            {formatDateTime(message.created_at)}
+            <span data-testid="message-recipients">{` · An: ${recipients}`}</span>
+          </span>
         </div>
         <div className="flex shrink-0 gap-1">
           <Button
@@ -182,6 +189,7 @@ export default function MessagesPage() {
               key={m.id}
               message={m}
               onOpen={() => navigate(`/messages/${m.id}`)}
+              recipients={recipientsText(m, groupList)}
               onPin={() => void togglePin(m)}
               onDelete={() => void removeMessage(m)}
             />
@@ -195,8 +203,8 @@ export default function MessagesPage() {
         title="Neue Nachricht"
         error={compose.error}
         busy={compose.busy}
-        submitLabel="Senden"
-        busyLabel="Wird gesendet..."
+        submitLabel="Veröffentlichen"
+        busyLabel="Wird veröffentlicht..."
         submitDisabled={!ready}
         onSubmit={send}
       >

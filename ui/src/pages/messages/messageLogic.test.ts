@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { composeRecord, defaultSenderId, listTypeLabel, pollResults, typeBadgeVariant } from "./messageLogic";
+import { composeRecord, defaultSenderId, listTypeLabel, pollResults, typeBadgeVariant, votesText, recipientsText } from "./messageLogic";
 
 describe("poll shares", () => {
   test.each([
@@ -71,4 +71,26 @@ test.each([
 ])("type %s: list label %s, badge %s", (type, label, variant) => {
   expect(listTypeLabel(type)).toBe(label);
   expect(typeBadgeVariant(type)).toBe(variant);
+});
+
+describe("votesText", () => {
+  test.each([
+    [0, "0 Stimmen"],
+    [1, "1 Stimme"],
+    [2, "2 Stimmen"],
+    [1200, "1.200 Stimmen"],
+  ])("%i → %s", (n, text) => {
+    expect(votesText(n)).toBe(text);
+  });
+});
+
+describe("recipientsText", () => {
+  const groups = [{ id: "g1", name: "Jugend" }];
+  test.each([
+    [{ target_type: "all", target_id: null }, "Alle Mitglieder"],
+    [{ target_type: "group", target_id: "g1" }, "Gruppe Jugend"],
+    [{ target_type: "group", target_id: "weg" }, "eine gelöschte Gruppe"],
+  ])("%j → %s", (message, text) => {
+    expect(recipientsText(message, groups)).toBe(text);
+  });
 });

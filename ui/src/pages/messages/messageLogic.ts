@@ -92,3 +92,18 @@ export function composeRecord(clubId: string, form: ComposeForm): CreateMessageD
   if (form.targetType === "group") record.target_id = form.groupId;
   return record;
 }
+
+/** "1 Stimme", "0 Stimmen", "2 Stimmen". */
+export function votesText(count: number): string {
+  return count === 1 ? "1 Stimme" : `${count.toLocaleString("de-DE")} Stimmen`;
+}
+
+/** Who a message is for, in words: "Alle Mitglieder", "Gruppe Jugend", or a removed group. */
+export function recipientsText(
+  message: { target_type: string; target_id: string | null },
+  groups: ReadonlyArray<{ id: string; name: string }>,
+): string {
+  if (message.target_type !== "group") return "Alle Mitglieder";
+  const group = groups.find((g) => g.id === message.target_id);
+  return group ? `Gruppe ${group.name}` : "eine gelöschte Gruppe";
+}

@@ -1,6 +1,9 @@
 import { CalendarDays, Database, ListChecks, Palette, Plus, Receipt, Settings, Trash2, type LucideIcon } from "lucide-react";
 import { useState, type KeyboardEvent, type ReactNode } from "react";
-import { seedTestData } from "../../api/backup";
+import { deleteSampleClub, seedTestData } from "../../api/backup";
+import { ConfirmDialog } from "../../components/ui/confirm-dialog";
+import { chooseCurrentClub } from "../../store/restart";
+import { SAMPLE_CLUB_NAME } from "../../lib/startClub";
 import type { Club } from "../../api/clubs";
 import { getSetting, setSetting } from "../../api/settings";
 import { Button } from "../../components/ui/button";
@@ -13,12 +16,13 @@ import { Select } from "../../components/ui/select";
 import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { messageBox } from "../../lib/dialogs";
-import { errorBoxText } from "../../lib/errors";
+import { errorBoxText, explainError } from "../../lib/errors";
+import { confirmDone, notify } from "../../store/notices";
 import { MONTH_NAMES } from "../../lib/format";
 import { useRouteTitle } from "../../lib/routeContext";
 import type { Theme } from "../../lib/theme";
 import { setTheme, useAppState } from "../../store/appState";
-import { updateClub, useClubStore } from "../../store/clubStore";
+import { fetchClubs, updateClub, useClubStore } from "../../store/clubStore";
 import { TaxExemptionCard } from "./TaxExemptionCard";
 import {
   DEFAULT_TAX_CATEGORIES,
@@ -98,7 +102,14 @@ function ProfileCard({ club }: { club: Club }) {
       </div>
       <ErrorLine error={save.error} />
       <div>
-        <Button onClick={() => void save.run(profileChanges(form))} disabled={save.busy || form.name.trim() === ""}>
+        <Button
+          onClick={() =>
+            void save.run(profileChanges(form)).then((r) => {
+              if (r.ok) confirmDone("Vereinsprofil gespeichert.");
+            })
+          }
+          disabled={save.busy || form.name.trim() === ""}
+        >
           {save.busy ? "Wird gespeichert..." : "Speichern"}
         </Button>
       </div>
@@ -114,6 +125,13 @@ const THEMES: ReadonlyArray<{ value: Theme; label: string }> = [
 
 function ThemeCard() {
   const theme = useAppState((s) => s.theme);
+  // Shown at once; kept for the next start in the program's own settings.
+  const choose = (next: Theme) => {
+    setTheme(next, true).then(
+      () => confirmDone("Darstellung gespeichert."),
+      (e: unknown) => notify("Die Darstellung konnte nicht gespeichert werden.", explainError(e, "save")),
+    );
+  };
   return (
     <SettingsCard title="Darstellung" icon={Palette} testId="theme">
       <div className="flex flex-wrap gap-2">
@@ -122,7 +140,7 @@ function ThemeCard() {
             key={t.value}
             variant={theme === t.value ? "default" : "outline"}
             aria-pressed={theme === t.value}
-            onClick={() => setTheme(t.value)}
+            onClick={() => choose(t.value)}
           >
             {t.label}
           </Button>
@@ -141,6 +159,7 @@ function FiscalYearCard({ clubId }: { clubId: string }) {
     const r = await save.run(next);
     // The list shows what is stored, so a month that could not be written goes back.
     if (!r.ok) stored.setData(() => month);
+    else confirmDone("Beginn des Geschäftsjahres gespeichert.");
   };
   return (
     <SettingsCard
@@ -182,6 +201,7 @@ function TaxCategoriesCard({ clubId }: { clubId: string }) {
   const store = async () => {
     const r = await save.run(categories);
     if (!r.ok) await messageBox(errorBoxText("Fehler: ", r.error));
+    else confirmDone("Steuerliche Kategorien gespeichert.");
   };
 
   return (
@@ -280,8 +300,10 @@ function CustomFieldsCard({ clubId }: { clubId: string }) {
   const store = async () => {
     const kept = labelledFields(fields).map(storedDefinition);
     const r = await save.run(kept);
-    if (r.ok) list.setData(() => kept);
-    else await messageBox(errorBoxText("Fehler: ", r.error));
+    if (r.ok) {
+      list.setData(() => kept);
+      confirmDone("Eigene Felder gespeichert.");
+    } else await messageBox(errorBoxText("Fehler: ", r.error));
   };
 
   return (
@@ -335,15 +357,27 @@ function CustomFieldsCard({ clubId }: { clubId: string }) {
 
 function SampleDataCard() {
   const seed = useAction(seedTestData, "save");
+  const remove = useAction(deleteSampleClub, "delete");
+  const [asking, setAsking] = useState<"create" | "delete" | null>(null);
+  const sample = useClubStore((s) => s.clubs.find((c) => c.name === SAMPLE_CLUB_NAME));
   const create = async () => {
     const r = await seed.run();
     if (!r.ok) {
       await messageBox(errorBoxText("Fehler: ", r.error));
       return;
     }
-    await messageBox(r.value);
-    // Starts the interface anew, so the club whose name sorts first becomes the current one.
-    window.location.reload();
+    // The club worked on stays the current one; the sample club joins the club list.
+    await fetchClubs();
+    confirmDone(`${r.value}. Wechseln Sie über die Vereinsauswahl in der Seitenleiste zum Beispielverein.`);
+  };
+  const removeSample = async (id: string) => {
+    const r = await remove.run(id);
+    if (!r.ok) {
+      await messageBox(errorBoxText("Fehler: ", r.error));
+      return;
+    }
+    await chooseCurrentClub();
+    confirmDone("Der Beispielverein wurde gelöscht.");
   };
   return (
     <SettingsCard
@@ -352,11 +386,34 @@ function SampleDataCard() {
       description="Erstellen Sie einen Beispielverein mit 30 Mitgliedern, Gruppen, Terminen und Buchungen."
       testId="sample-data"
     >
-      <div>
-        <Button variant="outline" onClick={() => void create()} disabled={seed.busy}>
+      <div className="flex flex-wrap gap-2">
+        <Button variant="outline" onClick={() => setAsking("create")} disabled={seed.busy || remove.busy}>
           Testdaten erstellen
         </Button>
+        {sample && (
+          <Button variant="outline" className="text-destructive" onClick={() => setAsking("delete")} disabled={seed.busy || remove.busy}>
+            <Trash2 aria-hidden="true" />
+            Beispielverein löschen
+          </Button>
+        )}
       </div>
+      <ConfirmDialog
+        open={asking === "create"}
+        onOpenChange={(open) => !open && setAsking(null)}
+        title="Beispielverein anlegen?"
+        description={`Es wird ein eigener Beispielverein „${SAMPLE_CLUB_NAME}“ mit 30 erfundenen Mitgliedern, Gruppen, Terminen und Buchungen angelegt. Ihr eigener Verein und seine Daten bleiben unverändert, und Sie arbeiten weiter in ihm. Zum Beispielverein wechseln Sie über die Vereinsauswahl in der Seitenleiste; hier können Sie ihn später wieder löschen.`}
+        confirmLabel="Beispielverein anlegen"
+        onConfirm={() => void create()}
+      />
+      <ConfirmDialog
+        open={asking === "delete" && !!sample}
+        onOpenChange={(open) => !open && setAsking(null)}
+        title="Beispielverein löschen?"
+        description={`Der Beispielverein „${SAMPLE_CLUB_NAME}“ wird mit allen seinen Mitgliedern, Gruppen, Terminen, Beiträgen, Buchungen, Nachrichten und Dokumenten gelöscht. Andere Vereine bleiben unverändert. Dies kann nicht rückgängig gemacht werden.`}
+        confirmLabel="Beispielverein löschen"
+        variant="destructive"
+        onConfirm={() => sample && void removeSample(sample.id)}
+      />
     </SettingsCard>
   );
 }

@@ -15,6 +15,7 @@ import {
   attendanceSeries,
   categorySeries,
   eurLabel,
+  germanNumber,
   feeStatusSeries,
   genderSeries,
   roleSeries,
@@ -94,7 +95,7 @@ function Ring({
   const [legendBox, setLegendBox] = useState<HTMLDivElement | null>(null);
   if (points.length === 0) return <NoData height={height} />;
   const data = points.map((p, i) => ({ ...p, fill: colors[i % colors.length] }));
-  const show = format ?? ((v: number) => String(v));
+  const show = format ?? germanNumber;
   return (
     <>
       <PieChart responsive style={{ width: "100%", height }} margin={{ top: 0, bottom: 0, left: 0, right: 0 }}>
@@ -106,10 +107,16 @@ function Ring({
           outerRadius={outer}
           paddingAngle={3}
           isAnimationActive={false}
-          label={({ name, value }) => `${name}: ${show(Number(value))}`}
         />
         <Tooltip {...TOOLTIP_STYLE} formatter={(v) => show(Number(v))} />
-        {legendBox && <Legend itemSorter={null} portal={legendBox} />}
+        {/* Name and figure in the legend below the ring, where no card edge can cut them. */}
+        {legendBox && (
+          <Legend
+            itemSorter={null}
+            portal={legendBox}
+            formatter={(name, entry) => `${String(name)}: ${show(Number((entry.payload as { value?: unknown } | undefined)?.value))}`}
+          />
+        )}
       </PieChart>
       <div ref={setLegendBox} />
     </>
@@ -150,10 +157,10 @@ export default function StatisticsPage() {
 
         <Heading>Mitglieder</Heading>
         <div className="grid gap-4 sm:grid-cols-2 xl:grid-cols-4">
-          <StatCard title="Gesamt" value={m?.total ?? 0} icon={Users} loading={members.loading} />
-          <StatCard title="Aktiv" value={m?.active ?? 0} icon={Users} loading={members.loading} />
-          <StatCard title="Inaktiv" value={m?.inactive ?? 0} icon={Users} loading={members.loading} />
-          <StatCard title="Ausgetreten" value={m?.exited ?? 0} icon={Users} loading={members.loading} />
+          <StatCard title="Gesamt" value={m ? germanNumber(m.total) : "–"} icon={Users} loading={members.loading} />
+          <StatCard title="Aktiv" value={m ? germanNumber(m.active) : "–"} icon={Users} loading={members.loading} />
+          <StatCard title="Inaktiv" value={m ? germanNumber(m.inactive) : "–"} icon={Users} loading={members.loading} />
+          <StatCard title="Ausgetreten" value={m ? germanNumber(m.exited) : "–"} icon={Users} loading={members.loading} />
         </div>
         <div className="grid gap-4 @3xl:grid-cols-2">
           <ChartCard title="Nach Status" testId="chart-status">
@@ -177,9 +184,9 @@ export default function StatisticsPage() {
 
         <Heading>{`Finanzen (${year})`}</Heading>
         <div className="grid gap-4 sm:grid-cols-2 xl:grid-cols-3">
-          <StatCard title="Einnahmen" value={formatEuro(f?.total_income ?? 0)} icon={TrendingUp} loading={finance.loading} />
-          <StatCard title="Ausgaben" value={formatEuro(f?.total_expense ?? 0)} icon={TrendingDown} loading={finance.loading} />
-          <StatCard title="Kassenstand" value={formatEuro(f?.balance ?? 0)} icon={Banknote} loading={finance.loading} />
+          <StatCard title="Einnahmen" value={f ? formatEuro(f.total_income) : "–"} icon={TrendingUp} loading={finance.loading} />
+          <StatCard title="Ausgaben" value={f ? formatEuro(f.total_expense) : "–"} icon={TrendingDown} loading={finance.loading} />
+          <StatCard title="Kassenstand" value={f ? formatEuro(f.balance) : "–"} icon={Banknote} loading={finance.loading} />
         </div>
         {(categories.length > 0 || fees.length > 0) && (
           <div className="grid gap-4 @3xl:grid-cols-2">
@@ -189,7 +196,7 @@ export default function StatisticsPage() {
                   <CartesianGrid strokeDasharray="3 3" />
                   {/* Every category named: a bar without its name says nothing. */}
                   <XAxis dataKey="name" fontSize={11} angle={-20} textAnchor="end" height={60} interval={0} />
-                  <YAxis />
+                  <YAxis tickFormatter={(v: number) => germanNumber(v)} width={70} />
                   <Tooltip {...TOOLTIP_STYLE} formatter={euroTooltip} />
                   <Legend itemSorter={null} />
                   <Bar dataKey="einnahmen" name="Einnahmen" fill="#16a34a" radius={[4, 4, 0, 0]} isAnimationActive={false} />
@@ -209,10 +216,10 @@ export default function StatisticsPage() {
           <>
             <Heading>Anwesenheit</Heading>
             <div className="grid gap-4 sm:grid-cols-2">
-              <StatCard title="Erfasste Veranstaltungen" value={a?.total_events ?? 0} icon={ClipboardCheck} />
+              <StatCard title="Erfasste Veranstaltungen" value={a ? germanNumber(a.total_events) : "–"} icon={ClipboardCheck} />
               <StatCard
                 title="Durchschn. Anwesenheitsquote"
-                value={`${Math.round(a?.avg_attendance ?? 0)}%`}
+                value={a ? `${germanNumber(Math.round(a.avg_attendance))} %` : "–"}
                 icon={ClipboardCheck}
               />
             </div>

@@ -127,9 +127,11 @@ describe("shortTitle and attendanceSeries", () => {
 
 describe("eurLabel", () => {
   it.each([
-    [120, "120.00 EUR"],
-    [0.5, "0.50 EUR"],
-    [2040, "2040.00 EUR"],
+    [120, "120,00\u00a0€"],
+    [0.5, "0,50\u00a0€"],
+    [2040, "2.040,00\u00a0€"],
+    [3603.98, "3.603,98\u00a0€"],
+    [541.5, "541,50\u00a0€"],
   ])("%d → %s", (value, text) => {
     expect(eurLabel(value)).toBe(text);
   });

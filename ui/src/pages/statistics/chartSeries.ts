@@ -1,6 +1,7 @@
 // The chart series of the statistics screen, derived from the back end's figures. Amounts arrive
 // in cents and are charted in euros.
 import type { AttendanceStatistics, FinanceStatistics, MemberStatistics } from "../../api/statistics";
+import { formatEuro } from "../../lib/format";
 import { roleLabel } from "../../lib/labels";
 
 export interface CountPoint {
@@ -83,7 +84,12 @@ export function attendanceSeries(a: AttendanceStatistics | null): AttendancePoin
   return a.by_event.map((e) => ({ name: shortTitle(e.event_title), anwesend: e.present_count, gesamt: e.total_members }));
 }
 
-/** Euros with two decimals and a decimal point, as the money charts label them: "120.00 EUR". */
+/** Euros as every amount of the program reads: "1.920,00 €" (the charts count in euros). */
 export function eurLabel(value: number): string {
-  return `${value.toFixed(2)} EUR`;
+  return formatEuro(Math.round(value * 100));
+}
+
+/** A count or an axis value in German form: "2.040", "0,5". */
+export function germanNumber(value: number): string {
+  return Number.isFinite(value) ? value.toLocaleString("de-DE") : "–";
 }
