@@ -13,6 +13,7 @@
 #include "commands/events.hpp"
 #include "commands/fees.hpp"
 #include "commands/groups.hpp"
+#include "commands/mandates.hpp"
 #include "commands/member_erasure.hpp"
 #include "commands/member_files.hpp"
 #include "commands/member_queries.hpp"
@@ -22,6 +23,7 @@
 #include "commands/reports.hpp"
 #include "commands/seed.hpp"
 #include "commands/sepa.hpp"
+#include "commands/sepa_register.hpp"
 #include "commands/settings.hpp"
 #include "commands/system.hpp"
 #include "core/error.hpp"
@@ -46,6 +48,7 @@ std::vector<Command> build_table() {
       backup_commands(),         sepa_commands(),
       report_commands(),         seed_commands(),
       system_commands(),         bank_commands(),
+      sepa_register_commands(),  mandate_commands(),
   };
   for (auto area : areas) all.insert(all.end(), area.begin(), area.end());
   return all;

@@ -35,6 +35,7 @@ import { useAppState } from "../../store/appState";
 import { createMember, deleteMember, fetchMembers, updateMember, useMemberStore } from "../../store/memberStore";
 import { notify } from "../../store/notices";
 import { ErasureDialog } from "./ErasureDialog";
+import { MandateReferencesAction } from "./MandateReferencesDialog";
 import { ImportPreviewDialog } from "./ImportPreviewDialog";
 import { MemberDetail } from "./MemberDetail";
 import { MemberForm } from "./MemberForm";
@@ -452,6 +453,14 @@ function MemberList({ clubId }: { clubId: string }) {
                     </Select>
                   </div>
                 )}
+                <MandateReferencesAction
+                  clubId={clubId}
+                  memberIds={[...selected]}
+                  onDone={() => {
+                    setSelected(new Set());
+                    void fetchMembers(clubId);
+                  }}
+                />
                 <Button variant="ghost" size="sm" onClick={() => setSelected(new Set())}>
                   Auswahl aufheben
                 </Button>
