@@ -68,7 +68,8 @@ TEST_F(MandateTest, RulesForReferenceAndDate) {
       EXPECT_EQ(call_error("update_member", update), c.error) << c.value;
       EXPECT_EQ(call("get_member", {{"id", id}})[c.field], nullptr) << c.value;
     }
-    // ... and the creation of a new one.
+    // ... and the creation of a new one (without the member above, whose reference it would take).
+    db().execute("DELETE FROM club_members WHERE id = ?1", {id});
     Json member = {{"club_id", club},
                    {"first_name", "Neu"},
                    {"last_name", "Mitglied"},

@@ -234,6 +234,7 @@ TEST_F(SepaTest, CreditorWithoutBicAndBicWithBlanks) {
             std::string::npos);
   args = request({"f1"}, "bic-leer.xml");
   args["request"]["creditor_bic"] = "byla dem1 001";
+  args["request"]["allow_repeat"] = true;  // the same item as the file above
   EXPECT_NE(export_valid(args).find("          <BIC>BYLADEM1001</BIC>\n"), std::string::npos);
 }
 
