@@ -118,7 +118,7 @@ TEST_F(SeedTest, MembersFollowTheirPosition) {
     SCOPED_TRACE(c.position);
     const auto& m = members[c.position - 1];
     EXPECT_EQ(std::vector<std::string>(m.begin(), m.begin() + 11), c.fields);
-    EXPECT_EQ(m[7].size(), 24u);
+    EXPECT_EQ(m[7].size(), 22u);  // a German IBAN whose check digits hold (see the values above)
   }
 
   // Names, addresses and birthdays: plausible for every member, oldest 16 and youngest 10.
