@@ -47,7 +47,12 @@ class SepaTest : public testing::AppTest {
   std::string member(const std::string& first, const std::string& last, const std::string& iban,
                      const std::string& bic = "", std::string mandate_ref = "auto",
                      std::string mandate_date = "auto") {
-    if (mandate_ref == "auto") mandate_ref = "MANDAT-" + first;
+    if (mandate_ref == "auto") {
+      mandate_ref = "MANDAT-";  // the first name's ASCII letters: umlauts are outside the SEPA set
+      for (char c : first) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) mandate_ref += c;
+      }
+    }
     if (mandate_date == "auto") mandate_date = "2024-01-02";
     std::string id = make_member(club, first, last);
     auto opt = [](const std::string& v) { return v.empty() ? SqlValue() : SqlValue(v); };
