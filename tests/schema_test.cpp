@@ -8,6 +8,7 @@
 
 #include "app_db.hpp"
 #include "core/error.hpp"
+#include "migrations.hpp"
 #include "test_app.hpp"
 
 namespace talmora {
@@ -39,15 +40,20 @@ TEST(Startup, NewFolderGetsDatabaseInWalModeWithFullSchema) {
                 "fee_categories", "member_fees",      "fee_payments", "cashbook_entries",
                 "events",         "event_responses",  "attendance",   "messages",
                 "message_reads",  "message_comments", "polls",        "poll_options",
-                "poll_votes",     "documents",        "settings",     "schema_version"}));
+                "poll_votes",     "documents",        "settings",     "schema_version",
+                "sepa_files",     "sepa_file_items"}));
   EXPECT_EQ(names_of(db, "index"),
             (std::vector<std::string>{
                 "idx_members_club", "idx_members_status", "idx_members_name", "idx_fees_member",
                 "idx_fees_status", "idx_cashbook_club_year", "idx_events_club_date",
-                "idx_messages_club", "idx_members_id_club", "idx_fees_status_member"}));
+                "idx_messages_club", "idx_sepa_files_club", "idx_sepa_file_items_fee",
+                "idx_members_id_club", "idx_fees_status_member"}));
 
-  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM schema_version"), 1);
-  EXPECT_EQ(db.query_int("SELECT version FROM schema_version"), 1);
+  // Version 1 from the script, then one row per migration.
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM schema_version"),
+            1 + static_cast<int64_t>(migrations().size()));
+  EXPECT_EQ(db.query_int("SELECT MIN(version) FROM schema_version"), 1);
+  EXPECT_EQ(schema_version(db), latest_schema_version());
   auto applied = db.query_opt_text("SELECT applied_at FROM schema_version");
   ASSERT_TRUE(applied);
   EXPECT_TRUE(std::regex_match(*applied, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
@@ -112,7 +118,7 @@ TEST(Startup, SecondStartDoesNotRunTheScriptAgain) {
     app->db().exec("DROP TABLE settings");
   }
   auto app = open_app_db(tmp.path());
-  EXPECT_EQ(schema_version(app->db()), 1);
+  EXPECT_EQ(schema_version(app->db()), latest_schema_version());
   EXPECT_EQ(app->db().query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'settings'"), 0);
 }
 
@@ -161,7 +167,7 @@ TEST(Startup, FileWithoutVersionTableGetsMissingTablesAndKeepsItsRows) {
   }
   auto app = open_app_db(tmp.path());
   Db db = app->db();
-  EXPECT_EQ(schema_version(db), 1);
+  EXPECT_EQ(schema_version(db), latest_schema_version());
   EXPECT_EQ(db.query_opt_text("SELECT name FROM clubs"), "Alt");
   // The old table stays as it was (no club_type column).
   EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM pragma_table_info('clubs')"), 2);
