@@ -15,6 +15,7 @@
 #include "commands/fee_runs.hpp"
 #include "commands/fees.hpp"
 #include "commands/groups.hpp"
+#include "commands/mandates.hpp"
 #include "commands/member_erasure.hpp"
 #include "commands/member_files.hpp"
 #include "commands/member_queries.hpp"
@@ -24,6 +25,7 @@
 #include "commands/reports.hpp"
 #include "commands/seed.hpp"
 #include "commands/sepa.hpp"
+#include "commands/sepa_register.hpp"
 #include "commands/settings.hpp"
 #include "commands/system.hpp"
 #include "core/error.hpp"
@@ -50,6 +52,7 @@ std::vector<Command> build_table() {
       sepa_commands(),           report_commands(),
       seed_commands(),           system_commands(),
       bank_commands(),           donation_receipt_commands(),
+      sepa_register_commands(),  mandate_commands(),
   };
   for (auto area : areas) all.insert(all.end(), area.begin(), area.end());
   return all;

@@ -7,7 +7,7 @@ namespace talmora {
 namespace {
 
 // Append new entries at the end; see the header for the rules.
-constexpr std::array<Migration, 4> kMigrations{{
+constexpr std::array<Migration, 5> kMigrations{{
     {2, "gelöschte Mitglieder: Zeitpunkt der Löschung und Wiedererkennung beim Import",
      // erased_at marks a member whose personal data was erased (names and texts stay readable
      // as placeholders). erased_people keeps, for erased members only, a salted SHA-256 of the
@@ -47,7 +47,7 @@ constexpr std::array<Migration, 4> kMigrations{{
      "CREATE INDEX idx_fees_member_category_period ON member_fees(member_id, fee_category_id, "
      "period_start);\n"
      "CREATE INDEX idx_fee_payments_fee ON fee_payments(member_fee_id);\n"},
-constexpr std::array<Migration, 4> kMigrations{{
+constexpr std::array<Migration, 5> kMigrations{{
     {4, "register of issued donation receipts; cash-book entries linked to a member",
      // One row per issued receipt. The donor's name and address are copied at issue, as printed:
      // the register must show what the tax office saw even after the member record changed or
@@ -89,12 +89,41 @@ CREATE TABLE donation_receipt_counters (
 ALTER TABLE cashbook_entries ADD COLUMN member_id TEXT REFERENCES club_members(id) ON DELETE SET NULL;
 CREATE INDEX idx_cashbook_member ON cashbook_entries(member_id);
 )sql"},
-constexpr std::array<Migration, 4> kMigrations{{
+constexpr std::array<Migration, 5> kMigrations{{
     {5, "Einstellungen des Programms (nicht eines Vereins): gewählter Verein, Farbschema",
      "CREATE TABLE IF NOT EXISTS app_preferences (\n"
      "    key TEXT PRIMARY KEY NOT NULL,\n"
      "    value TEXT NOT NULL\n"
      ");"},
+constexpr std::array<Migration, 5> kMigrations{{
+    {6, "Verzeichnis der geschriebenen SEPA-Lastschriftdateien und ihrer Beiträge",
+     R"SQL(
+-- One row per direct-debit file written. file_name is the path the file was written to;
+-- cancelled_at is set when the user cancels a file that never reached the bank, which frees its
+-- fee items for another file. Amounts in cents.
+CREATE TABLE sepa_files (
+    id TEXT PRIMARY KEY,
+    club_id TEXT NOT NULL REFERENCES clubs(id) ON DELETE CASCADE,
+    message_id TEXT NOT NULL,
+    created_at TEXT NOT NULL,
+    collection_date TEXT NOT NULL,
+    file_name TEXT NOT NULL,
+    transaction_count INTEGER NOT NULL,
+    total_amount INTEGER NOT NULL,
+    creditor_iban TEXT NOT NULL,
+    cancelled_at TEXT
+);
+CREATE INDEX idx_sepa_files_club ON sepa_files(club_id, created_at);
+-- The fee items a file collects, one row each, with the amount written for it.
+CREATE TABLE sepa_file_items (
+    id TEXT PRIMARY KEY,
+    sepa_file_id TEXT NOT NULL REFERENCES sepa_files(id) ON DELETE CASCADE,
+    member_fee_id TEXT NOT NULL REFERENCES member_fees(id) ON DELETE CASCADE,
+    amount INTEGER NOT NULL,
+    UNIQUE (sepa_file_id, member_fee_id)
+);
+CREATE INDEX idx_sepa_file_items_fee ON sepa_file_items(member_fee_id);
+)SQL"},
 }};
 
 }  // namespace

@@ -112,5 +112,33 @@ TEST(Migrations, DatabaseFromANewerProgramIsRefusedAtStartAndLeftAsItIs) {
             static_cast<int64_t>(migrations().size()) + 2);
 }
 
+// A backup written by a newer program is refused with both versions named; the live data stays.
+TEST_F(MigrationsRestore, BackupFromANewerProgramIsRefusedAndNothingIsReplaced) {
+  const std::string club = make_club("Lebender Verein");
+  const fs::path backup = dir.path() / "neuer.db";
+  call("create_backup", {{"path", backup.string()}});
+  const int newer = latest_schema_version() + 1;
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(backup.c_str(), &raw), SQLITE_OK);
+    Db copy(raw);
+    copy.execute("INSERT INTO schema_version (version) VALUES (?1)", {int64_t{newer}});
+    copy.execute("UPDATE clubs SET name = 'Aus der Zukunft'");
+    sqlite3_close(raw);
+  }
+  db().execute(
+      "INSERT INTO sepa_files (id, club_id, message_id, created_at, collection_date, "
+      "file_name, transaction_count, total_amount, creditor_iban) VALUES ('f', ?1, 'm', "
+      "'2026-03-14T09:00:00+00:00', '2026-03-27', 'x.xml', 1, 100, 'DE02')",
+      {club});
+  EXPECT_EQ(call_error("restore_backup", {{"backupPath", backup.string()}}),
+            "Die Sicherung stammt aus einer neueren Talmora-Version (Schema-Version " +
+                std::to_string(newer) + "); dieses Programm kennt Schema-Version " +
+                std::to_string(latest_schema_version()) + ". Es wurde nichts ersetzt.");
+  EXPECT_EQ(db().query_opt_text("SELECT name FROM clubs WHERE id = ?1", {club}), "Lebender Verein");
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sepa_files"), 1);
+  EXPECT_EQ(schema_version(db()), latest_schema_version());
+}
+
 }  // namespace
 }  // namespace talmora

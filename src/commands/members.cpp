@@ -1,6 +1,8 @@
 #include "commands/members.hpp"
 
+#include "commands/mandates.hpp"
 #include "commands/member_record.hpp"
+#include "core/business_days.hpp"
 #include "core/partial_update.hpp"
 
 namespace talmora {
@@ -18,11 +20,15 @@ Json create_member(AppDb& app, const Args& args) {
   std::string id = new_uuid();
   std::string now = app.timestamp();
   Db db = app.db();
+  auto mandate_ref = m.opt_str("sepa_mandate_ref");
+  auto mandate_date = m.opt_str("sepa_mandate_date");
+  check_mandate(db, m.str("club_id"), id, mandate_ref, mandate_date, iso_date(app.today_local()));
   db.execute(
       "INSERT INTO club_members (id, club_id, member_number, first_name, last_name, email, phone, "
       "date_of_birth, gender, address_street, address_zip, address_city, join_date, status, role, "
-      "iban, bic, notes, custom_fields, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
-      "?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)",
+      "iban, bic, notes, custom_fields, created_at, updated_at, sepa_mandate_ref, "
+      "sepa_mandate_date) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+      "?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)",
       {id,
        m.str("club_id"),
        sql_opt(m.opt_str("member_number")),
@@ -43,7 +49,9 @@ Json create_member(AppDb& app, const Args& args) {
        sql_opt(m.opt_str("notes")),
        sql_opt(m.opt_str("custom_fields")),
        now,
-       now});
+       now,
+       sql_opt(mandate_ref),
+       sql_opt(mandate_date)});
   return read_member(db, id);
 }
 
@@ -54,10 +62,35 @@ Json get_member(AppDb& app, const Args& args) {
 Json update_member(AppDb& app, const Args& args) {
   std::string id = args.str("id");
   Record data = args.record("data");
+  if (data.has("sepa_mandate_ref") || data.has("sepa_mandate_date")) {
+    Db db = app.db();
+    auto club = db.query_opt_text("SELECT club_id FROM club_members WHERE id = ?1", {id});
+    if (club) {
+      check_mandate(db, *club, id, data.opt_str("sepa_mandate_ref"),
+                    data.opt_str("sepa_mandate_date"), iso_date(app.today_local()));
+    }
+  }
   PartialUpdate update(data);
-  update.text({"member_number", "first_name", "last_name", "email", "phone", "date_of_birth",
-               "gender", "address_street", "address_zip", "address_city", "join_date", "exit_date",
-               "status", "role", "iban", "bic", "notes", "custom_fields"});
+  update.text({"member_number",
+               "first_name",
+               "last_name",
+               "email",
+               "phone",
+               "date_of_birth",
+               "gender",
+               "address_street",
+               "address_zip",
+               "address_city",
+               "join_date",
+               "exit_date",
+               "status",
+               "role",
+               "iban",
+               "bic",
+               "notes",
+               "custom_fields",
+               "sepa_mandate_ref",
+               "sepa_mandate_date"});
   update.run(app.db(), "club_members", id, app.timestamp());
   return read_member(app.db(), id);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/iban.hpp"
 #include "core/transaction.hpp"
 
 namespace talmora {
@@ -16,6 +17,15 @@ constexpr const char* kClubName = "TSV Musterstadt 1920 e.V.";
 // The settings key that marks a club as the sample.
 constexpr std::string_view kSampleMarker = "sample_club";
 constexpr const char* kMemberDomain = "example.com";
+
+// A German IBAN with correct check digits (bank code 37040044, account 0532NNNN00 for member
+// NNNN), so that the sample club can make a SEPA file; every member signed a mandate
+// ("MANDAT-" + member number) on the day they joined.
+std::string sample_iban(int pos) {
+  char account[16];
+  std::snprintf(account, sizeof account, "0532%04d00", pos);
+  return iban_with_check_digits("DE", std::string("37040044") + account);
+}
 
 struct SampleMember {
   const char* first_name;
@@ -183,9 +193,9 @@ Json seed_test_data(AppDb& app, const Args&) {
       Stmt insert = db.prepare(
           "INSERT INTO club_members (id, club_id, member_number, first_name, last_name, email, "
           "phone, date_of_birth, gender, join_date, exit_date, status, role, iban, "
-          "address_street, address_zip, address_city) "
+          "address_street, address_zip, address_city, sepa_mandate_ref, sepa_mandate_date) "
           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-          "'Musterweg ' || ?15, '12345', 'Musterstadt')");
+          "'Musterweg ' || ?15, '12345', 'Musterstadt', 'MANDAT-' || ?3, ?10)");
       for (int pos = 1; pos <= static_cast<int>(kMembers.size()); ++pos) {
         const SampleMember& m = kMembers[pos - 1];
         const std::string status = status_of(pos);
@@ -197,7 +207,7 @@ Json seed_test_data(AppDb& app, const Args&) {
             phone_of(pos), m.date_of_birth, std::string(pos % 2 == 1 ? "male" : "female"),
             std::string(exited ? "2018-03-01" : "2020-01-15"),
             exited ? SqlValue(std::string("2023-06-30")) : SqlValue(), status, role_of(pos),
-            "DE89370400440532" + zero_padded(pos, 6) + "00", std::to_string(pos)});
+            sample_iban(pos), std::to_string(pos)});
         insert.run();
         insert.reset();
         member_ids.push_back(std::move(id));

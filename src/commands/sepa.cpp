@@ -9,10 +9,22 @@
 //   naming the field when they cannot validate; an empty creditor BIC becomes "NOTPROVIDED".
 //   The creditor identifier is written as given but must hold 1 to 35 characters.
 // - Items with a zero or negative amount are passed over (the bank only collects positive sums).
-// - Names and the remittance text are cut to the schema's 140 characters. A member's mandate
-//   reference longer than 35 characters or a mandate date that is no calendar date cannot be cut
-//   or guessed without making the debit invalid, so such items are passed over too.
-// - The collection date must be a calendar date; the club name must not be empty.
+// - Names and the remittance text are cut to the schema's 140 characters.
+// - A debit needs the member's real mandate (commands/mandates): a member without reference or
+//   signature date is passed over with "Kein SEPA-Mandat hinterlegt"; no mandate is ever made up.
+//   A reference that breaks the SEPA rules or a date that is no calendar date or lies in the
+//   future is passed over too.
+// - The collection date must be a TARGET2 business day at least one business day ahead
+//   (core/business_days); the club name must not be empty.
+// - Every fee id must be an item of a member of the requesting club, else nothing is written; an
+//   id listed more than once is collected once.
+// - An item already in a registered file (not cancelled) is collected again only when the request
+//   says `allow_repeat`: two files with the same item debit the member twice. The refusal names
+//   the earlier file.
+// Register: the file is written first (SafeFile: temporary file, then rename), then one
+// transaction records it in sepa_files with its items in sepa_file_items. Should that fail, the
+// file is removed again and the user told, so a file on disk is always in the register (a process
+// killed between the two steps leaves the file without its row; never a row without its file).
 // Every selected item that is passed over is named in the result's `passed_over` list with the
 // member's name and the reason in German, so the treasurer can mend the member before the bank
 // date; when nothing is left to collect, the error text names them too.
@@ -21,11 +33,17 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
+#include "commands/mandates.hpp"
+#include "commands/sepa_register.hpp"
+#include "core/business_days.hpp"
 #include "core/error.hpp"
 #include "core/iban.hpp"
+#include "core/ids.hpp"
 #include "core/money.hpp"
+#include "core/transaction.hpp"
 #include "core/utf8.hpp"
 #include "services/file_io.hpp"
 #include "services/sepa/pain008.hpp"
@@ -50,11 +68,57 @@ std::string utc_text(std::chrono::system_clock::time_point t, const char* format
   return buf;
 }
 
+// The ids in their first order, each once: an id selected twice must not debit twice.
+std::vector<std::string> unique_in_order(std::vector<std::string> ids) {
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  for (auto& id : ids) {
+    if (seen.insert(id).second) out.push_back(std::move(id));
+  }
+  return out;
+}
+
+// The newest file not cancelled that holds the fee item ?1: created_at, file_name.
+constexpr std::string_view kRegisteredFileQuery =
+    "SELECT f.created_at, f.file_name FROM sepa_file_items i JOIN sepa_files f "
+    "ON f.id = i.sepa_file_id WHERE i.member_fee_id = ?1 AND f.cancelled_at IS NULL "
+    "ORDER BY f.created_at DESC LIMIT 1";
+
+std::string registered_file_text(const Stmt& row) {
+  std::string name = std::filesystem::path(row.text(1)).filename().string();
+  return "vom " + german_date(row.text(0).substr(0, 10)) + " (" + name + ")";
+}
+
+std::string repeat_refusal(const std::vector<std::pair<std::string, std::string>>& repeats) {
+  std::string text = repeats.size() == 1
+                         ? "1 ausgewählter Beitrag steht bereits in einer Lastschriftdatei: "
+                         : std::to_string(repeats.size()) +
+                               " ausgewählte Beiträge stehen bereits in einer Lastschriftdatei: ";
+  std::string sep;
+  for (const auto& [who, file] : repeats) {
+    text += sep + who + " in der Datei " + file;
+    sep = "; ";
+  }
+  return text +
+         ". Ein zweiter Einzug würde die Mitglieder doppelt belasten. Wurde die Datei nicht bei "
+         "der Bank eingereicht, stornieren Sie sie zuerst; sonst wählen Sie die erneute Aufnahme "
+         "ausdrücklich.";
+}
+
+// Writes the document whole or not at all; returns the path written (links resolved).
+std::filesystem::path write_sepa_file(const std::string& path, const std::string& doc) {
+  SafeFile out(path, "Datei konnte nicht geschrieben werden: ");
+  out.write(doc);
+  out.commit();
+  return out.final_path();
+}
+
 // Columns of the selection query.
-enum Col { kFeeId, kAmount, kFirst, kLast, kIban, kBic, kMandateRef, kMandateDate, kStatus };
+enum Col { kFeeId, kAmount, kFirst, kLast, kIban, kBic, kMandateRef, kMandateDate, kStatus, kClub };
 
 // The transaction for one selected item, or nullopt with the reason (German) in `reason`.
-std::optional<Transaction> build_transaction(const Stmt& row, std::string& reason) {
+std::optional<Transaction> build_transaction(const Stmt& row, const std::string& today,
+                                             std::string& reason) {
   std::string fee_id = row.text(kFeeId);
   if (row.text(kStatus) != "open") {
     reason = "Beitrag ist nicht mehr offen";
@@ -85,14 +149,25 @@ std::optional<Transaction> build_transaction(const Stmt& row, std::string& reaso
 
   std::string short_id = first_chars(fee_id, 8);
   std::string mandate_id = row.opt_text(kMandateRef).value_or("");
-  if (mandate_id.empty()) mandate_id = "MAND-" + short_id;  // an empty reference is no reference
+  std::string mandate_date = row.opt_text(kMandateDate).value_or("");
+  if (mandate_id.empty() || mandate_date.empty()) {
+    reason = "Kein SEPA-Mandat hinterlegt";
+    return std::nullopt;
+  }
   if (char_count(mandate_id) > kMaxId) {
     reason = "Mandatsreferenz ist länger als 35 Zeichen";
     return std::nullopt;
   }
-  std::string mandate_date = row.opt_text(kMandateDate).value_or("2020-01-01");
+  if (!valid_mandate_ref(mandate_id)) {
+    reason = "Mandatsreferenz enthält Zeichen außerhalb des SEPA-Zeichensatzes";
+    return std::nullopt;
+  }
   if (!valid_iso_date(mandate_date)) {
     reason = "Datum des Mandats ist kein gültiges Datum";
+    return std::nullopt;
+  }
+  if (mandate_date > today) {
+    reason = "Datum des Mandats liegt in der Zukunft";
     return std::nullopt;
   }
 
@@ -114,8 +189,10 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
   std::string creditor_bic_in = req.str("creditor_bic");
   std::string creditor_id_in = req.str("creditor_id");
   std::string collection_date = req.str("collection_date");
-  std::vector<std::string> fee_ids = req.str_list("fee_ids");
+  std::vector<std::string> fee_ids = unique_in_order(req.str_list("fee_ids"));
   std::string output_path = req.str("output_path");
+  bool allow_repeat = req.opt_bool("allow_repeat").value_or(false);
+  std::string today = iso_date(app.today_local());
 
   Db db = app.db();
   std::string club_name;
@@ -150,6 +227,9 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
     throw CommandError("Das Einzugsdatum ist ungültig: \"" + collection_date +
                        "\" (erwartet JJJJ-MM-TT)");
   }
+  if (auto why = collection_date_problem(collection_date, app.today_local())) {
+    throw CommandError(*why);
+  }
   std::string club_nm = cut_chars(club_name, kMaxName);
   if (xml_escape(club_nm).empty()) {
     throw CommandError("Der Verein hat keinen Namen; bitte in den Einstellungen eintragen.");
@@ -167,13 +247,17 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
   };
   Stmt query = db.prepare(
       "SELECT mf.id, mf.amount, cm.first_name, cm.last_name, cm.iban, cm.bic, "
-      "cm.sepa_mandate_ref, cm.sepa_mandate_date, mf.status\n"
+      "cm.sepa_mandate_ref, cm.sepa_mandate_date, mf.status, cm.club_id\n"
       "             FROM member_fees mf\n"
       "             JOIN club_members cm ON mf.member_id = cm.id\n"
       "             WHERE mf.id = ?1");
   // One read transaction for the whole selection: SQLite takes its lock and looks at the file
   // once instead of once per item (most of the command's time on a large file). dispatch() ends
   // it should anything below throw.
+  Stmt registered = db.prepare(kRegisteredFileQuery);
+  std::vector<std::string> foreign;
+  std::vector<std::string> collected;                        // fee ids of txs, same order
+  std::vector<std::pair<std::string, std::string>> repeats;  // member name, earlier file
   db.exec("BEGIN");
   for (const auto& fee_id : fee_ids) {
     std::string member_name;
@@ -184,10 +268,20 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
         pass_over(fee_id, "", "Beitrag nicht gefunden");
         continue;
       }
+      if (query.text(kClub) != club_id) {
+        foreign.push_back(fee_id);
+        continue;
+      }
       member_name = query.text(kFirst) + " " + query.text(kLast);
       std::string reason;
-      if (auto t = build_transaction(query, reason)) {
+      if (auto t = build_transaction(query, today, reason)) {
+        registered.reset();
+        registered.bind(1, fee_id);
+        if (registered.step()) {
+          repeats.emplace_back(member_name, registered_file_text(registered));
+        }
         txs.push_back(std::move(*t));
+        collected.push_back(fee_id);
       } else {
         pass_over(fee_id, member_name, reason);
       }
@@ -196,7 +290,15 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
     }
   }
   query.reset();
+  registered.reset();
   if (db.in_transaction()) db.exec("COMMIT");
+  if (!foreign.empty()) {
+    throw CommandError(
+        "Die Auswahl enthält " + std::to_string(foreign.size()) +
+        " Beitrag/Beiträge, die nicht zu Mitgliedern dieses Vereins gehören. Es wurde keine "
+        "Lastschriftdatei geschrieben.");
+  }
+  if (!repeats.empty() && !allow_repeat) throw CommandError(repeat_refusal(repeats));
   if (txs.empty()) {
     std::string text = "Keine gültigen Transaktionen gefunden. Mitglieder benötigen eine IBAN.";
     std::string sep = " Übergangen: ";
@@ -210,7 +312,11 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
   }
 
   int64_t total = 0;
-  for (const auto& t : txs) total = checked_add(total, t.amount);
+  std::vector<int64_t> amounts;
+  for (const auto& t : txs) {
+    total = checked_add(total, t.amount);
+    amounts.push_back(t.amount);
+  }
   size_t tx_count = txs.size();
   std::string doc = pain008_document({.message_id = message_id,
                                       .created = utc_text(app.now(), "%Y-%m-%dT%H:%M:%S"),
@@ -222,13 +328,34 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
                                       .transactions = std::move(txs),
                                       .control_sum = total});
 
-  write_file_bytes(output_path, doc, "Datei konnte nicht geschrieben werden: ");
+  std::filesystem::path written = write_sepa_file(output_path, doc);
+  std::string file_id;
+  try {
+    file_id = register_sepa_file(db,
+                                 {.club_id = club_id,
+                                  .message_id = message_id,
+                                  .created_at = app.timestamp(),
+                                  .collection_date = collection_date,
+                                  .file_name = output_path,
+                                  .transaction_count = static_cast<int64_t>(tx_count),
+                                  .total_amount = total,
+                                  .creditor_iban = creditor_iban},
+                                 collected, amounts);
+  } catch (const std::exception& e) {
+    std::error_code ec;
+    std::filesystem::remove(written, ec);
+    throw CommandError(
+        "Die Lastschriftdatei konnte nicht im Verzeichnis der SEPA-Dateien vermerkt werden und "
+        "wurde deshalb wieder gelöscht. Bitte erneut versuchen. (" +
+        std::string(e.what()) + ")");
+  }
 
   Json result = Json::object();
   result["file_path"] = output_path;
   result["transaction_count"] = static_cast<uint64_t>(tx_count);
   result["total_amount"] = total;
   result["passed_over"] = std::move(passed_over);
+  result["sepa_file_id"] = file_id;
   return result;
 }
 

@@ -51,14 +51,10 @@ const AccountNumberCheck& directory() {
 }  // namespace
 
 std::optional<BankInfo> german_bank_for_iban(std::string_view iban) {
-  std::string compact;
-  for (char c : iban) {
-    if (c == ' ' || c == '\t') continue;
-    compact += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  std::string compact = normalize_iban(iban);
   // A German IBAN is DE, two check digits, the bank code (8 digits) and the account (10 digits).
   if (compact.size() != 22 || compact.compare(0, 2, "DE") != 0) return std::nullopt;
-  if (!iban_check_digits_ok(compact)) return std::nullopt;
+  if (check_iban(compact) != IbanCheck::kOk) return std::nullopt;
   std::string code = compact.substr(4, 8);
 
   const AccountNumberCheck& dir = directory();

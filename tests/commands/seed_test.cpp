@@ -76,49 +76,49 @@ TEST_F(SeedTest, MembersFollowTheirPosition) {
   const Expected cases[] = {
       {1,
        {"0001", "male", "0171/1234567", "member", "active", "2020-01-15", "NULL",
-        "DE8937040044053200000100", "Musterweg 1", "12345", "Musterstadt"}},
+        "DE62370400440532000100", "Musterweg 1", "12345", "Musterstadt"}},
       {2,
        {"0002", "female", "0172/2345678", "board", "active", "2020-01-15", "NULL",
-        "DE8937040044053200000200", "Musterweg 2", "12345", "Musterstadt"}},
+        "DE78370400440532000200", "Musterweg 2", "12345", "Musterstadt"}},
       {3,
        {"0003", "male", "0173/3456789", "treasurer", "active", "2020-01-15", "NULL",
-        "DE8937040044053200000300", "Musterweg 3", "12345", "Musterstadt"}},
+        "DE94370400440532000300", "Musterweg 3", "12345", "Musterstadt"}},
       {4,
        {"0004", "female", "0174/4567890", "admin", "active", "2020-01-15", "NULL",
-        "DE8937040044053200000400", "Musterweg 4", "12345", "Musterstadt"}},
+        "DE13370400440532000400", "Musterweg 4", "12345", "Musterstadt"}},
       {9,
        {"0009", "male", "0179/9012345", "member", "active", "2020-01-15", "NULL",
-        "DE8937040044053200000900", "Musterweg 9", "12345", "Musterstadt"}},
+        "DE93370400440532000900", "Musterweg 9", "12345", "Musterstadt"}},
       {10,
        {"0010", "female", "0151/0123456", "member", "active", "2020-01-15", "NULL",
-        "DE8937040044053200001000", "Musterweg 10", "12345", "Musterstadt"}},
+        "DE12370400440532001000", "Musterweg 10", "12345", "Musterstadt"}},
       {16,
        {"0016", "female", "0157/6789012", "honorary", "active", "2020-01-15", "NULL",
-        "DE8937040044053200001600", "Musterweg 16", "12345", "Musterstadt"}},
+        "DE11370400440532001600", "Musterweg 16", "12345", "Musterstadt"}},
       {21,
        {"0021", "male", "0162/1234567", "member", "inactive", "2020-01-15", "NULL",
-        "DE8937040044053200002100", "Musterweg 21", "12345", "Musterstadt"}},
+        "DE91370400440532002100", "Musterweg 21", "12345", "Musterstadt"}},
       {23,
        {"0023", "male", "0164/3456789", "member", "inactive", "2020-01-15", "NULL",
-        "DE8937040044053200002300", "Musterweg 23", "12345", "Musterstadt"}},
+        "DE26370400440532002300", "Musterweg 23", "12345", "Musterstadt"}},
       {24,
        {"0024", "female", "0165/4567890", "member", "exited", "2018-03-01", "2023-06-30",
-        "DE8937040044053200002400", "Musterweg 24", "12345", "Musterstadt"}},
+        "DE42370400440532002400", "Musterweg 24", "12345", "Musterstadt"}},
       {25,
        {"0025", "male", "0166/5678901", "member", "exited", "2018-03-01", "2023-06-30",
-        "DE8937040044053200002500", "Musterweg 25", "12345", "Musterstadt"}},
+        "DE58370400440532002500", "Musterweg 25", "12345", "Musterstadt"}},
       {26,
        {"0026", "female", "0167/6789012", "member", "active", "2020-01-15", "NULL",
-        "DE8937040044053200002600", "Musterweg 26", "12345", "Musterstadt"}},
+        "DE74370400440532002600", "Musterweg 26", "12345", "Musterstadt"}},
       {30,
        {"0030", "female", "0171/0123456", "member", "active", "2020-01-15", "NULL",
-        "DE8937040044053200003000", "Musterweg 30", "12345", "Musterstadt"}},
+        "DE41370400440532003000", "Musterweg 30", "12345", "Musterstadt"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position);
     const auto& m = members[c.position - 1];
     EXPECT_EQ(std::vector<std::string>(m.begin(), m.begin() + 11), c.fields);
-    EXPECT_EQ(m[7].size(), 24u);
+    EXPECT_EQ(m[7].size(), 22u);  // a German IBAN whose check digits hold (see the values above)
   }
 
   // Names, addresses and birthdays: plausible for every member, oldest 16 and youngest 10.

@@ -42,10 +42,18 @@ class SepaTest : public testing::AppTest {
         {club});
   }
 
-  // A member with the given bank details; "" leaves a field NULL.
+  // A member with the given bank details; "" leaves a field NULL. Unless given, the member has
+  // signed the mandate "MANDAT-" + first name on 2024-01-02.
   std::string member(const std::string& first, const std::string& last, const std::string& iban,
-                     const std::string& bic = "", const std::string& mandate_ref = "",
-                     const std::string& mandate_date = "") {
+                     const std::string& bic = "", std::string mandate_ref = "auto",
+                     std::string mandate_date = "auto") {
+    if (mandate_ref == "auto") {
+      mandate_ref = "MANDAT-";  // the first name's ASCII letters: umlauts are outside the SEPA set
+      for (char c : first) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) mandate_ref += c;
+      }
+    }
+    if (mandate_date == "auto") mandate_date = "2024-01-02";
     std::string id = make_member(club, first, last);
     auto opt = [](const std::string& v) { return v.empty() ? SqlValue() : SqlValue(v); };
     db().execute(
@@ -70,7 +78,7 @@ class SepaTest : public testing::AppTest {
               {"creditor_iban", "DE02 1203 0000 0000 2020 51"},
               {"creditor_bic", "BYLADEM1001"},
               {"creditor_id", "DE98ZZZ09999999999"},
-              {"collection_date", "2026-03-28"},
+              {"collection_date", "2026-03-27"},
               {"fee_ids", fee_ids},
               {"output_path", (dir.path() / file).string()}}}};
   }
@@ -116,22 +124,27 @@ TEST_F(SepaTest, OnlyOpenItemsOfMembersWithIbanBecomeTransactions) {
             "open");
 }
 
-TEST_F(SepaTest, AmountsMandateDefaultsAndEscaping) {
+TEST_F(SepaTest, AmountsMandatesAndEscaping) {
   std::string anna = member("Anna", "O'Neil <Adler>", "de89 3704 0044 0532 0130 00");
   std::string bert = member("Bert", "Brandt", "DE89370400440532013000", "cobadeff xxx",
                             "M-2019-007", "2019-05-02");
+  std::string carl = member("Carl", "Ohnemandat", "DE89370400440532013000", "", "", "");
   fee("12345678-aaaa", anna, 12000);
   fee("87654321-bbbb", bert, 6050);
+  fee("11111111-cccc", carl, 5000);
   Json r;
-  std::string xml = export_valid(request({"12345678-aaaa", "87654321-bbbb"}), &r);
+  std::string xml = export_valid(request({"12345678-aaaa", "87654321-bbbb", "11111111-cccc"}), &r);
   EXPECT_EQ(r["total_amount"], 18050);
-  EXPECT_EQ(r["passed_over"], Json::array());
+  // A member without a mandate is never debited under a made-up one.
+  EXPECT_EQ(r["passed_over"], Json::parse(R"([{"fee_id": "11111111-cccc",
+    "member_name": "Carl Ohnemandat", "reason": "Kein SEPA-Mandat hinterlegt"}])"));
+  EXPECT_EQ(xml.find("MAND-"), std::string::npos);
+  EXPECT_EQ(xml.find("2020-01-01"), std::string::npos);
   EXPECT_EQ(occurrences(xml, "<CtrlSum>180.50</CtrlSum>"), 2u);
   EXPECT_NE(xml.find("<InstdAmt Ccy=\"EUR\">120.00</InstdAmt>"), std::string::npos);
   EXPECT_NE(xml.find("<InstdAmt Ccy=\"EUR\">60.50</InstdAmt>"), std::string::npos);
-  // No mandate stored: reference from the item id, fixed signature date.
-  EXPECT_NE(xml.find("<MndtId>MAND-12345678</MndtId>"), std::string::npos);
-  EXPECT_NE(xml.find("<DtOfSgntr>2020-01-01</DtOfSgntr>"), std::string::npos);
+  EXPECT_NE(xml.find("<MndtId>MANDAT-Anna</MndtId>"), std::string::npos);
+  EXPECT_NE(xml.find("<DtOfSgntr>2024-01-02</DtOfSgntr>"), std::string::npos);
   EXPECT_NE(xml.find("<MndtId>M-2019-007</MndtId>"), std::string::npos);
   EXPECT_NE(xml.find("<DtOfSgntr>2019-05-02</DtOfSgntr>"), std::string::npos);
   // Debtor without BIC; BIC and IBAN as typed are cleaned.
@@ -159,7 +172,8 @@ TEST_F(SepaTest, DocumentMatchesGoldenFileByteForByte) {
                {club});
   std::string anna = member("Anna", "Müller", "DE89370400440532013000", "COBADEFFXXX",
                             "MANDAT-0001", "2021-02-03");
-  std::string bert = member("Bert", "Schäfer", "DE02120300000000202051");
+  std::string bert =
+      member("Bert", "Schäfer", "DE02120300000000202051", "", "MANDAT-0002", "2022-04-05");
   fee("0f1e2d3c-1111-4111-8111-111111111111", anna, 12000);
   fee("9a8b7c6d-2222-4222-8222-222222222222", bert, 6050);
   std::string xml = export_valid(
@@ -196,6 +210,12 @@ TEST_F(SepaTest, CreditorDataThatCannotValidateIsRefused) {
        "Das Einzugsdatum ist ungültig: \"28.03.2026\" (erwartet JJJJ-MM-TT)"},
       {"collection_date", "2026-02-30",
        "Das Einzugsdatum ist ungültig: \"2026-02-30\" (erwartet JJJJ-MM-TT)"},
+      {"collection_date", "2026-03-28",
+       "Das Einzugsdatum 28.03.2026 ist kein TARGET2-Geschäftstag (Samstag). Nächster "
+       "Geschäftstag: 30.03.2026."},
+      {"collection_date", "2026-03-14",
+       "Das Einzugsdatum 14.03.2026 ist zu früh: Es muss mindestens einen TARGET2-Geschäftstag "
+       "nach heute liegen. Frühestmöglicher Termin: 16.03.2026."},
   };
   for (const auto& c : cases) {
     Json args = request({"f1"}, "refused.xml");
@@ -219,6 +239,7 @@ TEST_F(SepaTest, CreditorWithoutBicAndBicWithBlanks) {
             std::string::npos);
   args = request({"f1"}, "bic-leer.xml");
   args["request"]["creditor_bic"] = "byla dem1 001";
+  args["request"]["allow_repeat"] = true;  // the same item as the file above
   EXPECT_NE(export_valid(args).find("          <BIC>BYLADEM1001</BIC>\n"), std::string::npos);
 }
 
@@ -231,6 +252,12 @@ TEST_F(SepaTest, UnusableItemsArePassedOver) {
   std::string bad_bic = member("Bodo", "Bic", "DE89370400440532013000", "KEINE-BIC");
   std::string typo = member("Tina", "Tipp", "DE89 3704 0044 0532 0131 00");
   std::string blank = member("Bernd", "Blank", "   ");
+  std::string no_ref = member("Nina", "Ohne", "DE89370400440532013000", "", "", "2024-01-02");
+  std::string no_date = member("Olaf", "Ohne", "DE89370400440532013000", "", "M-7", "");
+  std::string empty_ref = member("Emil", "Leer", "DE89370400440532013000", "", "", "");
+  std::string future = member("Fritz", "Früh", "DE89370400440532013000", "", "M-8", "2026-03-15");
+  std::string umlaut = member("Ute", "Umlaut", "DE89370400440532013000", "", "MÜLLER-1");
+  std::string nbsp = member("Nora", "Nbsp", "DE89\u00a03704\u202f0044\u20090532\t0130\u00a000");
   fee("ok", good, 1000);
   fee("typo", typo, 1000);
   fee("blank", blank, 1000);
@@ -240,13 +267,23 @@ TEST_F(SepaTest, UnusableItemsArePassedOver) {
   fee("ref", long_ref, 1000);
   fee("date", bad_date, 1000);
   fee("bic", bad_bic, 2000);
+  fee("no_ref", no_ref, 1000);
+  fee("no_date", no_date, 1000);
+  fee("empty_ref", empty_ref, 1000);
+  fee("future", future, 1000);
+  fee("umlaut", umlaut, 1000);
+  fee("nbsp", nbsp, 500);
   Json r;
   std::string xml = export_valid(
-      request({"ok", "zero", "negative", "iban", "ref", "date", "bic", "typo", "blank", "ok"}), &r);
-  // "ok" twice gives two transactions; the unusable BIC becomes NOTPROVIDED.
+      request({"ok", "zero", "negative", "iban", "ref", "date", "bic", "typo", "blank", "ok",
+               "no_ref", "no_date", "empty_ref", "future", "umlaut", "nbsp", "ok"}),
+      &r);
+  // "ok" selected three times is collected once; the unusable BIC becomes NOTPROVIDED; an IBAN
+  // pasted with no-break and thin spaces is read like one typed with blanks.
   EXPECT_EQ(r["transaction_count"], 3);
-  EXPECT_EQ(r["total_amount"], 4000);
-  EXPECT_EQ(occurrences(xml, "<EndToEndId>TL-ok</EndToEndId>"), 2u);
+  EXPECT_EQ(r["total_amount"], 3500);
+  EXPECT_EQ(occurrences(xml, "<EndToEndId>TL-ok</EndToEndId>"), 1u);
+  EXPECT_EQ(occurrences(xml, "<EndToEndId>TL-nbsp</EndToEndId>"), 1u);
   EXPECT_EQ(xml.find("KEINE-BIC"), std::string::npos);
   EXPECT_EQ(occurrences(xml, "<Id>NOTPROVIDED</Id>"), 3u);
   EXPECT_EQ(xml.find("DE89370400440532013100"), std::string::npos);
@@ -261,7 +298,14 @@ TEST_F(SepaTest, UnusableItemsArePassedOver) {
      "reason": "Datum des Mandats ist kein gültiges Datum"},
     {"fee_id": "typo", "member_name": "Tina Tipp",
      "reason": "IBAN-Prüfziffer stimmt nicht (Tippfehler?)"},
-    {"fee_id": "blank", "member_name": "Bernd Blank", "reason": "Keine IBAN hinterlegt"}
+    {"fee_id": "blank", "member_name": "Bernd Blank", "reason": "Keine IBAN hinterlegt"},
+    {"fee_id": "no_ref", "member_name": "Nina Ohne", "reason": "Kein SEPA-Mandat hinterlegt"},
+    {"fee_id": "no_date", "member_name": "Olaf Ohne", "reason": "Kein SEPA-Mandat hinterlegt"},
+    {"fee_id": "empty_ref", "member_name": "Emil Leer", "reason": "Kein SEPA-Mandat hinterlegt"},
+    {"fee_id": "future", "member_name": "Fritz Früh",
+     "reason": "Datum des Mandats liegt in der Zukunft"},
+    {"fee_id": "umlaut", "member_name": "Ute Umlaut",
+     "reason": "Mandatsreferenz enthält Zeichen außerhalb des SEPA-Zeichensatzes"}
   ])json"));
 
   // With nothing left to collect, the refusal names who was passed over and why.
@@ -307,6 +351,169 @@ TEST_F(SepaTest, FailuresWriteNothing) {
   // An existing file is replaced.
   std::ofstream(dir.path() / "alt.xml") << "alt";
   EXPECT_EQ(export_valid(request({"f1"}, "alt.xml")).rfind("<?xml", 0), 0u);
+}
+
+// The register: every written file is recorded with its items; the same items are not collected
+// again without the deliberate choice, and a cancelled file frees them.
+TEST_F(SepaTest, WrittenFilesAreRegisteredAndNotRepeatedByAccident) {
+  std::string anna = member("Anna", "Adler", "DE89370400440532013000");
+  std::string bert = member("Bert", "Brandt", "DE02120300000000202051");
+  fee("f1", anna, 12000);
+  fee("f2", bert, 6050);
+  fee("f3", bert, 1000);
+  Json r;
+  export_valid(request({"f1", "f2"}, "erste.xml"), &r);
+  std::string file_id = r["sepa_file_id"].get<std::string>();
+  Json files = call("list_sepa_files", {{"clubId", club}});
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0]["id"], file_id);
+  EXPECT_EQ(files[0]["message_id"], "TL-" + club.substr(0, 8) + "-20260314092653");
+  EXPECT_EQ(files[0]["created_at"], "2026-03-14T09:26:53+00:00");
+  EXPECT_EQ(files[0]["collection_date"], "2026-03-27");
+  EXPECT_EQ(files[0]["file_name"], (dir.path() / "erste.xml").string());
+  EXPECT_EQ(files[0]["transaction_count"], 2);
+  EXPECT_EQ(files[0]["total_amount"], 18050);
+  EXPECT_EQ(files[0]["creditor_iban"], "DE02120300000000202051");
+  EXPECT_EQ(files[0]["cancelled_at"], nullptr);
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sepa_file_items WHERE sepa_file_id = ?1 AND "
+                           "member_fee_id IN ('f1', 'f2')",
+                           {file_id}),
+            2);
+
+  // The items stay open; the candidate list names the file that holds them.
+  Json candidates = call("list_sepa_candidates", {{"clubId", club}});
+  ASSERT_EQ(candidates.size(), 3u);
+  for (const auto& c : candidates) {
+    EXPECT_EQ(c["sepa_file_id"], c["id"] == "f3" ? Json(nullptr) : Json(file_id)) << c["id"];
+  }
+
+  // A second file with f2 is refused, naming the earlier file, and nothing is written.
+  set_now("2026-03-15T10:00:00Z");
+  EXPECT_EQ(call_error("generate_sepa_xml", request({"f3", "f2"}, "zweite.xml")),
+            "1 ausgewählter Beitrag steht bereits in einer Lastschriftdatei: Bert Brandt in der "
+            "Datei vom 14.03.2026 (erste.xml). Ein zweiter Einzug würde die Mitglieder "
+            "doppelt belasten. Wurde die Datei nicht bei der Bank eingereicht, stornieren Sie sie "
+            "zuerst; sonst wählen Sie die erneute Aufnahme ausdrücklich.");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "zweite.xml"));
+  EXPECT_EQ(call("list_sepa_files", {{"clubId", club}}).size(), 1u);
+
+  // With the deliberate choice the item goes into a second file.
+  Json again = request({"f3", "f2"}, "zweite.xml");
+  again["request"]["allow_repeat"] = true;
+  export_valid(again, &r);
+  EXPECT_EQ(r["transaction_count"], 2);
+  EXPECT_EQ(call("list_sepa_files", {{"clubId", club}}).size(), 2u);
+
+  // Paying an item keeps its register link.
+  call("record_payment", {{"feeId", "f1"}, {"amount", 12000}, {"method", "bank"}});
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sepa_file_items WHERE member_fee_id = 'f1'"), 1);
+
+  // Cancelling both files frees f2 and f3; a second cancellation is refused.
+  EXPECT_EQ(call("cancel_sepa_file", {{"clubId", club}, {"id", r["sepa_file_id"]}}), 2);
+  EXPECT_EQ(call_error("cancel_sepa_file", {{"clubId", club}, {"id", r["sepa_file_id"]}}),
+            "Diese Lastschriftdatei ist bereits storniert.");
+  EXPECT_EQ(call_error("cancel_sepa_file", {{"clubId", "anderer"}, {"id", file_id}}),
+            "Diese Lastschriftdatei ist nicht (mehr) verzeichnet.");
+  call("cancel_sepa_file", {{"clubId", club}, {"id", file_id}});
+  for (const auto& c : call("list_sepa_candidates", {{"clubId", club}})) {
+    EXPECT_EQ(c["sepa_file_id"], nullptr) << c["id"];
+  }
+  export_valid(request({"f2", "f3"}, "dritte.xml"), &r);
+  EXPECT_EQ(r["transaction_count"], 2);
+  files = call("list_sepa_files", {{"clubId", club}});
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0]["cancelled_at"], nullptr);
+  EXPECT_EQ(files[1]["cancelled_at"], "2026-03-15T10:00:00+00:00");
+}
+
+// When the register row cannot be written, the file just written is removed again: a file on
+// disk is always one the register knows.
+TEST_F(SepaTest, FileIsRemovedWhenTheRegisterFails) {
+  std::string anna = member("Anna", "Adler", "DE89370400440532013000");
+  fee("f1", anna, 12000);
+  db().exec(
+      "CREATE TEMP TRIGGER register_fails BEFORE INSERT ON sepa_file_items "
+      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  EXPECT_EQ(call_error("generate_sepa_xml", request({"f1"}, "weg.xml")),
+            "Die Lastschriftdatei konnte nicht im Verzeichnis der SEPA-Dateien vermerkt werden und "
+            "wurde deshalb wieder gelöscht. Bitte erneut versuchen. (database or disk is full)");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "weg.xml"));
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sepa_files"), 0);
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sepa_file_items"), 0);
+  // No temporary file is left beside it either.
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(e.path().filename().string().find("weg"), std::string::npos) << e.path();
+  }
+  db().exec("DROP TRIGGER register_fails");
+  export_valid(request({"f1"}, "weg.xml"));
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sepa_files"), 1);
+}
+
+// A fee item of another club's member is never collected by this club's file.
+TEST_F(SepaTest, ItemsOfAnotherClubAreRefused) {
+  std::string anna = member("Anna", "Adler", "DE89370400440532013000");
+  fee("own", anna, 12000);
+  std::string other_club = make_club("Anderer Verein");
+  std::string olga = make_member(other_club, "Olga", "Fremd");
+  db().execute(
+      "UPDATE club_members SET iban = 'DE02120300000000202051', sepa_mandate_ref = 'X-1', "
+      "sepa_mandate_date = '2024-01-01' WHERE id = ?1",
+      {olga});
+  fee("foreign", olga, 9900);
+  EXPECT_EQ(call_error("generate_sepa_xml", request({"own", "foreign"}, "fremd.xml")),
+            "Die Auswahl enthält 1 Beitrag/Beiträge, die nicht zu Mitgliedern dieses Vereins "
+            "gehören. Es wurde keine Lastschriftdatei geschrieben.");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "fremd.xml"));
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sepa_files"), 0);
+  // Nor are another club's items listed for this club.
+  Json candidates = call("list_sepa_candidates", {{"clubId", club}});
+  ASSERT_EQ(candidates.size(), 1u);
+  EXPECT_EQ(candidates[0]["id"], "own");
+}
+
+// The proposed collection date: the wanted one when valid, else the next valid one with the reason.
+TEST_F(SepaTest, ProposedCollectionDate) {
+  set_now("2026-04-02T09:00:00Z");  // Thursday before Easter
+  struct Case {
+    std::string wanted;
+    std::string date;
+    bool with_reason;
+  };
+  const Case cases[] = {
+      {"", "2026-04-07", true},            // Good Friday and Easter Monday are skipped
+      {"2026-04-02", "2026-04-07", true},  // today is too early
+      {"2026-04-03", "2026-04-07", true},  // Karfreitag, also too early
+      {"2026-04-07", "2026-04-07", false},
+      {"2026-04-25", "2026-04-27", true},  // Saturday
+      {"2026-05-01", "2026-05-04", true},  // 1 May, then the weekend
+      {"2026-04-30", "2026-04-30", false},
+  };
+  for (const auto& c : cases) {
+    Json r = call("propose_sepa_collection_date", {{"wanted", c.wanted}});
+    EXPECT_EQ(r["date"], c.date) << c.wanted;
+    EXPECT_EQ(r["reason"].is_string(), c.with_reason) << c.wanted;
+  }
+  EXPECT_EQ(call("propose_sepa_collection_date", {{"wanted", "2026-05-01"}})["reason"],
+            "Der 01.05.2026 ist kein TARGET2-Geschäftstag (1. Mai); vorgeschlagen wird der "
+            "nächste Geschäftstag.");
+}
+
+// The sample club has valid IBANs and mandates: every open fee becomes a transaction.
+TEST_F(SepaTest, SampleClubExportsEveryOpenFee) {
+  call("seed_test_data");
+  std::string sample =
+      *db().query_opt_text("SELECT id FROM clubs WHERE name = 'TSV Musterstadt 1920 e.V.'");
+  Json candidates = call("list_sepa_candidates", {{"clubId", sample}});
+  ASSERT_EQ(candidates.size(), 17u);
+  std::vector<std::string> ids;
+  for (const auto& c : candidates) ids.push_back(c["id"].get<std::string>());
+  club = sample;
+  Json r;
+  std::string xml = export_valid(request(ids, "beispiel.xml"), &r);
+  EXPECT_EQ(r["transaction_count"], 17);
+  EXPECT_EQ(r["total_amount"], 17 * 12000);
+  EXPECT_EQ(r["passed_over"], Json::array());
+  EXPECT_NE(xml.find("<MndtId>MANDAT-0002</MndtId>"), std::string::npos);
 }
 
 }  // namespace

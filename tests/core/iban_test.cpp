@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+
+#include "core/json.hpp"
+#include "test_app.hpp"
 
 namespace talmora {
 namespace {
@@ -50,6 +54,41 @@ TEST(IbanCheckDigits, MatchesTheMod97Rule) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(iban_check_digits_ok(c.iban), c.ok) << '"' << c.iban << '"';
+  }
+}
+
+// The cases the interface runs too (ui/src/lib/iban.test.ts): both sides read, check and write
+// an IBAN the same way, pasted no-break spaces included.
+TEST(IbanRule, SharedCasesWithTheInterface) {
+  std::ifstream in(testing::own_fixture("iban_cases.json"));
+  ASSERT_TRUE(in) << testing::own_fixture("iban_cases.json");
+  Json cases = Json::parse(in)["cases"];
+  ASSERT_GE(cases.size(), 20u);
+  for (const auto& c : cases) {
+    std::string input = c["input"].get<std::string>();
+    std::string expected = c["check"].get<std::string>();
+    IbanCheck got = check_iban(input);
+    std::string name = got == IbanCheck::kOk               ? "ok"
+                       : got == IbanCheck::kEmpty          ? "empty"
+                       : got == IbanCheck::kBadCheckDigits ? "check_digits"
+                                                           : "format";
+    EXPECT_EQ(name, expected) << '"' << input << '"';
+    EXPECT_EQ(normalize_iban(input), c["compact"].get<std::string>()) << '"' << input << '"';
+    EXPECT_EQ(format_iban(input), c["grouped"].get<std::string>()) << '"' << input << '"';
+  }
+}
+
+TEST(IbanRule, CheckDigitsAreComputedForAnAccount) {
+  EXPECT_EQ(iban_with_check_digits("DE", "370400440532013000"), "DE89370400440532013000");
+  EXPECT_EQ(iban_with_check_digits("DE", "120300000000202051"), "DE02120300000000202051");
+  EXPECT_EQ(iban_with_check_digits("NO", "86011117947"), "NO9386011117947");
+  // Every computed IBAN passes the check, the small check digits written with two places.
+  for (int account = 0; account < 300; ++account) {
+    std::string bban = "37040044" + std::string(10 - std::to_string(account).size(), '0') +
+                       std::to_string(account);
+    std::string iban = iban_with_check_digits("DE", bban);
+    EXPECT_EQ(iban.size(), 22u);
+    EXPECT_EQ(check_iban(iban), IbanCheck::kOk) << iban;
   }
 }
 

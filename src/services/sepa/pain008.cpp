@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/iban.hpp"
 #include "core/utf8.hpp"
 
 namespace talmora::sepa {
@@ -86,12 +87,7 @@ std::string amount_text(int64_t cents) {
 }
 
 std::string normalize_account(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-    out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return out;
+  return normalize_iban(text);
 }
 
 // The rules below are the schema's patterns, checked by hand: std::regex took most of the time

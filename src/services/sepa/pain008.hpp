@@ -49,7 +49,8 @@ std::string pain008_document(const DirectDebit& debit);
 std::string xml_escape(std::string_view text);
 // 12000 -> "120.00"
 std::string amount_text(int64_t cents);
-// Blanks removed and letters in upper case, as people type IBANs and BICs.
+// Blanks removed and letters in upper case, as people type IBANs and BICs: the IBAN reader's
+// rule (core/iban), every Unicode blank included.
 std::string normalize_account(std::string_view text);
 bool valid_iban(std::string_view iban);
 bool valid_bic(std::string_view bic);

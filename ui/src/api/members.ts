@@ -46,6 +46,9 @@ export interface CreateMemberDto {
   bic?: string;
   notes?: string;
   custom_fields?: string;
+  /** The SEPA mandate: reference (1–35 SEPA characters, unique in the club) and signature date. */
+  sepa_mandate_ref?: string;
+  sepa_mandate_date?: string;
 }
 
 export type UpdateMemberDto = Partial<Omit<CreateMemberDto, "club_id">> & { exit_date?: string };

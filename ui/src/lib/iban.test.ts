@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { compactIban, ibanHint, isValidIban } from "./iban";
+import { readFileSync } from "node:fs";
+import { checkIban, compactIban, formatIban, ibanHint, isValidIban, type IbanCheck } from "./iban";
 
 describe("isValidIban", () => {
   it.each<[string, boolean]>([
@@ -29,5 +30,22 @@ describe("ibanHint", () => {
   });
   it("compacts blanks and capitalises", () => {
     expect(compactIban(" de89 3704\u00a00044 ")).toBe("DE8937040044");
+  });
+});
+
+// The cases the program runs too (tests/core/iban_test.cpp): one rule on both sides.
+describe("shared IBAN cases", () => {
+  const file = new URL("../../../tests/fixtures/iban_cases.json", import.meta.url);
+  const { cases } = JSON.parse(readFileSync(file, "utf8")) as {
+    cases: Array<{ input: string; compact: string; grouped: string; check: IbanCheck }>;
+  };
+  it("holds enough cases to mean something", () => {
+    expect(cases.length).toBeGreaterThanOrEqual(20);
+  });
+  it.each(cases)("$input", (c) => {
+    expect(checkIban(c.input)).toBe(c.check);
+    expect(compactIban(c.input)).toBe(c.compact);
+    expect(formatIban(c.input)).toBe(c.grouped);
+    expect(isValidIban(c.input)).toBe(c.check === "ok");
   });
 });

@@ -13,6 +13,8 @@ import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { todayIso } from "../../lib/format";
 import { ibanHint } from "../../lib/iban";
+import { MandateFieldset } from "./MandateFieldset";
+import { mandateFieldsOf, mandateRecord } from "./mandateFields";
 import {
   GENDER_OPTIONS,
   NAMES_REQUIRED,
@@ -59,6 +61,7 @@ function MemberFormBody({ open, onOpenChange, clubId, member, create, update, on
   const [customValues, setCustomValues] = useState<Record<string, string>>(() =>
     member ? parseCustomValues(member.custom_fields) : {},
   );
+  const [mandate, setMandate] = useState(() => mandateFieldsOf(member));
   const [chosenState, setChosen] = useState<string[] | null>(null);
   const [invalid, setInvalid] = useState<string | null>(null);
 
@@ -78,7 +81,10 @@ function MemberFormBody({ open, onOpenChange, clubId, member, create, update, on
   });
 
   const saving = useAction(async () => {
-    const record = buildMemberRecord(clubId, fields, definitions, customValues);
+    const record = {
+      ...buildMemberRecord(clubId, fields, definitions, customValues),
+      ...mandateRecord(mandate, member ? mandateFieldsOf(member) : null),
+    };
     if (member) {
       const { club_id: _club, ...data } = record;
       void _club;
@@ -187,6 +193,7 @@ function MemberFormBody({ open, onOpenChange, clubId, member, create, update, on
           <Input placeholder="COBADEFFXXX" {...text("bic")} />
         </Field>
       </div>
+      <MandateFieldset value={mandate} onChange={setMandate} />
       <Field label="Notizen">
         <Textarea className="min-h-[80px]" {...text("notes")} />
       </Field>

@@ -36,6 +36,7 @@ import { AssignFeeCategoryButton } from "../finances/AssignFeeCategoryDialog";
 import { createMember, deleteMember, fetchMembers, updateMember, useMemberStore } from "../../store/memberStore";
 import { notify } from "../../store/notices";
 import { ErasureDialog } from "./ErasureDialog";
+import { MandateReferencesAction } from "./MandateReferencesDialog";
 import { ImportPreviewDialog } from "./ImportPreviewDialog";
 import { MemberDetail } from "./MemberDetail";
 import { MemberForm } from "./MemberForm";
@@ -468,6 +469,14 @@ function MemberList({ clubId }: { clubId: string }) {
                   onDone={(message) => {
                     window.alert(message);
                     setSelected(new Set());
+                  }}
+                />
+                <MandateReferencesAction
+                  clubId={clubId}
+                  memberIds={[...selected]}
+                  onDone={() => {
+                    setSelected(new Set());
+                    void fetchMembers(clubId);
                   }}
                 />
                 <Button variant="ghost" size="sm" onClick={() => setSelected(new Set())}>

@@ -1,12 +1,16 @@
-import { AlertTriangle, CheckCircle, CreditCard, FileDown } from "lucide-react";
-import { useMemo, useState } from "react";
-import { listMemberFees, type MemberFee } from "../../api/fees";
-import { listMembers } from "../../api/members";
-import { generateSepaXml, type SepaExportResult } from "../../api/sepa";
+import { AlertTriangle, CheckCircle, CreditCard } from "lucide-react";
+import { useEffect, useMemo, useState } from "react";
+import {
+  generateSepaXml,
+  listSepaCandidates,
+  listSepaFiles,
+  proposeCollectionDate,
+  type CollectionDateProposal,
+  type SepaExportResult,
+} from "../../api/sepa";
 import { getSetting, setSetting } from "../../api/settings";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
-import { DataTable, type Column } from "../../components/ui/data-table";
 import { CheckboxField, DateField, Field } from "../../components/ui/form";
 import { IbanField } from "../../components/ui/iban-field";
 import { Input } from "../../components/ui/input";
@@ -16,30 +20,30 @@ import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { saveFileDialog } from "../../lib/dialogs";
 import { explainError, type ExplainedError } from "../../lib/errors";
-import { formatEuro } from "../../lib/format";
+import { formatDate } from "../../lib/format";
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
 import { notify } from "../../store/notices";
+import { SepaFilesCard } from "./SepaFilesCard";
+import { SepaItemsCard } from "./SepaItemsCard";
 import {
   CREDITOR_SETTING_KEY,
-  allSelected,
   creditorSettingValue,
-  debtorLabel,
   defaultCollectionDate,
   exportDisabled,
   exportSuccessText,
-  openFees,
+  nameLabel,
   parseCreditorSetting,
-  selectionSummary,
+  repeatWarning,
   sepaFileName,
-  type MemberName,
+  splitCandidates,
 } from "./sepaLogic";
 
 export default function SepaPage() {
   const title = useRouteTitle();
   const clubId = useAppState((s) => s.currentClubId);
-  const fees = useLoad(clubId, async () => openFees(await listMemberFees(clubId!)), "list_member_fees");
-  const members = useLoad(clubId, () => listMembers(clubId!), "list_members");
+  const candidates = useLoad(clubId, () => listSepaCandidates(clubId!), "list_sepa_candidates");
+  const files = useLoad(clubId, () => listSepaFiles(clubId!), "list_sepa_files");
   const stored = useLoad(clubId, () => getSetting(clubId!, CREDITOR_SETTING_KEY), "get_setting");
   const remembered = useMemo(() => parseCreditorSetting(stored.data), [stored.data]);
 
@@ -49,24 +53,48 @@ export default function SepaPage() {
   const [creditorId, setCreditorId] = useState<string | null>(null);
   const [remember, setRemember] = useState<boolean | null>(null);
   const [collectionDate, setCollectionDate] = useState(() => defaultCollectionDate());
+  const [proposal, setProposal] = useState<CollectionDateProposal | null>(null);
+  // Until the treasurer picks a date, the proposed one is taken and the reason shown.
+  const [dateTouched, setDateTouched] = useState(false);
+  const [autoReason, setAutoReason] = useState<string | null>(null);
   const [selection, setSelection] = useState<Set<string>>(new Set());
+  const [allowRepeat, setAllowRepeat] = useState(false);
   const [result, setResult] = useState<SepaExportResult | null>(null);
   const [failure, setFailure] = useState<ExplainedError | null>(null);
   const exportXml = useAction(generateSepaXml, "export");
+
+  // The program knows the TARGET2 calendar: it checks every date typed and proposes a valid one.
+  useEffect(() => {
+    let current = true;
+    proposeCollectionDate(collectionDate).then(
+      (p) => {
+        if (!current) return;
+        setProposal(p);
+        if (!dateTouched && p.date !== collectionDate) {
+          setAutoReason(p.reason);
+          setCollectionDate(p.date);
+        }
+      },
+      () => current && setProposal(null),
+    );
+    return () => {
+      current = false;
+    };
+  }, [collectionDate, dateTouched]);
 
   const ibanText = iban ?? remembered?.iban ?? "";
   const bicText = bic ?? remembered?.bic ?? "";
   const creditorIdText = creditorId ?? remembered?.creditorId ?? "";
   const rememberChecked = remember ?? remembered !== null;
 
-  const items = useMemo(() => fees.data ?? [], [fees.data]);
-  const names = useMemo(() => {
-    const map = new Map<string, MemberName>();
-    for (const m of members.data ?? []) map.set(m.id, m);
-    return map;
-  }, [members.data]);
-  const selected = items.filter((f) => selection.has(f.id));
-  const everySelected = allSelected(items, selection);
+  const items = useMemo(() => candidates.data ?? [], [candidates.data]);
+  const { fresh, exported } = useMemo(() => splitCandidates(items), [items]);
+  const selected = items.filter((c) => selection.has(c.id));
+  const repeats = repeatWarning(selected) !== null;
+
+  // Named as in the lists above; the result keeps the names of items the reload dropped.
+  const [exportedNames, setExportedNames] = useState<Map<string, string>>(new Map());
+  const passedOverLabel = (feeId: string, memberName: string) => exportedNames.get(feeId) ?? (memberName || feeId);
 
   const runExport = async () => {
     const path = await saveFileDialog({
@@ -85,14 +113,19 @@ export default function SepaPage() {
       creditor_bic: bicText,
       creditor_id: creditorIdText,
       collection_date: collectionDate,
-      fee_ids: selected.map((f) => f.id),
+      fee_ids: selected.map((c) => c.id),
       output_path: path,
+      allow_repeat: repeats && allowRepeat,
     });
     if (!r.ok) {
       setFailure(r.error);
       return;
     }
+    setExportedNames(new Map(selected.map((c) => [c.id, nameLabel(c)])));
     setResult(r.value);
+    setSelection(new Set());
+    setAllowRepeat(false);
+    await Promise.all([candidates.reload(), files.reload()]);
     // Kept only after a file the bank accepts was written; unticking forgets what was kept.
     const value = rememberChecked
       ? creditorSettingValue({ iban: ibanText, bic: bicText, creditorId: creditorIdText })
@@ -109,29 +142,12 @@ export default function SepaPage() {
     }
   };
 
-  const columns: Array<Column<MemberFee>> = [
-    {
-      id: "member",
-      header: "Mitglied",
-      cell: (f) => debtorLabel(f.member_id, names),
-      sortValue: (f) => debtorLabel(f.member_id, names),
-    },
-    { id: "amount", header: "Betrag", className: "text-right whitespace-nowrap tabular-nums", cell: (f) => formatEuro(f.amount) },
-    { id: "due", header: "Fällig", className: "whitespace-nowrap", cell: (f) => f.due_date, sortValue: (f) => f.due_date },
-  ];
-
-  const passedOverLabel = (feeId: string, memberName: string) => {
-    const fee = items.find((f) => f.id === feeId);
-    if (fee && names.has(fee.member_id)) return debtorLabel(fee.member_id, names);
-    return memberName || feeId;
-  };
-
   return (
     <>
       <PageHeader title={title} />
       <div className="flex w-full max-w-[56rem] flex-col gap-6 p-6">
-        {fees.error && <InlineNotice title="Die offenen Beiträge konnten nicht geladen werden." error={fees.error} />}
-        {members.error && <InlineNotice title="Die Mitglieder konnten nicht geladen werden." error={members.error} />}
+        {candidates.error && <InlineNotice title="Die offenen Beiträge konnten nicht geladen werden." error={candidates.error} />}
+        {files.error && <InlineNotice title="Die Lastschriftdateien konnten nicht geladen werden." error={files.error} />}
         <Card>
           <CardHeader>
             <CardTitle className="flex items-center gap-2">
@@ -159,9 +175,29 @@ export default function SepaPage() {
                 />
               </Field>
               <Field label="Einzugsdatum *">
-                <DateField value={collectionDate} onChange={setCollectionDate} />
+                <DateField
+                  value={collectionDate}
+                  onChange={(d) => {
+                    setDateTouched(true);
+                    setAutoReason(null);
+                    setCollectionDate(d);
+                  }}
+                />
               </Field>
             </div>
+            {autoReason && (
+              <p className="text-sm text-muted-foreground" data-testid="sepa-date-note">
+                Einzugsdatum {formatDate(collectionDate)} vorgeschlagen. {autoReason}
+              </p>
+            )}
+            {proposal?.reason && proposal.date !== collectionDate && (
+              <div className="flex flex-wrap items-center gap-3 text-sm text-amber-700 dark:text-amber-400" data-testid="sepa-date-hint">
+                <span>{proposal.reason}</span>
+                <Button variant="outline" size="sm" onClick={() => setCollectionDate(proposal.date)}>
+                  {formatDate(proposal.date)} übernehmen
+                </Button>
+              </div>
+            )}
             <CheckboxField checked={rememberChecked} onChange={setRemember}>
               Für den nächsten Export merken
             </CheckboxField>
@@ -169,48 +205,26 @@ export default function SepaPage() {
         </Card>
 
         {items.length > 0 && (
-          <Card>
-            <CardHeader className="flex-row items-center justify-between gap-3 space-y-0">
-              <CardTitle>Offene Beiträge ({items.length})</CardTitle>
-              <Button
-                variant="outline"
-                size="sm"
-                onClick={() => setSelection(everySelected ? new Set() : new Set(items.map((f) => f.id)))}
-              >
-                {everySelected ? "Keine auswählen" : "Alle auswählen"}
-              </Button>
-            </CardHeader>
-            <CardContent className="flex flex-col gap-4">
-              <DataTable
-                rows={items}
-                columns={columns}
-                rowId={(f) => f.id}
-                selection={{ selected: selection, onChange: setSelection }}
-                rowLabel={(f) => debtorLabel(f.member_id, names)}
-                emptyText="Keine offenen Beiträge."
-                className="max-h-[28rem]"
-                data-testid="sepa-table"
-              />
-              <div className="flex flex-wrap items-center justify-between gap-3">
-                <span className="text-sm text-muted-foreground" data-testid="sepa-summary">
-                  {selectionSummary(items, selection)}
-                </span>
-                <Button
-                  onClick={() => void runExport()}
-                  disabled={exportDisabled({
-                    busy: exportXml.busy,
-                    selected: selected.length,
-                    iban: ibanText,
-                    creditorId: creditorIdText,
-                  })}
-                >
-                  <FileDown /> {exportXml.busy ? "Wird exportiert..." : "SEPA-XML exportieren"}
-                </Button>
-              </div>
-            </CardContent>
-          </Card>
+          <SepaItemsCard
+            items={items}
+            fresh={fresh}
+            exported={exported}
+            selection={selection}
+            onSelection={setSelection}
+            allowRepeat={allowRepeat}
+            onAllowRepeat={setAllowRepeat}
+            busy={exportXml.busy}
+            onExport={() => void runExport()}
+            exportDisabled={exportDisabled({
+              busy: exportXml.busy,
+              selected: selected.length,
+              iban: ibanText,
+              creditorId: creditorIdText,
+              repeats,
+              allowRepeat,
+            })}
+          />
         )}
-
         {result && (
           <Card className="border-green-300 bg-green-50 dark:border-green-800 dark:bg-green-950/40" data-testid="sepa-success">
             <CardContent className="flex flex-col gap-3 pt-6">
@@ -248,6 +262,8 @@ export default function SepaPage() {
             </CardContent>
           </Card>
         )}
+
+        {clubId && <SepaFilesCard clubId={clubId} files={files.data ?? []} onChanged={() => void Promise.all([candidates.reload(), files.reload()])} />}
 
         {failure && (
           <Card className="border-destructive/50 bg-destructive/5" data-testid="sepa-failure" role="alert">

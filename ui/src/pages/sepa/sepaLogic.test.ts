@@ -6,7 +6,13 @@ import {
   defaultCollectionDate,
   exportDisabled,
   exportSuccessText,
+  exportedLabel,
+  fileBaseName,
+  mandateState,
   openFees,
+  repeatWarning,
+  splitCandidates,
+  withoutMandate,
   parseCreditorSetting,
   selectionSum,
   selectionSummary,
@@ -122,5 +128,60 @@ describe("remembered creditor data", () => {
       bic: "",
       creditorId: "",
     });
+  });
+});
+
+describe("mandates and the register on the SEPA screen", () => {
+  const base = {
+    iban: "DE89 3704 0044 0532 0130 00",
+    sepa_mandate_ref: "MANDAT-0001",
+    sepa_mandate_date: "2020-01-15",
+    sepa_file_id: null,
+    sepa_file_created_at: null,
+    sepa_file_name: null,
+  };
+  it.each([
+    [{}, true, "MANDAT-0001 vom 15.01.2020"],
+    [{ iban: null }, false, "Keine IBAN hinterlegt"],
+    [{ iban: " \u00a0" }, false, "Keine IBAN hinterlegt"],
+    [{ sepa_mandate_ref: null }, false, "Kein SEPA-Mandat hinterlegt"],
+    [{ sepa_mandate_ref: " " }, false, "Kein SEPA-Mandat hinterlegt"],
+    [{ sepa_mandate_date: null }, false, "Kein SEPA-Mandat hinterlegt"],
+  ])("%j → %s", (change, ok, text) => {
+    expect(mandateState({ ...base, ...change })).toEqual({ ok, text });
+  });
+
+  const exported = {
+    ...base,
+    id: "f2",
+    first_name: "Bert",
+    last_name: "Brandt",
+    sepa_file_id: "file1",
+    sepa_file_created_at: "2026-03-14T09:26:53+00:00",
+    sepa_file_name: "/home/kasse/sepa-lastschrift-2026-03-27.xml",
+  };
+  const fresh = { ...base, id: "f1", first_name: "Anna", last_name: "Adler" };
+
+  it("lists items of a registered file apart and names the file", () => {
+    expect(splitCandidates([fresh, exported])).toEqual({ fresh: [fresh], exported: [exported] });
+    expect(exportedLabel(exported)).toBe("bereits in Lastschriftdatei vom 14.03.2026 (sepa-lastschrift-2026-03-27.xml)");
+    expect(fileBaseName("C:\\Users\\kasse\\a.xml")).toBe("a.xml");
+  });
+
+  it("warns before a repeat and needs the deliberate choice", () => {
+    expect(repeatWarning([fresh])).toBeNull();
+    expect(repeatWarning([fresh, exported])).toBe(
+      "1 ausgewählter Beitrag steht bereits in der Lastschriftdatei vom 14.03.2026 (sepa-lastschrift-2026-03-27.xml). " +
+        "Wurde diese Datei bei der Bank eingereicht, belastet ein zweiter Einzug die Mitglieder doppelt.",
+    );
+    const ready = { busy: false, selected: 2, iban: "DE02", creditorId: "DE98" };
+    expect(exportDisabled({ ...ready, repeats: true, allowRepeat: false })).toBe(true);
+    expect(exportDisabled({ ...ready, repeats: true, allowRepeat: true })).toBe(false);
+    expect(exportDisabled({ ...ready, repeats: false })).toBe(false);
+  });
+
+  it("names each selected member without mandate once", () => {
+    const none = { ...fresh, id: "f3", first_name: "Carl", last_name: "Conrad", member_number: "9", sepa_mandate_ref: null };
+    expect(withoutMandate([fresh, none, { ...none, id: "f4" }])).toEqual(["Conrad, Carl (Nr. 9)"]);
   });
 });

@@ -1,0 +1,44 @@
+// The register of written SEPA direct-debit files and what the SEPA screen needs around it: the
+// items it can collect (with each member's mandate and any earlier file), the files written, their
+// cancellation, and the proposed collection date.
+//
+// Tables sepa_files and sepa_file_items (migration 2). A file's items stay "open" in member_fees;
+// the register only says they are already in a file. A cancelled file ("Datei stornieren", for a
+// file never handed to the bank) keeps its rows with cancelled_at set and no longer holds its items
+// back. Paying, waiving or reminding an item leaves its register rows alone.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "command.hpp"
+#include "core/ids.hpp"
+
+namespace talmora {
+
+struct SepaFileRecord {
+  std::string club_id;
+  std::string message_id;
+  std::string created_at;       // RFC 3339 UTC
+  std::string collection_date;  // YYYY-MM-DD
+  std::string file_name;        // the path as the user chose it
+  int64_t transaction_count = 0;
+  int64_t total_amount = 0;  // cents
+  std::string creditor_iban;
+};
+
+// Records a written file and its items (fee ids with the amounts written) in one transaction;
+// returns the new file's id. Throws on any failure, leaving nothing recorded.
+std::string register_sepa_file(const Db& db, const SepaFileRecord& file,
+                               const std::vector<std::string>& fee_ids,
+                               const std::vector<int64_t>& amounts);
+
+// Why `date` cannot be the collection date of a file made on `today` (German, naming the earliest
+// valid date), or nullopt when it can.
+std::optional<std::string> collection_date_problem(const std::string& date, const LocalDate& today);
+
+std::span<const Command> sepa_register_commands();
+
+}  // namespace talmora
