@@ -88,6 +88,8 @@ constexpr const char* kTouchedSql =
     "WHEN mf.reminder_count > 0 THEN 'gemahnt' "
     "WHEN EXISTS (SELECT 1 FROM cashbook_entries ce WHERE ce.member_fee_id = mf.id) "
     "THEN 'im Kassenbuch gebucht' "
+    "WHEN EXISTS (SELECT 1 FROM sepa_file_items si JOIN sepa_files sf ON sf.id = si.sepa_file_id "
+    "WHERE si.member_fee_id = mf.id AND sf.cancelled_at IS NULL) THEN 'in einer Lastschriftdatei' "
     "ELSE NULL END";
 
 Json delete_fee_run(AppDb& app, const Args& args) {

@@ -8,7 +8,8 @@
 //   creditor's IBAN (check digits included), BIC and identifier are refused with a message
 //   naming the field when they cannot validate; an empty creditor BIC becomes "NOTPROVIDED".
 //   The creditor identifier is written as given but must hold 1 to 35 characters.
-// - Items with a zero or negative amount are passed over (the bank only collects positive sums).
+// - An item is collected for what is still open of it (its amount less part payments); items with
+//   nothing, or less than nothing, left are passed over (the bank only collects positive sums).
 // - Names and the remittance text are cut to the schema's 140 characters.
 // - A debit needs the member's real mandate (commands/mandates): a member without reference or
 //   signature date is passed over with "Kein SEPA-Mandat hinterlegt"; no mandate is ever made up.
@@ -246,7 +247,7 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
     passed_over.push_back(std::move(item));
   };
   Stmt query = db.prepare(
-      "SELECT mf.id, mf.amount, cm.first_name, cm.last_name, cm.iban, cm.bic, "
+      "SELECT mf.id, mf.amount - COALESCE(mf.paid_amount, 0), cm.first_name, cm.last_name, cm.iban, cm.bic, "
       "cm.sepa_mandate_ref, cm.sepa_mandate_date, mf.status, cm.club_id\n"
       "             FROM member_fees mf\n"
       "             JOIN club_members cm ON mf.member_id = cm.id\n"
