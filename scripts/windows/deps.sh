@@ -127,7 +127,7 @@ if ! done_already iconv; then
   log "iconv shim"
   $CC -O2 -Wall -Wextra -Werror -I"$here/shims" -c "$here/shims/iconv.c" -o "$work/iconv.o"
   $host-ar rcs "$prefix/lib/libiconv.a" "$work/iconv.o"
-  cp "$here/shims/iconv.h" "$prefix/include/"
+  cp "$here/shims/iconv.h" "$here/shims/localcharset.h" "$prefix/include/"
   stamp iconv
 fi
 

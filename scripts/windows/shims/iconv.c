@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <stdlib.h>
+#include <stdio.h>
 #include <string.h>
 #include <windows.h>
 
@@ -150,4 +151,14 @@ size_t iconv(iconv_t cd, char** in, size_t* in_left, char** out, size_t* out_lef
   *out += needed;
   *out_left -= needed;
   return 0;
+}
+
+/* libcharset's one function, which freexl's configure asks for: the process's code page. With
+ * the programs' manifest that is UTF-8. */
+const char* locale_charset(void) {
+  static char name[16];
+  UINT cp = GetACP();
+  if (cp == CP_UTF8) return "UTF-8";
+  snprintf(name, sizeof name, "CP%u", cp);
+  return name;
 }

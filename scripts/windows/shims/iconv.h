@@ -14,6 +14,7 @@ typedef void* iconv_t;
 iconv_t iconv_open(const char* to_code, const char* from_code);
 size_t iconv(iconv_t cd, char** in, size_t* in_left, char** out, size_t* out_left);
 int iconv_close(iconv_t cd);
+const char* locale_charset(void);
 
 #ifdef __cplusplus
 }
