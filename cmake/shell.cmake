@@ -5,8 +5,14 @@
 # dialogs (src/shell/gtk/module/) are the module talmora-gtk.so, which the executable loads only
 # when it shows a window or a dialog (src/shell/gtk/loader.cpp): the command line never loads GTK.
 
-pkg_check_modules(SHELL_GUI REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
-pkg_check_modules(SHELL_HTTP REQUIRED IMPORTED_TARGET cpp-httplib)
+if(WIN32)
+  # cpp-httplib's single header and zlib come with the Windows libraries (cmake/windows.cmake).
+  add_library(talmora_http INTERFACE)
+  add_library(PkgConfig::SHELL_HTTP ALIAS talmora_http)
+else()
+  pkg_check_modules(SHELL_GUI REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+  pkg_check_modules(SHELL_HTTP REQUIRED IMPORTED_TARGET cpp-httplib)
+endif()
 find_package(ZLIB REQUIRED)
 
 # --- Embedded interface ------------------------------------------------------------------------
@@ -51,6 +57,18 @@ add_library(talmora_shell STATIC ${TALMORA_SHELL_SOURCES} "${TALMORA_ASSET_SOURC
 target_link_libraries(talmora_shell PUBLIC talmora_core PkgConfig::SHELL_HTTP ZLIB::ZLIB)
 
 # --- GTK window and native dialogs --------------------------------------------------------------
+if(WIN32)
+  # Until the Windows window exists, the program serves browser mode (src/shell/windows/).
+  target_sources(talmora PRIVATE src/shell/windows/shell.cpp)
+  target_link_libraries(talmora PRIVATE talmora_shell)
+  function(talmora_link_shell_tests)
+    if(TARGET talmora_tests)
+      target_link_libraries(talmora_tests PRIVATE talmora_shell)
+    endif()
+  endfunction()
+  cmake_language(DEFER CALL talmora_link_shell_tests)
+  return()
+endif()
 include(GNUInstallDirs)
 set(TALMORA_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/talmora")
 # Installed, the executable finds the module by this path relative to its own folder.

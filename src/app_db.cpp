@@ -1,7 +1,5 @@
 #include "app_db.hpp"
 
-#include <unistd.h>
-
 #include <set>
 #include <system_error>
 
@@ -22,10 +20,8 @@ constexpr const char* kStoreFolders[] = {"receipts", "documents", "donation_rece
 // The database and the companion files SQLite keeps beside it in WAL mode.
 constexpr const char* kDatabaseSuffixes[] = {"", "-wal", "-shm"};
 
-// access() rather than the permission bits: it also answers for a read-only mount, where even
-// the administrator cannot write.
 bool can_write(const fs::path& p) {
-  return ::access(p.c_str(), W_OK) == 0;
+  return platform::can_write(p);
 }
 
 // Owner only. Failing is not fatal: the data stays usable, only less private (for example on a
@@ -92,10 +88,10 @@ AppDb::AppDb(sqlite3* c, std::filesystem::path dir)
 }
 
 std::filesystem::path default_sheet_reader() {
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "talmora-sheet-reader";
-  return self.parent_path() / "talmora-sheet-reader";
+  std::filesystem::path self = platform::own_executable();
+  if (self.empty()) return "talmora-sheet-reader";
+  // With the program's own extension: ".exe" on Windows.
+  return self.parent_path() / ("talmora-sheet-reader" + self.extension().string());
 }
 
 AppDb::~AppDb() {

@@ -1,7 +1,5 @@
 #include "cli.hpp"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -10,6 +8,7 @@
 #include "command_table.hpp"
 #include "core/json_limits.hpp"
 #include "platform/data_dir.hpp"
+#include "platform/files.hpp"
 #include "version.hpp"
 
 namespace talmora {
@@ -17,7 +16,7 @@ namespace talmora {
 std::unique_ptr<AppDb> start_app(std::ostream& err) {
   // Everything the program creates (the data folder, the database, restored files, exports) is
   // the user's own: nobody else on the computer may read birth dates or bank accounts.
-  umask(077);
+  platform::keep_new_files_private();
   auto dir = app_data_dir();
   if (!dir) {
     err << "Konnte App-Datenverzeichnis nicht ermitteln: weder XDG_DATA_HOME noch HOME ist gesetzt"

@@ -7,6 +7,7 @@
 #include "cli.hpp"
 #include "core/json.hpp"
 #include "error_texts.hpp"
+#include "platform/text.hpp"
 #include "shell/serve.hpp"
 #include "shell/shell.hpp"
 #include "shell/start_trace.hpp"
@@ -48,7 +49,8 @@ std::optional<talmora::shell::ServeOptions> parse_serve(const std::vector<std::s
 
 int main(int argc, char** argv) {
   using namespace talmora;
-  std::vector<std::string> args(argv + 1, argv + argc);
+  platform::use_utf8_console();
+  std::vector<std::string> args = platform::utf8_arguments(argc, argv);
   if (!args.empty() && (args[0] == "--version" || args[0] == "-V")) {
     std::cout << kProductName << " " << kVersion << std::endl;
     return 0;

@@ -7,8 +7,6 @@
 // folder. Restore reads both forms and lets in only a sound database with the program's schema.
 #include "commands/backup.hpp"
 
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -477,17 +475,10 @@ std::vector<std::string> clear_foreign_paths(StagedDatabase& staged, const fs::p
 }
 
 std::vector<std::string> restore_bare(AppDb& app, const InputFile& source) {
-  off_t offset = 0;
+  uint64_t offset = 0;
   StagedDatabase staged(app, [&](char* buf, size_t size) {
-    size_t got = 0;
-    while (got < size) {
-      ssize_t n = ::pread(source.fd(), buf + got, size - got, offset);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw CommandError(os_error_text(errno));
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-      offset += n;
-    }
+    size_t got = source.read_at(buf, size, offset);
+    offset += got;
     return got;
   });
   std::vector<std::string> cleared = clear_foreign_paths(staged, app.data_dir);

@@ -1,27 +1,19 @@
 #include "core/ids.hpp"
 
-#include <sys/random.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 
 #include "core/error.hpp"
+#include "platform/random.hpp"
 
 namespace talmora {
 
 std::string new_uuid() {
   std::array<unsigned char, 16> b{};
-  size_t got = 0;
-  while (got < b.size()) {
-    ssize_t n = getrandom(b.data() + got, b.size() - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw CommandError("Zufallszahlen nicht verfügbar");
-    }
-    got += static_cast<size_t>(n);
-  }
+  if (!platform::fill_random(b.data(), b.size()))
+    throw CommandError("Zufallszahlen nicht verfügbar");
   b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);  // version 4
   b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);  // RFC 4122 variant
   char out[37];

@@ -39,8 +39,16 @@ bool link_unnamed_file(int fd, const std::filesystem::path& path);
 // cannot be read.
 std::optional<int64_t> age_seconds(const std::filesystem::path& path);
 
-// True when this process may create files in `folder` (also false on a read-only mount).
-bool can_write(const std::filesystem::path& folder);
+// True when this process may write `path`: create files in it when it is a folder, change it
+// when it is a file (also false on a read-only medium, where even the administrator cannot).
+bool can_write(const std::filesystem::path& path);
+
+// The running program's own file (empty when the system does not tell).
+std::filesystem::path own_executable();
+
+// Everything the process creates from now on is readable by the user only (POSIX: umask 077;
+// Windows: the user's profile folders are private already).
+void keep_new_files_private();
 
 // A folder for this user's temporary files of the program, private to the user (0700, owned by
 // the user, not a link), made when missing: "talmora-UID" in the system's temporary folder.

@@ -20,8 +20,6 @@
 // refused with a German text naming the path before a single byte is read.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -58,6 +56,9 @@ class InputFile {
   const std::filesystem::path& path() const { return path_; }
   // All bytes from the start. Throws CommandError(prefix + the system's text).
   std::string read_all(const std::string& prefix = {}) const;
+  // Up to `size` bytes from `offset` (fewer only at the end; 0 there), without moving a file
+  // position. Throws CommandError(the system's text).
+  size_t read_at(char* buf, size_t size, uint64_t offset) const;
   // Hands the descriptor over to the caller, who closes it.
   int release();
 
@@ -136,9 +137,10 @@ class SafeFile {
   std::filesystem::path temp_;
   std::string prefix_;
   bool existed_ = false;
-  mode_t mode_ = 0;
-  uid_t uid_ = 0;
-  gid_t gid_ = 0;
+  // The target's permission bits and owner (POSIX); unused on Windows.
+  uint32_t mode_ = 0;
+  uint32_t uid_ = 0;
+  uint32_t gid_ = 0;
   bool committed_ = false;
 };
 

@@ -1,12 +1,6 @@
 #include "shell/browser_server.hpp"
 
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/random.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -19,6 +13,8 @@
 
 #include "core/json_limits.hpp"
 #include "platform/memory.hpp"
+#include "platform/random.hpp"
+#include "platform/socket.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 
@@ -135,75 +131,55 @@ thread_local bool t_close_after_reply = false;
 
 // Waits until `fd` is ready for `events`, at most `timeout`, looking every 100 ms whether the
 // server is stopping. False on timeout, stop or error.
-bool wait_ready(int fd, short events, SteadyClock::duration timeout,
+bool wait_ready(socket_t fd, bool for_writing, SteadyClock::duration timeout,
                 const std::atomic<socket_t>& listening) {
   auto until = SteadyClock::now() + timeout;
   for (;;) {
     if (listening == INVALID_SOCKET) return false;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
     if (left.count() <= 0) return false;
-    pollfd p{fd, events, 0};
-    int n = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
-    if (n > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
-    if (n < 0 && errno != EINTR) return false;
+    auto wait = platform::wait_socket(fd, for_writing,
+                                      static_cast<int>(std::min<int64_t>(left.count(), 100)));
+    if (wait == platform::SocketWait::ready) return true;
+    if (wait == platform::SocketWait::failed) return false;
   }
-}
-
-void address_of(int fd, bool peer, std::string& ip, int& port) {
-  sockaddr_storage addr{};
-  socklen_t len = sizeof addr;
-  int rc = peer ? getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len)
-                : getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  if (rc != 0 || addr.ss_family != AF_INET) return;
-  auto* in = reinterpret_cast<sockaddr_in*>(&addr);
-  char buf[INET_ADDRSTRLEN] = {};
-  if (inet_ntop(AF_INET, &in->sin_addr, buf, sizeof buf)) ip = buf;
-  port = ntohs(in->sin_port);
 }
 
 // The connection as the library reads it: every read waits at most the read timeout and never
 // past the deadline of the current request, however slowly the bytes trickle in.
 class DeadlineStream : public httplib::Stream {
  public:
-  DeadlineStream(int fd, const ServerLimits& limits, const std::atomic<socket_t>& listening)
+  DeadlineStream(socket_t fd, const ServerLimits& limits, const std::atomic<socket_t>& listening)
       : fd_(fd), limits_(limits), listening_(listening) {}
 
   void start_request() { deadline_ = SteadyClock::now() + limits_.request_deadline; }
 
   bool is_readable() const override {
     auto left = deadline_ - SteadyClock::now();
-    return wait_ready(fd_, POLLIN, std::min<SteadyClock::duration>(left, limits_.read_timeout),
+    return wait_ready(fd_, false, std::min<SteadyClock::duration>(left, limits_.read_timeout),
                       listening_);
   }
   bool is_writable() const override {
-    return wait_ready(fd_, POLLOUT, limits_.read_timeout, listening_);
+    return wait_ready(fd_, true, limits_.read_timeout, listening_);
   }
   ssize_t read(char* ptr, size_t size) override {
     if (!is_readable()) return -1;
-    ssize_t n;
-    do {
-      n = ::recv(fd_, ptr, size, 0);
-    } while (n < 0 && errno == EINTR);
-    return n;
+    return platform::receive_some(fd_, ptr, size);
   }
   ssize_t write(const char* ptr, size_t size) override {
     if (!is_writable()) return -1;
-    ssize_t n;
-    do {
-      n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    return n;
+    return platform::send_some(fd_, ptr, size);
   }
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    address_of(fd_, true, ip, port);
+    platform::socket_address(fd_, true, ip, port);
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    address_of(fd_, false, ip, port);
+    platform::socket_address(fd_, false, ip, port);
   }
   socket_t socket() const override { return fd_; }
 
  private:
-  int fd_;
+  socket_t fd_;
   const ServerLimits& limits_;
   const std::atomic<socket_t>& listening_;
   SteadyClock::time_point deadline_ = SteadyClock::now();
@@ -220,15 +196,14 @@ class GuardedServer : public httplib::Server {
     DeadlineStream stream(sock, limits_, svr_sock_);
     bool ok = false;
     for (size_t left = keep_alive_max_count_; left > 0; --left) {
-      if (!wait_ready(sock, POLLIN, limits_.idle_timeout, svr_sock_)) break;
+      if (!wait_ready(sock, false, limits_.idle_timeout, svr_sock_)) break;
       stream.start_request();
       t_close_after_reply = false;
       bool closed = false;
       ok = process_request(stream, left == 1, closed, nullptr);
       if (!ok || closed || t_close_after_reply) break;
     }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
+    platform::close_connection(sock);
     return ok;
   }
 
@@ -257,15 +232,8 @@ void skip_body(const httplib::Request& req, httplib::Response& res,
 
 std::string make_key() {
   std::array<unsigned char, 32> bytes{};
-  size_t filled = 0;
-  while (filled < bytes.size()) {
-    ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error(std::string("Zufallszahlen nicht verfügbar: ") +
-                               std::strerror(errno));
-    }
-    filled += static_cast<size_t>(n);
+  if (!platform::fill_random(bytes.data(), bytes.size())) {
+    throw std::runtime_error("Zufallszahlen nicht verfügbar");
   }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string key;
@@ -375,11 +343,8 @@ BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key, Serv
                            {"X-Frame-Options", "DENY"}});
   svr.set_keep_alive_max_count(100);
   // The library's default is SO_REUSEPORT, which lets a second program bind the same port and
-  // receive part of the requests. SO_REUSEADDR alone still allows a quick restart.
-  svr.set_socket_options([](int sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-  });
+  // receive part of the requests (platform::keep_port_private).
+  svr.set_socket_options([](socket_t sock) { platform::keep_port_private(sock); });
 
   // Only GET and POST /api/invoke exist; anything else is answered before a body is read.
   svr.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {

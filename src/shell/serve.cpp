@@ -1,12 +1,9 @@
 #include "shell/serve.hpp"
 
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <iostream>
 #include <thread>
 
+#include "platform/stop_signal.hpp"
 #include "shell/desktop.hpp"
 
 namespace talmora::shell {
@@ -20,13 +17,9 @@ void print_address(std::ostream& out, BrowserServer& server) {
 int serve(AppDb& app, const ServeOptions& options, Desktop& desktop, std::ostream& out,
           std::ostream& err, const std::function<void(const std::string&)>& started,
           const std::function<void()>& stopping) {
-  // Block the stop signals before any thread exists, so every thread inherits the mask and only
-  // sigwait() below receives them; the server is then stopped from ordinary code.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // Before any thread exists: the stop requests then reach only the wait below, and the server
+  // is stopped from ordinary code.
+  platform::catch_stop_requests();
 
   BrowserServer server(app, desktop, make_key());
   try {
@@ -43,10 +36,9 @@ int serve(AppDb& app, const ServeOptions& options, Desktop& desktop, std::ostrea
   std::thread serving([&] {
     failed = !server.run();
     // Wake the waiting main thread when serving ends on its own.
-    if (failed) kill(getpid(), SIGTERM);
+    if (failed) platform::request_stop();
   });
-  int sig = 0;
-  sigwait(&stop_signals, &sig);
+  platform::wait_for_stop();
   if (stopping) stopping();
   server.stop();
   serving.join();

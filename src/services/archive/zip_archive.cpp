@@ -1,6 +1,5 @@
 #include "services/archive/zip_archive.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -88,7 +87,8 @@ bool ZipWriter::add_file(const std::string& name, const std::filesystem::path& f
   }
   auto index = static_cast<zip_uint64_t>(idx);
   constexpr zip_uint16_t kDosDate1980 = (0 << 9) | (1 << 5) | 1;  // years since 1980, month, day
-  constexpr zip_uint32_t kRegularFile0644 = (S_IFREG | 0644) << 16;
+  // A regular Unix file, rw-r--r-- (the Unix mode the ZIP format stores, on every system).
+  constexpr zip_uint32_t kRegularFile0644 = (0100000 | 0644) << 16;
   constexpr size_t kSignatureBytes = 12;
   zip_int32_t method = is_compressed_format(name, first_bytes(file, kSignatureBytes))
                            ? ZIP_CM_STORE
@@ -167,8 +167,10 @@ bool ZipReader::is_link_or_folder(size_t index) const {
   zip_uint32_t attributes = 0;
   if (zip_file_get_external_attributes(za_, index, 0, &opsys, &attributes) != 0) return false;
   if (opsys != ZIP_OPSYS_UNIX) return false;
-  mode_t type = (attributes >> 16) & S_IFMT;
-  return type == S_IFLNK || type == S_IFDIR;
+  // The entry's Unix file type, as the ZIP format stores it whatever system reads it.
+  constexpr uint32_t kTypeMask = 0170000, kLink = 0120000, kFolder = 0040000;
+  uint32_t type = (attributes >> 16) & kTypeMask;
+  return type == kLink || type == kFolder;
 }
 
 ZipEntryReader ZipReader::open_entry(size_t index) const {

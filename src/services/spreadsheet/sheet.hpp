@@ -72,6 +72,9 @@ namespace detail {
 Sheet read_xlsx(const std::filesystem::path& path);
 Sheet read_xls(const std::filesystem::path& path);
 Sheet read_ods(const std::filesystem::path& path);
+// XLSX through libzip and libxml2 alone (xlsx_xml_reader.cpp): read_xlsx where liborcus is not
+// built, and the tests' second opinion where it is.
+Sheet read_xlsx_package(const std::filesystem::path& path);
 }  // namespace detail
 
 }  // namespace talmora::spreadsheet

@@ -114,6 +114,18 @@ std::string InputFile::read_all(const std::string& prefix) const {
   return data;
 }
 
+size_t InputFile::read_at(char* buf, size_t size, uint64_t offset) const {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(fd_, buf + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw CommandError(os_error_text(errno));
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
 std::string read_file_bytes(const std::filesystem::path& path, const std::string& prefix) {
   return InputFile::open(path, kNoSizeLimit, prefix).read_all(prefix);
 }

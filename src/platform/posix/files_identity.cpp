@@ -48,10 +48,6 @@ std::optional<int64_t> age_seconds(const std::filesystem::path& path) {
   return static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(st.st_mtime);
 }
 
-bool can_write(const std::filesystem::path& folder) {
-  return ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
 std::filesystem::path private_temp_folder() {
   std::error_code ec;
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);

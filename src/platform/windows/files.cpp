@@ -1,0 +1,32 @@
+#include "platform/files.hpp"
+
+#include <windows.h>
+
+namespace talmora::platform {
+
+// A file is writable unless read-only; a folder when a file can be made in it.
+bool can_write(const std::filesystem::path& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return !(attributes & FILE_ATTRIBUTE_READONLY);
+  wchar_t name[MAX_PATH + 1];
+  if (path.native().size() > MAX_PATH - 14 || !GetTempFileNameW(path.c_str(), L"tlm", 0, name)) {
+    return false;
+  }
+  DeleteFileW(name);
+  return true;
+}
+
+std::filesystem::path own_executable() {
+  std::wstring buf(1024, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) return std::filesystem::path(buf.substr(0, n));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+void keep_new_files_private() {}
+
+}  // namespace talmora::platform
