@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/error.hpp"
+#include "core/search.hpp"
 #include "schema.hpp"
 
 namespace talmora {
@@ -163,6 +164,7 @@ std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir) {
       make_private(data_dir / folder, fs::perms::owner_all);
     }
   }
+  register_search_functions(app->conn);
   try {
     app->db().exec(writable ? "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;"
                             : "PRAGMA foreign_keys=ON;");

@@ -6,7 +6,10 @@ import { createStore, useStore } from "./createStore";
 export interface Notice {
   id: number;
   title: string;
-  error: ExplainedError;
+  /** A failure; absent for a plain message ("3 Mitglieder geändert."). */
+  error?: ExplainedError;
+  /** One button in the notice, e.g. "Rückgängig"; the notice closes when it is pressed. */
+  action?: { label: string; run: () => void };
 }
 
 const notices = createStore<{ list: Notice[] }>({ list: [] });
@@ -15,8 +18,17 @@ let nextId = 1;
 /** Shows a notice; a notice equal to one still shown is not shown twice. */
 export function notify(title: string, error: ExplainedError): void {
   const list = notices.get().list;
-  if (list.some((n) => n.title === title && n.error.message === error.message)) return;
+  if (list.some((n) => n.title === title && n.error?.message === error.message)) return;
   notices.set({ list: [...list, { id: nextId++, title, error }].slice(-4) });
+}
+
+/** Shows a message that is no failure, with an optional button; replaces an earlier message
+ * with a button, so that only the latest change offers "Rückgängig". */
+export function inform(title: string, action?: Notice["action"]): number {
+  const id = nextId++;
+  const list = notices.get().list.filter((n) => n.error !== undefined || n.action === undefined);
+  notices.set({ list: [...list, { id, title, action }].slice(-4) });
+  return id;
 }
 
 export function dismissNotice(id: number): void {
