@@ -53,6 +53,10 @@ export function DeleteMemberDialog({
   onErase: (m: Member) => void;
 }) {
   const open = member !== null;
+  // The member stays shown while the dialog closes: unmounting an open dialog would leave the
+  // page blocked by its modal layer.
+  const [last, setLast] = useState(member);
+  if (member !== null && member !== last) setLast(member);
   const impact = useLoad(member ? member.id : null, () => getMemberDeleteImpact(member!.id), "get_member_delete_impact");
   const [typed, setTyped] = useState("");
   const [exitDate, setExitDate] = useState(todayIso());
@@ -65,8 +69,9 @@ export function DeleteMemberDialog({
     exit.clearError();
     onOpenChange(false);
   };
-  if (!member) return null;
-  const name = fullName(member);
+  const shown = member ?? last;
+  if (!shown) return null;
+  const name = fullName(shown);
   const d = impact.data;
   const losses = d ? deleteLosses(d) : [];
   const plain = d !== undefined && losses.length === 0;
@@ -77,7 +82,7 @@ export function DeleteMemberDialog({
         <DialogHeader>
           <DialogTitle>Mitglied löschen?</DialogTitle>
           <DialogDescription>
-            {plain ? deleteQuestion(member) : `Was beim Löschen von „${name}“ verloren ginge:`}
+            {plain ? deleteQuestion(shown) : `Was beim Löschen von „${name}“ verloren ginge:`}
           </DialogDescription>
         </DialogHeader>
         {impact.loading && (
@@ -107,7 +112,7 @@ export function DeleteMemberDialog({
                   variant="outline"
                   disabled={!exitDate || exit.busy}
                   onClick={() =>
-                    void exit.run(member, exitDate).then((r) => {
+                    void exit.run(shown, exitDate).then((r) => {
                       if (r.ok) close();
                     })
                   }
@@ -127,7 +132,7 @@ export function DeleteMemberDialog({
                   variant="outline"
                   onClick={() => {
                     close();
-                    onErase(member);
+                    onErase(shown);
                   }}
                 >
                   Zu den Datenschutz-Werkzeugen
@@ -154,7 +159,7 @@ export function DeleteMemberDialog({
               variant="destructive"
               disabled={del.busy || (!plain && typed.trim() !== name)}
               onClick={() =>
-                void del.run(member, plain ? undefined : typed.trim()).then((r) => {
+                void del.run(shown, plain ? undefined : typed.trim()).then((r) => {
                   if (r.ok) close();
                 })
               }

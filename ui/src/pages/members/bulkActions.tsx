@@ -184,7 +184,10 @@ export function BulkToolbar({
   onChanged: (cleared: boolean) => void | Promise<void>;
   onClear: () => void;
 }) {
+  // The action whose dialog shows; the dialog stays mounted and is closed through `visible`, so
+  // that the modal layer lets go of the page as it closes.
   const [open, setOpen] = useState<BulkAction | null>(null);
+  const [visible, setVisible] = useState(false);
   const [plan, setPlan] = useState<BulkPlan | null>(null);
   const act = useAction(async (p: BulkPlan) => p.run(), "save");
 
@@ -192,13 +195,14 @@ export function BulkToolbar({
     setPlan(null);
     act.clearError();
     setOpen(a);
+    setVisible(true);
   };
 
   const confirm = async () => {
     if (!plan) return;
     const r = await act.run(plan);
     if (!r.ok) return;
-    setOpen(null);
+    setVisible(false);
     const outcome = r.value;
     await onChanged(true);
     inform(
@@ -234,8 +238,8 @@ export function BulkToolbar({
       </Button>
       {open && (
         <FormDialog
-          open
-          onOpenChange={(o) => !o && setOpen(null)}
+          open={visible}
+          onOpenChange={setVisible}
           title={open.title}
           description={`Für ${membersCount(ctx.members.length)}. Geändert wird erst mit der Schaltfläche unten.`}
           error={act.error}
