@@ -67,7 +67,7 @@ test("adding members keeps the dialog open; inactive members are listed but not 
 
   await page.getByRole("button", { name: "Hinzufügen" }).click();
   const dialog = page.getByRole("dialog", { name: "Mitglied hinzufügen" });
-  const candidates = dialog.getByRole("option");
+  const candidates = dialog.getByRole("listbox").getByRole("option");
   // Active members not yet in the group, by last name.
   await expect(candidates).toHaveText(["Berg, Paul", "Musterfrau, Erika", "Mustermann, Max"]);
   await dialog.getByRole("combobox", { name: /Suche/ }).fill("MUSTER");

@@ -283,7 +283,7 @@ for (const viewport of [
       const all = readFileSync(dialogs.save, "utf8");
       expect(all).toContain("Ina;Aktiv;;;30.05.1997;weiblich;");
       expect(all).toContain(";aktiv;Mitglied;");
-      const copy = server.call<{ id: string }>("create_club", { club: { name: "Kopie e.V." } });
+      const copy = server.call<{ id: string }>("create_club", { club: { name: "Kopie e.V.", club_type: "sportverein" } });
       expect(server.call<{ imported: number }>("import_members_file", { clubId: copy.id, path: dialogs.save }).imported).toBe(3);
       const back = server.call<Array<Record<string, string | null>>>("list_members", { clubId: copy.id, filters: {} });
       expect(back.map((m) => [m.last_name, m.status, m.role, m.gender, m.date_of_birth, m.join_date])).toEqual([
@@ -339,7 +339,7 @@ for (const viewport of [
       await page.getByRole("button", { name: "Hinzufügen" }).click();
       const dialog = page.getByRole("dialog", { name: "Mitglied hinzufügen" });
       await dialog.getByRole("combobox", { name: /Suche/ }).fill("neumann anna");
-      const options = dialog.getByRole("option");
+      const options = dialog.getByRole("listbox").getByRole("option");
       await expect(options).toHaveText(["Neumann, AnnaNr. 7 · geb. 30.11.1975", "Neumann, AnnaNr. 12 · geb. 03.04.1990"]);
       // Keyboard: the first row is active, Enter picks it.
       await dialog.getByRole("combobox", { name: /Suche/ }).press("Enter");
