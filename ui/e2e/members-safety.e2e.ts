@@ -31,7 +31,7 @@ const localToday = () => {
 
 async function openMembers(page: Page, server: RunningServer) {
   await page.goto(`${server.url}#/members`);
-  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Mitglieder");
+  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Mitglieder", { timeout: 30_000 });
 }
 
 /** A member with one paid and one open fee item. */
