@@ -210,7 +210,7 @@ for (const viewport of [
       const m = memberWithFees(server, club, "Erna", "Erlass", "exited");
       await answerDialogs(page);
       await openMembers(page, server);
-      await rows(page).first().locator("td").nth(2).click();
+      await rows(page).first().locator("td:nth-child(2)").click(); // the name: shown at every width
       await expect(page).toHaveURL(new RegExp(`#/members/${m.id}$`));
       await expect(page.getByRole("button", { name: "DSGVO-Export" })).toBeVisible();
       await page.getByRole("button", { name: "Personenbezogene Daten löschen" }).click();
