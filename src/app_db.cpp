@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "platform/files.hpp"
+#include "core/search.hpp"
 #include "schema.hpp"
 #include "services/file_io.hpp"
 
@@ -178,6 +179,7 @@ std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir) {
       make_private(data_dir / folder, fs::perms::owner_all);
     }
   }
+  register_search_functions(app->conn);
   try {
     // secure_delete: deleted and overwritten content is zeroed in the file, so an erasure of
     // personal data does not leave the old values in free pages.

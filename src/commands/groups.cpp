@@ -56,6 +56,18 @@ JsonText list_groups(AppDb& app, const Args& args) {
                                kGroupFields, {args.str("clubId")});
 }
 
+// The number of members of each group of a club, for the group cards: an object from group id to
+// count (groups without members count 0).
+Json get_group_member_counts(AppDb& app, const Args& args) {
+  Stmt st = app.db().prepare(
+      "SELECT g.id, COUNT(gm.id) FROM groups g LEFT JOIN group_memberships gm ON gm.group_id = "
+      "g.id WHERE g.club_id = ?1 GROUP BY g.id");
+  st.bind(1, args.str("clubId"));
+  Json out = Json::object();
+  while (st.step()) out[st.text(0)] = st.int64(1);
+  return out;
+}
+
 Json get_group(AppDb& app, const Args& args) {
   return app.db().query_record(std::string(kSelectGroup) + " WHERE id = ?1", kGroupFields,
                                {args.str("groupId")});
@@ -124,6 +136,8 @@ std::span<const Command> group_commands() {
   static const Command table[] = {
       {"create_group", "Legt eine Gruppe an", create_group},
       {"list_groups", "Listet die Gruppen eines Vereins nach Namen", list_groups},
+      {"get_group_member_counts", "Zählt die Mitglieder jeder Gruppe eines Vereins",
+       get_group_member_counts},
       {"get_group", "Liest eine Gruppe", get_group},
       {"update_group", "Ändert Felder einer Gruppe", update_group},
       {"delete_group", "Löscht eine Gruppe mit ihren Mitgliedschaften", delete_group},

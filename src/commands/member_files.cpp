@@ -10,6 +10,8 @@
 
 #include "commands/erased_people.hpp"
 #include "commands/member_record.hpp"
+#include "commands/member_words.hpp"
+#include "core/dates.hpp"
 #include "core/error.hpp"
 #include "core/transaction.hpp"
 #include "core/utf8.hpp"
@@ -154,7 +156,12 @@ void take_row(ReadOutcome& out, const ColumnMap& map, const std::vector<std::str
     if (is_date_field(f)) {
       if (auto iso = ss::german_date_to_iso(value)) value = *iso;
     }
-    m[f] = std::move(value);
+    // The words our own export writes ("aktiv", "Vorstand", "weiblich") become the codes again.
+    std::optional<std::string> code;
+    if (f == kStatus) code = status_code(value);
+    if (f == kRole) code = role_code(value);
+    if (f == kGender) code = gender_code(value);
+    m[f] = code ? std::move(*code) : std::move(value);
   }
   std::string prefix = "Zeile " + std::to_string(row_number) + ": ";
   if (!m[kFirstName]) {
@@ -187,10 +194,6 @@ void require_name_columns(const ColumnMap& map) {
   throw CommandError("Keine erkennbare Mitgliederliste: In der ersten Zeile " + missing +
                      " (erkannt werden für den Vornamen: " + list(kFirstName) +
                      "; für den Nachnamen: " + list(kLastName) + ")");
-}
-
-std::string today_utc(const AppDb& app) {
-  return app.timestamp().substr(0, 10);
 }
 
 ReadOutcome read_csv_members(const std::string& path, const std::string& today) {
@@ -780,41 +783,86 @@ constexpr ExportColumn kExportColumns[] = {
     {"Status", 14},      {"Rolle", 15},          {"IBAN", 16},
     {"BIC", 17},         {"Notizen", 20},        {"Beitragskategorie", kFeeCategoryColumn}};
 
-Stmt export_statement(AppDb& app, const std::string& club_id) {
-  Stmt st = app.db().prepare(
-      "SELECT " + std::string(MEMBER_COLUMNS) +
-      ", CASE WHEN fee_exempt = 1 THEN 'beitragsfrei' ELSE (SELECT fc.name FROM fee_categories fc "
-      "WHERE fc.id = club_members.fee_category_id) END FROM club_members WHERE club_id = ?1 "
-      "ORDER BY last_name, first_name");
-  st.bind(1, club_id);
-  return st;
-}
-
-// The next member's export row; false after the last.
-bool next_export_row(Stmt& st, std::vector<std::string>& row) {
-  if (!st.step()) return false;
-  row.resize(std::size(kExportColumns));
-  for (size_t i = 0; i < row.size(); ++i) {
-    int col = kExportColumns[i].column;
-    row[i] = st.text(col == kFeeCategoryColumn ? st.columns() - 1 : col);
+// The members to export: the whole club by name, or the given members in the given order (the
+// list as the screen shows it, filtered, searched and sorted); ids of other clubs are skipped.
+class ExportRows {
+ public:
+  ExportRows(AppDb& app, const std::string& club_id, std::optional<std::vector<std::string>> ids)
+      : st_(app.db().prepare("SELECT " + std::string(MEMBER_COLUMNS) +
+                             ", CASE WHEN fee_exempt = 1 THEN 'beitragsfrei' ELSE (SELECT "
+                             "fc.name FROM fee_categories fc WHERE fc.id = "
+                             "club_members.fee_category_id) END"
+                             " FROM club_members WHERE club_id = ?1" +
+                             (ids ? " AND id = ?2" : " ORDER BY last_name, first_name"))),
+        club_id_(club_id),
+        ids_(std::move(ids)) {
+    st_.bind(1, club_id_);
   }
-  return true;
-}
 
-ss::TextTable member_table(AppDb& app, const std::string& club_id, bool with_rows = true) {
+  // The next member's export row in German words and dates; false after the last.
+  bool next(std::vector<std::string>& row) {
+    if (!step()) return false;
+    row.resize(std::size(kExportColumns));
+    for (size_t i = 0; i < row.size(); ++i) {
+      const int col = kExportColumns[i].column;
+      std::string v = st_.text(col == kFeeCategoryColumn ? st_.columns() - 1 : col);
+      switch (kExportColumns[i].column) {
+        case 7:   // date_of_birth
+        case 12:  // join_date
+        case 13:  // exit_date
+          v = german_date(v);
+          break;
+        case 8:
+          v = gender_word(v);
+          break;
+        case 14:
+          v = status_word(v);
+          break;
+        case 15:
+          v = role_word(v);
+          break;
+        default:
+          break;
+      }
+      row[i] = std::move(v);
+    }
+    return true;
+  }
+
+ private:
+  bool step() {
+    if (!ids_) return st_.step();
+    while (next_id_ < ids_->size()) {
+      st_.reset();
+      st_.bind(1, club_id_);
+      st_.bind(2, (*ids_)[next_id_++]);
+      if (st_.step()) return true;
+    }
+    return false;
+  }
+
+  Stmt st_;
+  std::string club_id_;
+  std::optional<std::vector<std::string>> ids_;
+  size_t next_id_ = 0;
+};
+
+ss::TextTable member_table(AppDb& app, const std::string& club_id,
+                           const std::optional<std::vector<std::string>>& ids,
+                           bool with_rows = true) {
   ss::TextTable table;
   table.sheet_name = "Mitglieder";
   for (const auto& c : kExportColumns) table.header.emplace_back(c.header);
   if (!with_rows) return table;
-  Stmt st = export_statement(app, club_id);
+  ExportRows rows(app, club_id, ids);
   std::vector<std::string> row;
-  while (next_export_row(st, row)) table.rows.push_back(row);
+  while (rows.next(row)) table.rows.push_back(row);
   return table;
 }
 
 // Reads a member list by the extension of `path` (any extension as CSV when `csv_only`).
 ReadOutcome read_members_file(AppDb& app, const std::string& path, bool csv_only) {
-  std::string today = today_utc(app);
+  std::string today = local_iso_date(app.now());
   std::string ext = extension_of(path);
   if (csv_only || ext == "csv") return read_csv_members(path, today);
   if (ext == "xlsx")
@@ -843,18 +891,20 @@ Json import_file(AppDb& app, const Args& args, bool csv_only) {
 Json export_file(AppDb& app, const Args& args, bool csv_only) {
   std::string club_id = args.str("clubId");
   std::string path = args.str("path");
+  // Absent: every member of the club; given: those members, in that order.
+  std::optional<std::vector<std::string>> ids = optional_member_ids(args);
   std::string ext = csv_only ? "csv" : extension_of(path);
   if (ext != "csv" && ext != "xlsx" && ext != "ods") {
     throw CommandError("Nicht unterstütztes Exportformat: ." + ext);
   }
   if (ext == "xlsx") {
     // Rows go into the workbook as they are stepped.
-    Stmt st = export_statement(app, club_id);
-    ss::write_xlsx(path, member_table(app, club_id, false),
-                   [&](std::vector<std::string>& row) { return next_export_row(st, row); });
+    ExportRows rows(app, club_id, ids);
+    ss::write_xlsx(path, member_table(app, club_id, ids, false),
+                   [&](std::vector<std::string>& row) { return rows.next(row); });
     return nullptr;
   }
-  ss::TextTable table = member_table(app, club_id);
+  ss::TextTable table = member_table(app, club_id, ids);
   if (ext == "csv") {
     ss::write_csv(path, table);
   } else {

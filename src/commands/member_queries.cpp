@@ -4,11 +4,13 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "commands/member_record.hpp"
 #include "commands/ownership.hpp"
 #include "core/error.hpp"
+#include "core/search.hpp"
 #include "core/transaction.hpp"
 
 namespace talmora {
@@ -89,9 +91,15 @@ JsonText list_members(AppDb& app, const Args& args) {
     params.emplace_back(*role);
   }
   if (search) {
-    sql += " AND (first_name LIKE ? OR last_name LIKE ? OR email LIKE ?)";
-    std::string pattern = "%" + *search + "%";
-    for (int i = 0; i < 3; ++i) params.emplace_back(pattern);
+    // Every word somewhere in name, number or e-mail, in any order, case and umlauts folded
+    // ("Vogel, Felix", "felix vogel", "vogel f"). The fields are joined by a line break, which
+    // no typed word holds, so a word never matches across two fields.
+    for (const auto& word : search_words(*search)) {
+      sql +=
+          " AND instr(fold_search(first_name || char(10) || last_name || char(10) || "
+          "COALESCE(member_number, '') || char(10) || COALESCE(email, '')), ?) > 0";
+      params.emplace_back(word);
+    }
   }
   if (group_id) {
     sql += " AND id IN (SELECT member_id FROM group_memberships WHERE group_id = ?)";
@@ -138,6 +146,164 @@ Json bulk_add_to_group(AppDb& app, const Args& args) {
       st.reset();
     }
     return added;
+  });
+}
+
+// Member columns a confirmed bulk change may set (the names are this list's own text, never the
+// caller's). Each bulk change hands back what it replaced, so that "Rückgängig" can restore it.
+constexpr std::array<std::string_view, 5> kBulkFields = {"status", "exit_date", "role",
+                                                         "sepa_mandate_ref", "sepa_mandate_date"};
+
+std::string bulk_field_list() {
+  std::string out;
+  for (auto f : kBulkFields) out += (out.empty() ? "" : ", ") + std::string(f);
+  return out;
+}
+
+// bulk_update_members: sets the given fields of every listed member, all or none. The result
+// holds, per member changed, the fields set, their values before and the new updated_at; handed
+// to undo_member_changes unchanged, it puts those values back.
+Json bulk_update_members(AppDb& app, const Args& args) {
+  std::vector<std::string> ids = args.str_list("memberIds");
+  Record data = args.record("data");
+  std::vector<size_t> fields;  // positions in kBulkFields
+  std::vector<std::string> values;
+  for (size_t i = 0; i < kBulkFields.size(); ++i) {
+    if (auto v = data.opt_str(kBulkFields[i])) {
+      fields.push_back(i);
+      values.push_back(*v);
+    }
+  }
+  if (fields.empty()) throw CommandError("Keine Änderung angegeben.");
+  std::string now = app.timestamp();
+  Db db = app.db();
+  return atomic(db, [&] {
+    Stmt read = db.prepare("SELECT " + bulk_field_list() + " FROM club_members WHERE id = ?1");
+    std::string sql = "UPDATE club_members SET ";
+    for (size_t f : fields) sql += std::string(kBulkFields[f]) + " = ?, ";
+    sql += "updated_at = ? WHERE id = ?";
+    Stmt update = db.prepare(sql);
+    Json undo = Json::array();
+    int64_t changed = 0;
+    std::set<std::string> seen;
+    for (const auto& id : ids) {
+      if (!seen.insert(id).second) continue;
+      read.bind(1, id);
+      if (!read.step()) {
+        read.reset();
+        continue;
+      }
+      Json entry = Json::object();
+      entry["id"] = id;
+      entry["updated_at"] = now;
+      Json names = Json::array();
+      for (size_t f : fields) {
+        names.push_back(kBulkFields[f]);
+        entry[std::string(kBulkFields[f])] = read.value(static_cast<int>(f));
+      }
+      entry["fields"] = std::move(names);
+      read.reset();
+      int index = 1;
+      for (const auto& v : values) update.bind(index++, v);
+      update.bind(index++, now);
+      update.bind(index, id);
+      changed += update.run();
+      update.reset();
+      undo.push_back(std::move(entry));
+    }
+    Json out = Json::object();
+    out["changed"] = changed;
+    out["undo"] = std::move(undo);
+    return out;
+  });
+}
+
+// undo_member_changes: puts back the values a bulk change replaced, in one transaction, and only
+// when none of the members was changed (or deleted) since; otherwise nothing is touched.
+Json undo_member_changes(AppDb& app, const Args& args) {
+  const std::string invalid = "Die Angaben zum Rückgängigmachen sind unvollständig.";
+  struct Entry {
+    std::string id;
+    std::string updated_at;
+    std::vector<std::pair<std::string_view, SqlValue>> values;
+  };
+  std::vector<Entry> entries;
+  for (const Record& r : args.record_list("undo")) {
+    Entry e{r.str("id"), r.str("updated_at"), {}};
+    for (const auto& name : r.str_list("fields")) {
+      auto f = std::find(kBulkFields.begin(), kBulkFields.end(), name);
+      if (f == kBulkFields.end()) throw CommandError(invalid);
+      // A value that was empty (null) before is absent here and goes back to null.
+      e.values.emplace_back(*f, sql_opt(r.opt_str(*f)));
+    }
+    if (e.values.empty()) throw CommandError(invalid);
+    entries.push_back(std::move(e));
+  }
+  std::string now = app.timestamp();
+  Db db = app.db();
+  return atomic(db, [&] {
+    int64_t changed_since = 0;
+    for (const auto& e : entries) {
+      auto stored = db.query_opt_text("SELECT updated_at FROM club_members WHERE id = ?1", {e.id});
+      if (!stored || *stored != e.updated_at) ++changed_since;
+    }
+    if (changed_since > 0) {
+      throw CommandError("Rückgängig ist nicht mehr möglich: " +
+                         (changed_since == 1
+                              ? std::string("1 der Mitglieder wurde")
+                              : std::to_string(changed_since) + " der Mitglieder wurden") +
+                         " inzwischen geändert oder gelöscht. Es wurde nichts zurückgesetzt.");
+    }
+    int64_t restored = 0;
+    for (const auto& e : entries) {
+      std::string sql = "UPDATE club_members SET ";
+      std::vector<SqlValue> params;
+      for (const auto& [field, value] : e.values) {
+        sql += std::string(field) + " = ?, ";
+        params.push_back(value);
+      }
+      sql += "updated_at = ? WHERE id = ?";
+      params.emplace_back(now);
+      params.emplace_back(e.id);
+      restored += db.execute(sql, params);
+    }
+    return restored;
+  });
+}
+
+// add_members_to_group: as bulk_add_to_group, all or none, and names the memberships it made so
+// that undo_group_additions can take exactly those back.
+Json add_members_to_group(AppDb& app, const Args& args) {
+  std::vector<std::string> ids = args.str_list("memberIds");
+  std::string group_id = args.str("groupId");
+  Db db = app.db();
+  return atomic(db, [&] {
+    Stmt st = db.prepare(
+        "INSERT OR IGNORE INTO group_memberships (id, group_id, member_id) VALUES (?1, ?2, ?3)");
+    Json made = Json::array();
+    for (const auto& id : ids) {
+      std::string membership = new_uuid();
+      st.bind(1, membership);
+      st.bind(2, group_id);
+      st.bind(3, id);
+      if (st.run() > 0) made.push_back(membership);
+      st.reset();
+    }
+    Json out = Json::object();
+    out["added"] = made.size();
+    out["membershipIds"] = std::move(made);
+    return out;
+  });
+}
+
+Json undo_group_additions(AppDb& app, const Args& args) {
+  std::vector<std::string> ids = args.str_list("membershipIds");
+  Db db = app.db();
+  return atomic(db, [&] {
+    int64_t removed = 0;
+    for (const auto& id : ids)
+      removed += db.execute("DELETE FROM group_memberships WHERE id = ?1", {id});
+    return removed;
   });
 }
 
@@ -214,6 +380,13 @@ std::span<const Command> member_query_commands() {
       {"bulk_update_member_status", "Setzt den Status mehrerer Mitglieder",
        bulk_update_member_status},
       {"bulk_add_to_group", "Nimmt mehrere Mitglieder in eine Gruppe auf", bulk_add_to_group},
+      {"bulk_update_members", "Ändert Status, Austrittsdatum o. Ä. mehrerer Mitglieder",
+       bulk_update_members},
+      {"undo_member_changes", "Macht eine Sammeländerung von Mitgliedern rückgängig",
+       undo_member_changes},
+      {"add_members_to_group", "Nimmt mehrere Mitglieder in eine Gruppe auf, rückgängig machbar",
+       add_members_to_group},
+      {"undo_group_additions", "Nimmt die Aufnahme in eine Gruppe zurück", undo_group_additions},
       {"get_member_statistics", "Zählt die Mitglieder nach Status, Geschlecht und Rolle",
        get_member_statistics},
       {"get_upcoming_birthdays", "Listet die Geburtstage der nächsten Tage",

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "commands/ownership.hpp"
+#include "commands/member_words.hpp"
+#include "core/dates.hpp"
 #include "services/pdf_generator/reports.hpp"
 
 namespace talmora {
@@ -82,16 +84,31 @@ Json export_member_list_pdf(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   std::string path = args.str("path");
 
+  // Absent: every member; given: the members as the screen shows them, in that order.
+  std::optional<std::vector<std::string>> ids = optional_member_ids(args);
+
   Db db = app.db();
   pdf::MemberList list;
   list.club_name = read_club_name(db, club_id);
-  Stmt st = db.prepare(
+  std::string sql =
       "SELECT member_number, first_name, last_name, email, phone, status, join_date\n"
       "             FROM club_members\n"
-      "             WHERE club_id = ?1\n"
-      "             ORDER BY last_name ASC, first_name ASC");
+      "             WHERE club_id = ?1\n";
+  sql += ids ? "             AND id = ?2" : "             ORDER BY last_name ASC, first_name ASC";
+  Stmt st = db.prepare(sql);
   st.bind(1, club_id);
-  while (st.step()) {
+  size_t next_id = 0;
+  auto step = [&] {
+    if (!ids) return st.step();
+    while (next_id < ids->size()) {
+      st.reset();
+      st.bind(1, club_id);
+      st.bind(2, (*ids)[next_id++]);
+      if (st.step()) return true;
+    }
+    return false;
+  };
+  while (step()) {
     std::array<std::optional<std::string>, 7> v = {
         text_column(st, 0, true), text_column(st, 1, false), text_column(st, 2, false),
         text_column(st, 3, true), text_column(st, 4, true),  text_column(st, 5, false),
@@ -99,7 +116,9 @@ Json export_member_list_pdf(AppDb& app, const Args& args) {
     bool readable = true;
     for (const auto& value : v) readable = readable && value.has_value();
     if (!readable) continue;
-    list.rows.push_back({*v[0], *v[1] + " " + *v[2], *v[3], *v[4], *v[5], *v[6]});
+    // Status and entry date as the reader says them: "aktiv", "01.04.2019".
+    list.rows.push_back(
+        {*v[0], *v[1] + " " + *v[2], *v[3], *v[4], status_word(*v[5]), german_date(*v[6])});
   }
   LocalDate today = app.today_local();
   list.stand_date = dotted_date(today.year, today.month, today.day);

@@ -160,5 +160,19 @@ TEST_F(GroupsTest, DeleteRemovesMembershipsOrNothing) {
   EXPECT_EQ(count("club_members"), 1);
 }
 
+TEST_F(GroupsTest, MemberCountsPerGroupOfTheClub) {
+  std::string club = make_club();
+  std::string other_club = make_club("Anderer");
+  std::string a = make_member(club, "A", "A");
+  std::string b = make_member(club, "B", "B");
+  std::string two = make_group(club, "Zwei"), none = make_group(club, "Leer");
+  std::string foreign = make_group(other_club, "X");
+  call("add_member_to_group", {{"groupId", two}, {"memberId", a}});
+  call("add_member_to_group", {{"groupId", two}, {"memberId", b}});
+  EXPECT_EQ(call("get_group_member_counts", {{"clubId", club}}), (Json{{two, 2}, {none, 0}}));
+  EXPECT_EQ(call("get_group_member_counts", {{"clubId", other_club}}), (Json{{foreign, 0}}));
+  EXPECT_EQ(call("get_group_member_counts", {{"clubId", "unbekannt"}}), Json::object());
+}
+
 }  // namespace
 }  // namespace talmora

@@ -2,8 +2,12 @@
 #include <libxml/parser.h>
 #include <zip.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <optional>
 
+#include "core/dates.hpp"
 #include "services/spreadsheet/csv.hpp"
 #include "services/spreadsheet/sheet.hpp"
 #include "services/spreadsheet/text_decode.hpp"
@@ -194,6 +198,42 @@ TEST_F(MemberFiles, MinimalListGetsDefaultsTodayAndTheNextNumber) {
                                  std::array<std::string_view, 2>{"c", "u"});
   EXPECT_EQ(times["c"], "2026-03-01T10:00:00+00:00");
   EXPECT_EQ(times["u"], times["c"]);
+}
+
+// A missing join date is the local day, as the form and the reports see it: just after midnight
+// in Berlin the UTC day is still the one before.
+TEST_F(MemberFiles, MissingJoinDateIsTheLocalDayAroundMidnight) {
+  std::optional<std::string> saved_tz;
+  if (const char* tz = std::getenv("TZ")) saved_tz = tz;
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  struct Case {
+    const char* now_utc;
+    const char* join_date;
+  };
+  const Case cases[] = {
+      {"2026-03-01T22:59:59Z", "2026-03-01"},  // 23:59:59 in winter time
+      {"2026-03-01T23:00:00Z", "2026-03-02"},  // 00:00 local, UTC still on the 1st
+      {"2026-03-01T23:30:00Z", "2026-03-02"},
+      {"2026-06-30T21:59:59Z", "2026-06-30"},  // 23:59:59 in summer time (UTC+2)
+      {"2026-06-30T22:15:00Z", "2026-07-01"},
+      {"2026-12-31T23:05:00Z", "2027-01-01"},  // a new year locally
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.now_utc);
+    set_now(c.now_utc);
+    std::string target = make_club(std::string("Mitternacht ") + c.now_utc);
+    Json r = call("import_members_file",
+                  {{"clubId", target}, {"path", csv("Vorname;Nachname\nAnna;Alt\n").string()}});
+    EXPECT_EQ(r["imported"], 1);
+    EXPECT_EQ(stored(target)[0]["join_date"], c.join_date);
+    EXPECT_EQ(local_iso_date(parse_utc(c.now_utc)), c.join_date);
+  }
+  if (saved_tz)
+    setenv("TZ", saved_tz->c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 TEST_F(MemberFiles, NumbersContinueAfterTheHighestExistingOne) {
@@ -397,11 +437,12 @@ class MemberExport : public MemberFiles {
 
   // The expected export rows, sorted by last name.
   static std::vector<std::vector<std::string>> expected_rows() {
-    return {{"17", "Änne", "Ahorn", "", "0561 1", "1980-02-29", "female", "Weg 1; Hinterhaus",
-             "01067", "Dresden", "2020-01-01", "", "active", "board", "DE89 3704 0044 0532 0130 00",
-             "COBADEFFXXX", "sagt \"Hallo\"\nzweite Zeile", ""},
-            {"M-2", "Bert", "Zorn", "bert@example.org", "", "", "", "", "", "", "2019-01-01",
-             "2025-12-31", "exited", "member", "", "", "", ""}};
+    // German words and dates, as a reader of the list expects them.
+    return {{"17", "Änne", "Ahorn", "", "0561 1", "29.02.1980", "weiblich", "Weg 1; Hinterhaus",
+             "01067", "Dresden", "01.01.2020", "", "aktiv", "Vorstand",
+             "DE89 3704 0044 0532 0130 00", "COBADEFFXXX", "sagt \"Hallo\"\nzweite Zeile", ""},
+            {"M-2", "Bert", "Zorn", "bert@example.org", "", "", "", "", "", "", "01.01.2019",
+             "31.12.2025", "ausgetreten", "Mitglied", "", "", "", ""}};
   }
   static std::vector<std::string> expected_header() {
     return {"Mitgliedsnr.", "Vorname", "Nachname", "E-Mail", "Telefon",        "Geburtsdatum",
@@ -421,10 +462,10 @@ TEST_F(MemberExport, CsvIsExactlyWhatSpreadsheetProgramsRead) {
   EXPECT_EQ(read_bytes(p),
             "Mitgliedsnr.;Vorname;Nachname;E-Mail;Telefon;Geburtsdatum;Geschlecht;Straße;PLZ;Ort;"
             "Eintrittsdatum;Austrittsdatum;Status;Rolle;IBAN;BIC;Notizen;Beitragskategorie\n"
-            "17;Änne;Ahorn;;0561 1;1980-02-29;female;\"Weg 1; Hinterhaus\";01067;Dresden;"
-            "2020-01-01;;active;board;DE89 3704 0044 0532 0130 00;COBADEFFXXX;"
+            "17;Änne;Ahorn;;0561 1;29.02.1980;weiblich;\"Weg 1; Hinterhaus\";01067;Dresden;"
+            "01.01.2020;;aktiv;Vorstand;DE89 3704 0044 0532 0130 00;COBADEFFXXX;"
             "\"sagt \"\"Hallo\"\"\nzweite Zeile\";\n"
-            "M-2;Bert;Zorn;bert@example.org;;;;;;;2019-01-01;2025-12-31;exited;member;;;;\n");
+            "M-2;Bert;Zorn;bert@example.org;;;;;;;01.01.2019;31.12.2025;ausgetreten;Mitglied;;;;\n");
   // The CSV command writes CSV whatever the extension; an existing file is replaced.
   write_bytes(dir.path() / "out.dat", std::string(100000, 'x'));
   fs::path dat = export_to("out.dat", "export_members_csv");
@@ -433,6 +474,57 @@ TEST_F(MemberExport, CsvIsExactlyWhatSpreadsheetProgramsRead) {
 
 // Each written format, read back with our own readers, holds exactly the member table; and
 // imported into another club it gives the same members again.
+// The export of what the screen shows: the given members in the given order; ids of another
+// club are left out.
+TEST_F(MemberExport, ShownMembersOnlyInTheirOrder) {
+  Json all = call("list_members", {{"clubId", club}, {"filters", Json::object()}});
+  ASSERT_EQ(all.size(), 2u);
+  std::string ahorn = all[0]["id"], zorn = all[1]["id"];
+  std::string foreign = make_member(make_club("Fremd"), "Otto", "Fremd");
+  fs::path p = dir.path() / "auswahl.csv";
+  EXPECT_EQ(
+      call("export_members_file",
+           {{"clubId", club}, {"path", p.string()}, {"memberIds", {zorn, foreign, "unbekannt"}}}),
+      Json());
+  auto table = spreadsheet::read_csv(spreadsheet::decode_text(read_bytes(p)));
+  ASSERT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(table.rows[0].fields[2], "Zorn");
+  for (const char* ext : {"xlsx", "ods", "csv"}) {
+    SCOPED_TRACE(ext);
+    fs::path q = dir.path() / (std::string("umgekehrt.") + ext);
+    call("export_members_file",
+         {{"clubId", club}, {"path", q.string()}, {"memberIds", {zorn, ahorn}}});
+    std::string copy = make_club(std::string("Umgekehrt ") + ext);
+    EXPECT_EQ(call("import_members_file", {{"clubId", copy}, {"path", q.string()}})["imported"], 2);
+    // Imported in file order: Zorn first.
+    EXPECT_EQ(stored(copy)[0]["last_name"], "Zorn");
+    EXPECT_EQ(stored(copy)[1]["last_name"], "Ahorn");
+  }
+  // An empty list writes the header alone.
+  call("export_members_file",
+       {{"clubId", club}, {"path", p.string()}, {"memberIds", Json::array()}});
+  EXPECT_EQ(spreadsheet::read_csv(spreadsheet::decode_text(read_bytes(p))).rows.size(), 0u);
+}
+
+// The words of the export and the codes are both read, in any case; other text stays as it is.
+TEST_F(MemberFiles, ImportReadsGermanWordsAndCodes) {
+  import_file(
+      csv("Vorname;Nachname;Status;Rolle;Geschlecht\n"
+          "A;Eins;aktiv;Mitglied;weiblich\n"
+          "B;Zwei;AUSGETRETEN;vorstand;Männlich\n"
+          "C;Drei;inactive;treasurer;diverse\n"
+          "D;Vier;Ausstehend;Ehrenmitglied;DIVERS\n"
+          "E;Fünf;ruhend;Trainer;W\n"));
+  Json rows = stored(club);
+  std::vector<std::string> got;
+  for (const auto& r : rows)
+    got.push_back(r["status"].get<std::string>() + "|" + r["role"].get<std::string>() + "|" +
+                  r["gender"].get<std::string>());
+  EXPECT_EQ(got, (std::vector<std::string>{"active|member|female", "exited|board|male",
+                                           "inactive|treasurer|diverse", "pending|honorary|diverse",
+                                           "ruhend|Trainer|W"}));
+}
+
 TEST_F(MemberExport, RoundTripThroughEveryFormat) {
   for (const char* ext : {"csv", "xlsx", "ods"}) {
     SCOPED_TRACE(ext);

@@ -54,18 +54,29 @@ TEST_F(MemberListTest, FiltersAndOrder) {
       {{{"status", "inactive"}}, {"Obermeier Karl"}},
       {{{"role", "board"}}, {"Meier Mia", "Zander Anna"}},
       {{{"role", "board"}, {"status", "active"}}, {"Meier Mia"}},
-      // start, middle, e-mail alike, case-insensitive for ASCII
+      // start, middle, e-mail alike, case folded
       {{{"search", "mei"}}, {"Meier Mia", "Obermeier Karl", "Zander Zoe"}},
       {{{"search", "MEI"}}, {"Meier Mia", "Obermeier Karl", "Zander Zoe"}},
-      // the search text is not escaped: % and _ are wildcards
-      {{{"search", "%"}}, all},
-      {{{"search", "_"}}, all},
-      {{{"search", "Ma_"}}, {"Mai_er Max"}},
-      {{{"search", "M_i"}}, {"Mai_er Max", "Meier Mia", "Obermeier Karl", "Zander Zoe"}},
+      // every word, in any order, as the list shows names ("Meier, Mia") or as people say them
+      {{{"search", "Meier, Mia"}}, {"Meier Mia"}},
+      {{{"search", "mia meier"}}, {"Meier Mia"}},
+      {{{"search", "zoe zander"}}, {"Zander Zoe"}},
+      {{{"search", "zander a"}}, {"Zander Anna", "Zander Zoe"}},
+      {{{"search", "zander anna"}}, {"Zander Anna"}},
+      {{{"search", "mia karl"}}, {}},
+      // a word never matches across two fields ("Mia" + "Meier")
+      {{{"search", "miameier"}}, {}},
+      // % and _ are plain characters
+      {{{"search", "%"}}, {}},
+      {{{"search", "_"}}, {"Mai_er Max"}},
+      {{{"search", "Ma_"}}, {}},
+      {{{"search", "i_e"}}, {"Mai_er Max"}},
       {{{"search", ""}}, all},
-      // no case folding beyond ASCII
-      {{{"search", "Ä"}}, {"Ärger Udo"}},
-      {{{"search", "ä"}}, {"ärmel Ute"}},
+      {{{"search", " , "}}, all},
+      // umlauts and case folded, ä and ae alike
+      {{{"search", "Ä"}}, {"Ärger Udo", "ärmel Ute"}},
+      {{{"search", "ÄRMEL"}}, {"ärmel Ute"}},
+      {{{"search", "aermel"}}, {"ärmel Ute"}},
       // quotes are data, not SQL
       {{{"search", "O'Brien"}}, {"Ärger Udo"}},
       {{{"search", "x' OR '1'='1"}}, {}},
@@ -176,6 +187,121 @@ TEST_F(BulkTest, AddToGroup) {
   EXPECT_EQ(call_error("bulk_add_to_group", {{"memberIds", {b}}, {"groupId", "keine"}}),
             "FOREIGN KEY constraint failed");
   EXPECT_EQ(count("group_memberships"), 4);
+}
+
+// A confirmed bulk change hands back what it replaced; "Rückgängig" restores exactly that, in one
+// transaction, unless a member was changed in between.
+TEST_F(BulkTest, BulkChangeAndUndo) {
+  set_now("2026-03-01T10:00:00Z");
+  std::string club = make_club();
+  std::string a = make_member(club, "A", "A");
+  std::string b = make_member(club, "B", "B", {{"status", "inactive"}});
+  std::string c = make_member(club, "C", "C");
+  call("update_member", {{"id", b}, {"data", {{"exit_date", "2020-01-01"}}}});
+  set_now("2026-03-02T10:00:00Z");
+
+  Json r =
+      call("bulk_update_members", {{"memberIds", {a, b, b, "unbekannt"}},
+                                   {"data", {{"status", "exited"}, {"exit_date", "2026-03-31"}}}});
+  EXPECT_EQ(r["changed"], 2);
+  ASSERT_EQ(r["undo"].size(), 2u);
+  // The values before, in the order of the ids; the field list in the program's own order.
+  EXPECT_EQ(r["undo"][0],
+            Json::parse(R"({"id":")" + a + R"(","updated_at":"2026-03-02T10:00:00+00:00",)" +
+                        R"("fields":["status","exit_date"],"status":"active","exit_date":null})"));
+  EXPECT_EQ(r["undo"][1]["status"], "inactive");
+  EXPECT_EQ(r["undo"][1]["exit_date"], "2020-01-01");
+  for (const auto& id : {a, b}) {
+    Json m = call("get_member", {{"id", id}});
+    EXPECT_EQ(m["status"], "exited");
+    EXPECT_EQ(m["exit_date"], "2026-03-31");
+  }
+  EXPECT_EQ(call("get_member", {{"id", c}})["status"], "active");
+
+  set_now("2026-03-02T10:05:00Z");
+  EXPECT_EQ(call("undo_member_changes", {{"undo", r["undo"]}}), 2);
+  Json ma = call("get_member", {{"id", a}});
+  EXPECT_EQ(ma["status"], "active");
+  EXPECT_TRUE(ma["exit_date"].is_null());
+  Json mb = call("get_member", {{"id", b}});
+  EXPECT_EQ(mb["status"], "inactive");
+  EXPECT_EQ(mb["exit_date"], "2020-01-01");
+  // Undone once, the records carry a newer time: a second undo changes nothing.
+  EXPECT_EQ(call_error("undo_member_changes", {{"undo", r["undo"]}}),
+            "Rückgängig ist nicht mehr möglich: 2 der Mitglieder wurden inzwischen geändert oder "
+            "gelöscht. Es wurde nichts zurückgesetzt.");
+
+  // One member edited after the change: nothing is restored, not even the others.
+  Json r2 =
+      call("bulk_update_members", {{"memberIds", {a, c}}, {"data", {{"status", "inactive"}}}});
+  set_now("2026-03-02T11:00:00Z");
+  call("update_member", {{"id", c}, {"data", {{"notes", "angerufen"}}}});
+  EXPECT_EQ(call_error("undo_member_changes", {{"undo", r2["undo"]}}),
+            "Rückgängig ist nicht mehr möglich: 1 der Mitglieder wurde inzwischen geändert oder "
+            "gelöscht. Es wurde nichts zurückgesetzt.");
+  EXPECT_EQ(call("get_member", {{"id", a}})["status"], "inactive");
+  EXPECT_FALSE(db().in_transaction());
+
+  // Refusals: nothing to change, fields outside the list, broken undo data.
+  EXPECT_EQ(call_error("bulk_update_members", {{"memberIds", {a}}, {"data", {{"iban", "x"}}}}),
+            "Keine Änderung angegeben.");
+  const std::string invalid = "Die Angaben zum Rückgängigmachen sind unvollständig.";
+  struct Refusal {
+    const char* undo;
+    const char* error_start;
+  };
+  for (const Refusal& c : {
+           Refusal{R"("x")", "invalid args `undo`"},
+           Refusal{R"([{"id":"a"}])", "invalid args `undo`"},
+           Refusal{R"([{"id":"a","updated_at":"t","fields":["status"],"status":5}])",
+                   "invalid args `undo`"},
+           Refusal{R"([{"id":"a","updated_at":"t","fields":["iban"],"iban":"x"}])",
+                   invalid.c_str()},
+           Refusal{R"([{"id":"a","updated_at":"t","fields":[]}])", invalid.c_str()},
+       }) {
+    SCOPED_TRACE(c.undo);
+    EXPECT_EQ(
+        call_error("undo_member_changes", {{"undo", Json::parse(c.undo)}}).rfind(c.error_start, 0),
+        0u);
+  }
+  EXPECT_EQ(call("get_member", {{"id", a}})["status"], "inactive");
+}
+
+// A bulk change is all or none.
+TEST_F(BulkTest, BulkChangeWritesAllOrNothing) {
+  std::string club = make_club();
+  std::string a = make_member(club, "A", "A");
+  std::string b = make_member(club, "B", "B");
+  db().execute("CREATE TRIGGER refuse_b BEFORE UPDATE ON club_members WHEN NEW.id = '" + b +
+               "' BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
+  EXPECT_EQ(
+      call_error("bulk_update_members", {{"memberIds", {a, b}}, {"data", {{"status", "exited"}}}}),
+      "gesperrt");
+  EXPECT_FALSE(db().in_transaction());
+  EXPECT_EQ(call("get_member", {{"id", a}})["status"], "active");
+}
+
+TEST_F(BulkTest, GroupAdditionsAreUndoneExactly) {
+  std::string club = make_club();
+  std::string group = call("create_group", {{"group", {{"club_id", club}, {"name", "G"}}}})["id"];
+  std::string a = make_member(club, "A", "A");
+  std::string b = make_member(club, "B", "B");
+  std::string c = make_member(club, "C", "C");
+  call("add_member_to_group", {{"groupId", group}, {"memberId", a}});
+
+  Json r = call("add_members_to_group", {{"memberIds", {a, b, c}}, {"groupId", group}});
+  EXPECT_EQ(r["added"], 2);
+  EXPECT_EQ(r["membershipIds"].size(), 2u);
+  EXPECT_EQ(call("undo_group_additions", {{"membershipIds", r["membershipIds"]}}), 2);
+  // a was in the group before and stays.
+  EXPECT_EQ(field_of(call("get_group_members", {{"groupId", group}}), "id"),
+            (std::vector<std::string>{a}));
+  EXPECT_EQ(call("undo_group_additions", {{"membershipIds", r["membershipIds"]}}), 0);
+
+  // An unknown member: nobody is added.
+  EXPECT_EQ(call_error("add_members_to_group", {{"memberIds", {b, "niemand"}}, {"groupId", group}}),
+            "FOREIGN KEY constraint failed");
+  EXPECT_EQ(count("group_memberships"), 1);
 }
 
 using StatisticsTest = testing::AppTest;

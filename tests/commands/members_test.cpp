@@ -152,13 +152,15 @@ TEST_F(MembersTest, DeleteCascadesAndIsRefusedForAGroupLeader) {
       {leader});
   db().execute("INSERT INTO attendance (id, event_id, member_id) VALUES ('a', 'e', ?1)", {leader});
 
-  EXPECT_EQ(call_error("delete_member", {{"id", leader}}), "FOREIGN KEY constraint failed");
+  // The paid fee is not deleted without the member's name typed; then the group blocks.
+  Json confirmed = {{"id", leader}, {"confirmName", "Lea Leiterin"}};
+  EXPECT_EQ(call_error("delete_member", confirmed), "FOREIGN KEY constraint failed");
   EXPECT_EQ(count("club_members"), 2);
   EXPECT_EQ(count("group_memberships"), 2);
   EXPECT_EQ(count("fee_payments"), 1);
 
   call("update_group", {{"id", group}, {"data", {{"leader_id", other}}}});
-  EXPECT_EQ(call("delete_member", {{"id", leader}}), nullptr);
+  EXPECT_EQ(call("delete_member", confirmed), nullptr);
   EXPECT_EQ(call_error("get_member", {{"id", leader}}), "Query returned no rows");
   for (auto t : {"member_fees", "fee_payments", "event_responses", "attendance"})
     EXPECT_EQ(count(t), 0) << t;
@@ -169,6 +171,102 @@ TEST_F(MembersTest, DeleteCascadesAndIsRefusedForAGroupLeader) {
   // Unknown id: silent, nothing changes.
   EXPECT_EQ(call("delete_member", {{"id", "unbekannt"}}), nullptr);
   EXPECT_EQ(count("club_members"), 1);
+}
+
+// Paid fees never go silently: the delete names them and waits for the typed name; open fees,
+// bookings and other references are counted for the question beforehand.
+TEST_F(MembersTest, DeleteOfAMemberWithPaidFeesNeedsTheTypedName) {
+  std::string club = make_club();
+  std::string paid = make_member(club, "Paula", "Bezahlt");
+  std::string open = make_member(club, "Otto", "Offen");
+  std::string plain = make_member(club, "Nina", "Neu");
+  db().execute("INSERT INTO fee_categories (id, club_id, name, amount) VALUES ('c', ?1, 'B', 100)",
+               {club});
+  struct Fee {
+    const char* id;
+    std::string member;
+    const char* status;
+    const char* paid_amount;  // SQL text
+  };
+  for (const Fee& f : {Fee{"f1", paid, "paid", "100"}, Fee{"f2", paid, "open", "NULL"},
+                       Fee{"f3", open, "open", "NULL"}, Fee{"f4", open, "overdue", "NULL"},
+                       Fee{"f5", open, "waived", "NULL"}}) {
+    db().execute(std::string("INSERT INTO member_fees (id, member_id, fee_category_id, amount, "
+                             "period_start, period_end, due_date, status, paid_amount) VALUES "
+                             "(?1, ?2, 'c', 100, '2026-01-01', '2026-12-31', '2026-03-01', ?3, ") +
+                     f.paid_amount + ")",
+                 {f.id, f.member, f.status});
+  }
+  // A payment row alone also counts as paid, whatever the status says.
+  db().execute(
+      "INSERT INTO fee_payments (id, member_fee_id, amount, payment_date) VALUES ('p', 'f2', 50, "
+      "'2026-03-01')");
+  db().execute(
+      "INSERT INTO cashbook_entries (id, club_id, entry_number, date, description, category, "
+      "amount, entry_type, fiscal_year, member_fee_id) VALUES ('k', ?1, 1, '2026-03-01', 'B', "
+      "'Beiträge', 100, 'income', 2026, 'f1')",
+      {club});
+
+  EXPECT_EQ(call("get_member_delete_impact", {{"id", paid}}),
+            Json::parse(R"({"fees":2,"paid_fees":2,"open_fees":1,"bookings":1,"other":0})"));
+  EXPECT_EQ(call("get_member_delete_impact", {{"id", open}}),
+            Json::parse(R"({"fees":3,"paid_fees":0,"open_fees":2,"bookings":0,"other":0})"));
+  EXPECT_EQ(call("get_member_delete_impact", {{"id", plain}}),
+            Json::parse(R"({"fees":0,"paid_fees":0,"open_fees":0,"bookings":0,"other":0})"));
+
+  const std::string refused =
+      "Das Mitglied wurde nicht gelöscht: 2 Beiträge sind bereits bezahlt und gingen mit dem "
+      "Löschen verloren. Tragen Sie besser ein Austrittsdatum ein oder löschen Sie nur die "
+      "personenbezogenen Daten; wer dennoch löschen will, bestätigt mit dem Namen des Mitglieds.";
+  for (const Json& name : {Json(), Json(""), Json("paula bezahlt"), Json("Paula  Bezahlt")}) {
+    SCOPED_TRACE(name.dump());
+    Json args = {{"id", paid}};
+    if (!name.is_null()) args["confirmName"] = name;
+    EXPECT_EQ(call_error("delete_member", args), refused);
+  }
+  EXPECT_EQ(count("member_fees"), 5);
+  EXPECT_EQ(count("fee_payments"), 1);
+
+  // Without paid fees the delete needs no name; open fees go with the member.
+  EXPECT_EQ(call("delete_member", {{"id", open}}), nullptr);
+  EXPECT_EQ(count("member_fees"), 2);
+  EXPECT_EQ(call("delete_member", {{"id", plain}}), nullptr);
+
+  // With the name, the booking still holds the paid fee: nothing goes.
+  EXPECT_EQ(call_error("delete_member", {{"id", paid}, {"confirmName", "Paula Bezahlt"}}),
+            "FOREIGN KEY constraint failed");
+  EXPECT_EQ(count("fee_payments"), 1);
+  EXPECT_EQ(count("member_fees"), 2);
+  db().execute("UPDATE cashbook_entries SET member_fee_id = NULL");
+  EXPECT_EQ(call("delete_member", {{"id", paid}, {"confirmName", "Paula Bezahlt"}}), nullptr);
+  EXPECT_EQ(count("member_fees"), 0);
+  EXPECT_EQ(count("fee_payments"), 0);
+}
+
+TEST_F(MembersTest, WaiveOpenFeesLeavesPaidAndOtherMembersAlone) {
+  std::string club = make_club();
+  std::string m = make_member(club, "Erna", "Erlass");
+  std::string other = make_member(club, "Olga", "Andere");
+  db().execute("INSERT INTO fee_categories (id, club_id, name, amount) VALUES ('c', ?1, 'B', 100)",
+               {club});
+  int n = 0;
+  for (auto [member, status] : {std::pair{m, "open"},
+                                {m, "overdue"},
+                                {m, "reminded"},
+                                {m, "paid"},
+                                {m, "waived"},
+                                {other, "open"}}) {
+    db().execute(
+        "INSERT INTO member_fees (id, member_id, fee_category_id, amount, period_start, "
+        "period_end, due_date, status) VALUES (?1, ?2, 'c', 100, '2026-01-01', '2026-12-31', "
+        "'2026-03-01', ?3)",
+        {"f" + std::to_string(n++), member, std::string(status)});
+  }
+  EXPECT_EQ(call("waive_open_fees", {{"memberId", m}}), 3);
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM member_fees WHERE status = 'waived'"), 4);
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM member_fees WHERE status = 'paid'"), 1);
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM member_fees WHERE status = 'open'"), 1);
+  EXPECT_EQ(call("waive_open_fees", {{"memberId", m}}), 0);
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ TEST_F(ReportsTest, MemberListBreaksAfterFortySevenRows) {
   }
   EXPECT_NEAR(row_mm(46) * kPt, 79.1969, 1e-3);
   std::string page2 = pdf.page_text(2);
-  EXPECT_EQ(page2, "48 Eva Name48 active 2020-01-01 Gesamt: 48 Mitglieder");
+  EXPECT_EQ(page2, "48 Eva Name48 aktiv 01.01.2020 Gesamt: 48 Mitglieder");
   expect_placed(pdf, {2, 20, (kTopPt - 14 - 10) / kPt, "Gesamt: 48 Mitglieder", 9, true});
   EXPECT_EQ(pdf.segments().size(), 1u);  // only the header rule on page 1
 }
@@ -307,13 +307,14 @@ TEST_F(ReportsTest, MemberListRowsOrderAndTruncation) {
   struct Row {
     std::string number, name, email, phone, status, joined;
   } rows[] = {
-      {"M-001", "Anna Adler", "anna@verein.de", "0123/4567", "active", "2019-04-01"},
-      {"", "Kunigunde B" + name28_last.substr(1), "", "", "active", "2020-01-01"},
-      {"", ("Kunigunde C" + name29_last.substr(1)).substr(0, 25) + "...", "", "", "active",
-       "2020-01-01"},
-      {"", "Zoe Zander", email25, "", "exited", "2020-01-01"},
-      {"", "Paul apfel", email26.substr(0, 22) + "...", "", "inactive", "2020-01-01"},
-      {"", "Ümit Özdemir", "", "", "pending", "2020-01-01"},
+      // status and entry date as the reader says them
+      {"M-001", "Anna Adler", "anna@verein.de", "0123/4567", "aktiv", "01.04.2019"},
+      {"", "Kunigunde B" + name28_last.substr(1), "", "", "aktiv", "01.01.2020"},
+      {"", ("Kunigunde C" + name29_last.substr(1)).substr(0, 25) + "...", "", "", "aktiv",
+       "01.01.2020"},
+      {"", "Zoe Zander", email25, "", "ausgetreten", "01.01.2020"},
+      {"", "Paul apfel", email26.substr(0, 22) + "...", "", "inaktiv", "01.01.2020"},
+      {"", "Ümit Özdemir", "", "", "ausstehend", "01.01.2020"},
   };
   for (int k = 0; k < 6; ++k) {
     const Row& r = rows[k];
@@ -330,6 +331,27 @@ TEST_F(ReportsTest, MemberListRowsOrderAndTruncation) {
     }
   }
   expect_placed(pdf, {1, 20, (kFirstRowPt - 6 * 14 - 10) / kPt, "Gesamt: 6 Mitglieder", 9, true});
+}
+
+// The list as the screen shows it: only the given members, in the given order; members of
+// another club and unknown ids are left out.
+TEST_F(ReportsTest, MemberListOfTheShownMembersInTheirOrder) {
+  std::string club = make_club();
+  std::string a = make_member(club, "Anna", "Adler");
+  std::string b = make_member(club, "Bert", "Berg", {{"status", "inactive"}});
+  make_member(club, "Carl", "Clausen");
+  std::string foreign = make_member(make_club("Fremd"), "Otto", "Fremd");
+  EXPECT_EQ(call("export_member_list_pdf",
+                 {{"clubId", club}, {"path", out()}, {"memberIds", {b, "unbekannt", foreign, a}}}),
+            Json(nullptr));
+  PdfDoc pdf(out());
+  std::string text = pdf.page_text(1);
+  auto at = [&](const std::string& s) { return text.find(s); };
+  EXPECT_NE(at("Bert Berg inaktiv"), std::string::npos) << text;
+  EXPECT_LT(at("Bert Berg"), at("Anna Adler")) << text;
+  EXPECT_EQ(at("Carl"), std::string::npos) << text;
+  EXPECT_EQ(at("Otto"), std::string::npos) << text;
+  EXPECT_NE(at("Gesamt: 2 Mitglieder"), std::string::npos) << text;
 }
 
 TEST_F(ReportsTest, MemberListCountWordStaysPlural) {

@@ -67,13 +67,14 @@ test("adding members keeps the dialog open; inactive members are listed but not 
 
   await page.getByRole("button", { name: "Hinzufügen" }).click();
   const dialog = page.getByRole("dialog", { name: "Mitglied hinzufügen" });
-  const candidates = dialog.getByTestId("candidates").locator("li");
-  // In the order the program lists the club (by last name).
-  await expect(candidates).toHaveText(["Paul Berg", "Erika Musterfrau", "Max Mustermann"]);
-  await dialog.getByPlaceholder("Suchen...").fill("MUSTER");
-  await expect(candidates).toHaveText(["Erika Musterfrau", "Max Mustermann"]);
-  await dialog.getByRole("button", { name: "Max Mustermann hinzufügen" }).click();
-  await expect(candidates).toHaveText(["Erika Musterfrau"]);
+  const candidates = dialog.getByRole("listbox").getByRole("option");
+  // Active members not yet in the group, by last name.
+  await expect(candidates).toHaveText(["Berg, Paul", "Musterfrau, Erika", "Mustermann, Max"]);
+  await dialog.getByRole("combobox", { name: /Suche/ }).fill("MUSTER");
+  await expect(candidates).toHaveText(["Musterfrau, Erika", "Mustermann, Max"]);
+  await candidates.filter({ hasText: "Mustermann, Max" }).click();
+  await dialog.getByRole("button", { name: "1 Mitglied hinzufügen" }).click();
+  await expect(candidates).toHaveText(["Musterfrau, Erika"]);
   await expect(dialog).toBeVisible();
   await expect(page.getByText("Mitglieder (2)")).toBeVisible();
   await page.keyboard.press("Escape");
@@ -84,6 +85,7 @@ test("adding members keeps the dialog open; inactive members are listed but not 
   await expect(stat("Aktiv")).toHaveText("1");
 
   await members.getByRole("button", { name: "Max Mustermann aus der Gruppe entfernen" }).click();
+  await page.getByRole("dialog", { name: "Aus der Gruppe entfernen?" }).getByRole("button", { name: "Entfernen" }).click();
   await expect(page.getByText("Mitglieder (1)")).toBeVisible();
   expect(server.call<Array<{ id: string }>>("get_group_members", { groupId: group }).map((m) => m.id)).toEqual([inactive]);
 });

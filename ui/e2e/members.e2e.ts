@@ -98,7 +98,12 @@ test("the heading checkbox flips each shown row; the selection survives a search
   await expect(page.getByTestId("bulk-bar")).toContainText("3 ausgewählt");
   await page.getByPlaceholder("Mitglieder suchen...").fill("");
 
-  await page.getByLabel("Status ändern").selectOption("inactive");
+  // The change waits for the question and its button.
+  await page.getByRole("button", { name: "Status ändern…" }).click();
+  const ask = page.getByRole("dialog", { name: "Status ändern" });
+  await ask.getByLabel("Neuer Status").selectOption("inactive");
+  await expect(ask.getByTestId("bulk-question")).toHaveText("3 Mitglieder auf den Status „Inaktiv“ setzen?");
+  await ask.getByRole("button", { name: "3 Mitglieder ändern" }).click();
   await expect(page.getByTestId("bulk-bar")).toHaveCount(0);
   const status = (id: string) => server.call<StoredMember>("get_member", { id }).status;
   await expect.poll(() => [m.olaf, m.nina, m.emil].map(status)).toEqual(["inactive", "inactive", "inactive"]);
@@ -204,23 +209,28 @@ test("export and PDF write their files; a failure and a cancelled dialog", async
   await openMembers(page, server);
   await page.getByRole("button", { name: "Exportieren" }).hover();
   await page.getByRole("menuitem", { name: "Excel (.xlsx)" }).click();
+  await page.getByRole("button", { name: "Alle Mitglieder (5)" }).click();
   await expect.poll(() => dialogs.messages).toEqual(["Export erfolgreich!"]);
   expect(dialogs.asked[0].args).toMatchObject({ defaultPath: "mitglieder.xlsx", filters: [{ name: "Excel", extensions: ["xlsx"] }] });
   expect(existsSync(answers.save!)).toBe(true);
 
   // A folder that does not exist: the failure in German, the program's text below it.
   answers.save = path.join(server.dataHome, "fehlt", "liste.pdf");
-  await page.getByRole("button", { name: "PDF Export" }).click();
+  const pdf = async () => {
+    await page.getByRole("button", { name: "PDF Export" }).click();
+    await page.getByRole("button", { name: "Alle Mitglieder (5)" }).click();
+  };
+  await pdf();
   await expect.poll(() => dialogs.messages.length).toBe(2);
   expect(dialogs.messages[1]).toMatch(/^Fehler: /);
   expect(dialogs.asked[1].args).toMatchObject({ defaultPath: "mitgliederliste.pdf", filters: [{ name: "PDF", extensions: ["pdf"] }] });
 
   // Cancelled: no message; the next export's message is the only new one.
   answers.save = null;
-  await page.getByRole("button", { name: "PDF Export" }).click();
+  await pdf();
   await expect.poll(() => dialogs.asked.length).toBe(3);
   answers.save = path.join(server.dataHome, "liste.pdf");
-  await page.getByRole("button", { name: "PDF Export" }).click();
+  await pdf();
   await expect.poll(() => dialogs.messages.length).toBe(3);
   expect(dialogs.messages[2]).toBe("PDF-Mitgliederliste wurde erstellt!");
   expect(existsSync(answers.save)).toBe(true);
@@ -233,30 +243,32 @@ test("a member who wrote a message is not deleted, and the reason is given in Ge
   await openMembers(page, server);
   await rows(page).getByRole("button", { name: "Paul Autor löschen" }).click();
   const confirm = page.getByRole("dialog", { name: "Mitglied löschen?" });
-  await expect(confirm).toContainText('Möchten Sie "Paul Autor" wirklich löschen?');
-  await confirm.getByRole("button", { name: "Löschen" }).click();
-  const notice = page.getByTestId("notice");
-  await expect(notice).toContainText(
+  // The question says beforehand what stands in the way.
+  await expect(confirm.getByTestId("delete-losses")).toContainText("1 weiterer Eintrag");
+  await confirm.getByLabel("Name des Mitglieds").fill("Paul Autor");
+  await confirm.getByRole("button", { name: "Trotzdem löschen" }).click();
+  const error = confirm.getByTestId("form-error");
+  await expect(error).toContainText(
     "Das Mitglied kann nicht gelöscht werden, weil noch Einträge darauf verweisen (Gruppenleitung, Nachrichten, Termine oder Dokumente).",
   );
-  await expect(notice.getByTestId("error-detail")).toHaveText("Meldung des Programms: FOREIGN KEY constraint failed");
+  await expect(error.getByTestId("error-detail")).toHaveText("Meldung des Programms: FOREIGN KEY constraint failed");
+  await confirm.getByRole("button", { name: "Abbrechen" }).click();
   await expect(rows(page)).toHaveCount(1);
-  await notice.getByRole("button", { name: "Hinweis schließen" }).click();
-  await expect(notice).toHaveCount(0);
 });
 
-test("detail mode shows the member with groups and goes back; deleting there returns to the list", async ({ page, server }) => {
+test("a row click opens the member page with groups; deleting there returns to the list", async ({ page, server }) => {
   const club = clubId(server);
   const id = addMember(server, club, { first_name: "Dora", last_name: "Diverse", gender: "diverse", notes: "Zeile 1\nZeile 2" }).id;
   const g = addGroup(server, club, { name: "Chor" }).id;
   server.call("add_member_to_group", { groupId: g, memberId: id });
   await openMembers(page, server);
   await rows(page).locator("td:nth-child(2)").click();
+  await expect(page).toHaveURL(new RegExp(`#/members/${id}$`));
   const detail = page.getByTestId("member-detail");
   await expect(detail).toContainText("Geschlecht: Divers");
   await expect(detail.getByTestId("detail-Gruppen")).toContainText("Chor");
   await expect(detail.getByTestId("detail-Notizen")).toContainText("Zeile 1");
-  await expect(page.getByRole("button", { name: "Neues Mitglied" })).toHaveCount(0); // header actions hidden
+  await expect(page.getByRole("button", { name: "DSGVO-Export" })).toBeVisible();
   await detail.getByRole("button", { name: "Zurück" }).click();
   await expect(rows(page)).toHaveCount(1);
 

@@ -47,6 +47,8 @@ export const DEFAULT_GROUP_COLOR = "#3b82f6";
 
 export const createGroup = (group: CreateGroupDto) => call<Group>("create_group", { group });
 export const listGroups = (clubId: string) => callList<Group>("list_groups", { clubId });
+/** Members per group of a club (group id → count). */
+export const getGroupMemberCounts = (clubId: string) => call<Record<string, number>>("get_group_member_counts", { clubId });
 export const getGroup = (groupId: string) => call<Group>("get_group", { groupId });
 export const updateGroup = (id: string, data: UpdateGroupDto) => call<null>("update_group", { id, data });
 export const deleteGroup = (id: string) => call<null>("delete_group", { id });

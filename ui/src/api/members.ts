@@ -128,7 +128,42 @@ export interface ImportPreview {
 export const createMember = (member: CreateMemberDto) => call<Member>("create_member", { member });
 export const getMember = (id: string) => call<Member>("get_member", { id });
 export const updateMember = (id: string, data: UpdateMemberDto) => call<Member>("update_member", { id, data });
-export const deleteMember = (id: string) => call<null>("delete_member", { id });
+/** Deletes a member. One with paid fees is deleted only with `confirmName` equal to first name,
+ * blank, last name (as the user typed it); the program refuses otherwise. */
+export const deleteMember = (id: string, confirmName?: string) =>
+  call<null>("delete_member", confirmName === undefined ? { id } : { id, confirmName });
+
+/** What deleting a member would take along: fee items (paid, open), bookings, other records. */
+export interface MemberDeleteImpact {
+  fees: number;
+  paid_fees: number;
+  open_fees: number;
+  bookings: number;
+  other: number;
+}
+export const getMemberDeleteImpact = (id: string) => call<MemberDeleteImpact>("get_member_delete_impact", { id });
+/** The member's open, overdue and reminded fee items become waived; returns how many. */
+export const waiveOpenFees = (memberId: string) => call<number>("waive_open_fees", { memberId });
+
+/** Fields a confirmed bulk change may set. */
+export interface BulkMemberChange {
+  status?: string;
+  exit_date?: string;
+  role?: string;
+  sepa_mandate_ref?: string;
+  sepa_mandate_date?: string;
+}
+/** What a bulk change replaced; handed back unchanged to `undoMemberChanges`. */
+export type MemberUndo = Array<Record<string, unknown>>;
+export const bulkUpdateMembers = (memberIds: string[], data: BulkMemberChange) =>
+  call<{ changed: number; undo: MemberUndo }>("bulk_update_members", { memberIds, data });
+/** Restores the values before a bulk change, all or none; refused when a member changed since. */
+export const undoMemberChanges = (undo: MemberUndo) => call<number>("undo_member_changes", { undo });
+/** Adds members to a group, all or none; names the memberships made for the undo. */
+export const addMembersToGroup = (memberIds: string[], groupId: string) =>
+  call<{ added: number; membershipIds: string[] }>("add_members_to_group", { memberIds, groupId });
+export const undoGroupAdditions = (membershipIds: string[]) =>
+  call<number>("undo_group_additions", { membershipIds });
 export const listMembers = (clubId: string, filters: MemberFilters = {}) =>
   callList<Member>("list_members", { clubId, filters });
 export const bulkUpdateMemberStatus = (memberIds: string[], status: string) =>
@@ -154,9 +189,10 @@ export const importMembersFile = (clubId: string, path: string, mode?: ImportMod
 /** Reads the file as the import does and tells per row what the import would do; writes nothing. */
 export const previewMembersImport = (clubId: string, path: string) =>
   call<ImportPreview>("preview_members_import", { clubId, path });
-/** CSV, XLSX or ODS by the extension of `path`. */
-export const exportMembersFile = (clubId: string, path: string) =>
-  call<null>("export_members_file", { clubId, path });
+/** CSV, XLSX or ODS by the extension of `path`; with `memberIds` only those members, in that
+ * order (the list as shown), otherwise all. German headings, words and dates. */
+export const exportMembersFile = (clubId: string, path: string, memberIds?: string[]) =>
+  call<null>("export_members_file", memberIds ? { clubId, path, memberIds } : { clubId, path });
 export const importMembersCsv = (clubId: string, path: string) =>
   call<ImportResult>("import_members_csv", { clubId, path });
 export const exportMembersCsv = (clubId: string, path: string) => call<null>("export_members_csv", { clubId, path });

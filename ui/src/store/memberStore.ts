@@ -52,8 +52,8 @@ export async function updateMember(id: string, data: UpdateMemberDto): Promise<M
   return updated;
 }
 
-export async function deleteMember(id: string): Promise<void> {
-  await api.deleteMember(id);
+export async function deleteMember(id: string, confirmName?: string): Promise<void> {
+  await api.deleteMember(id, confirmName);
   memberStore.set({ members: memberStore.get().members.filter((m) => m.id !== id) });
 }
 

@@ -6,8 +6,12 @@ import { createStore, useStore } from "./createStore";
 export interface Notice {
   id: number;
   title: string;
-  /** null for a confirmation ("Gespeichert."), which closes by itself after a few seconds. */
-  error: ExplainedError | null;
+  /** A failure; absent for a plain message ("3 Mitglieder geändert."). */
+  error?: ExplainedError;
+  /** One button in the notice, e.g. "Rückgängig"; the notice closes when it is pressed. */
+  action?: { label: string; run: () => void };
+  /** A confirmation ("Gespeichert."), which closes by itself after a few seconds. */
+  done?: boolean;
 }
 
 const notices = createStore<{ list: Notice[] }>({ list: [] });
@@ -26,9 +30,18 @@ export const CONFIRMATION_MS = 6000;
 /** Confirms a finished action in the corner ("Vereinsprofil gespeichert."); closes by itself. */
 export function confirmDone(title: string): void {
   const id = nextId++;
-  const list = notices.get().list.filter((n) => !(n.error === null && n.title === title));
-  notices.set({ list: [...list, { id, title, error: null }].slice(-4) });
+  const list = notices.get().list.filter((n) => !(n.done && n.title === title));
+  notices.set({ list: [...list, { id, title, done: true }].slice(-4) });
   setTimeout(() => dismissNotice(id), CONFIRMATION_MS);
+}
+
+/** Shows a message that is no failure, with an optional button; replaces an earlier message
+ * with a button, so that only the latest change offers "Rückgängig". */
+export function inform(title: string, action?: Notice["action"]): number {
+  const id = nextId++;
+  const list = notices.get().list.filter((n) => n.error !== undefined || n.action === undefined);
+  notices.set({ list: [...list, { id, title, action }].slice(-4) });
+  return id;
 }
 
 export function dismissNotice(id: number): void {

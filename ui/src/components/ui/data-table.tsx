@@ -14,6 +14,10 @@ export interface Column<T> {
   className?: string;
   /** Clicks inside these cells do not open the row (buttons, links). */
   ownClicks?: boolean;
+  /** A fixed width ("8rem"). When any column has one, the widths no longer follow the rows in
+   * view, so nothing shifts while scrolling; columns without one share the rest. Cut text in
+   * such a column should carry its full text as a tooltip (title). */
+  width?: string;
 }
 
 export interface Selection {
@@ -41,6 +45,9 @@ export interface DataTableProps<T> {
   /** Rows for which this is false get no checkbox and are left out of the heading checkbox. */
   selectable?: (row: T) => boolean;
   onRowClick?: (row: T) => void;
+  /** Told the shown rows, sorted and filtered, whenever they change (e.g. to export the list as
+   * shown). Keep it stable; it is called from an effect. */
+  onShownRowsChange?: (rows: readonly T[]) => void;
   emptyText: string;
   /** While true and without rows, placeholder rows stand where the data will appear. */
   loading?: boolean;
@@ -70,6 +77,7 @@ export function DataTable<T>({
   rowLabel,
   selectable,
   onRowClick,
+  onShownRowsChange,
   emptyText,
   loading = false,
   failed = false,
@@ -84,6 +92,9 @@ export function DataTable<T>({
   }, [rows, columns, sort]);
   const sorted = useMemo(() => (filter ? sortedAll.filter(filter) : sortedAll), [sortedAll, filter]);
   const shownIds = useMemo(() => sorted.map(rowId), [sorted, rowId]);
+  useEffect(() => {
+    onShownRowsChange?.(sorted);
+  }, [sorted, onShownRowsChange]);
 
   const scrollRef = useRef<HTMLDivElement>(null);
   // eslint-disable-next-line react-hooks/incompatible-library -- the virtualiser keeps its own state
@@ -109,6 +120,7 @@ export function DataTable<T>({
   }, [heading]);
 
   const columnCount = columns.length + (selection ? 1 : 0);
+  const fixedLayout = columns.some((c) => c.width !== undefined);
 
   return (
     <div
@@ -118,11 +130,11 @@ export function DataTable<T>({
     >
       {/* Cells are slimmer below wide windows, so that a table of seven columns still fits beside
           the sidebar in a 900 px window instead of hiding its last column. */}
-      <table className="w-full caption-bottom border-collapse text-sm">
+      <table className={cn("w-full caption-bottom border-collapse text-sm", fixedLayout && "table-fixed")}>
         <thead className="sticky top-0 z-10 bg-background shadow-[0_1px_0_hsl(var(--border))]">
           <tr>
             {selection && (
-              <th className="w-10 px-2 py-2 text-left lg:px-3">
+              <th className="w-10 px-2 py-2 text-left lg:px-3" style={fixedLayout ? { width: "2.75rem" } : undefined}>
                 <input
                   ref={headingBox}
                   type="checkbox"
@@ -145,6 +157,7 @@ export function DataTable<T>({
                   key={c.id}
                   scope="col"
                   aria-sort={active ? (sort!.direction === "asc" ? "ascending" : "descending") : undefined}
+                  style={c.width ? { width: c.width } : undefined}
                   className={cn("h-10 px-2 text-left align-middle font-medium text-muted-foreground lg:px-3", c.className)}
                 >
                   {c.sortValue ? (

@@ -112,16 +112,45 @@ export function NoticeArea() {
   return (
     <div className="fixed bottom-4 right-4 z-40 flex w-[min(26rem,calc(100vw-2rem))] flex-col gap-2" aria-live="polite">
       {list.map((n) =>
-        n.error === null ? (
+        n.error ? (
+          <InlineNotice
+            key={n.id}
+            title={n.title}
+            error={n.error}
+            onDismiss={() => dismissNotice(n.id)}
+            className="bg-background shadow-lg"
+          />
+        ) : n.done ? (
           <DoneNotice key={n.id} title={n.title} onDismiss={() => dismissNotice(n.id)} />
         ) : (
-        <InlineNotice
-          key={n.id}
-          title={n.title}
-          error={n.error}
-          onDismiss={() => dismissNotice(n.id)}
-          className="bg-background shadow-lg"
-        />
+          <div
+            key={n.id}
+            role="status"
+            data-testid="info-notice"
+            className="flex items-center gap-3 rounded-md border bg-background px-3 py-2 text-sm shadow-lg"
+          >
+            <span className="min-w-0 flex-1 break-words">{n.title}</span>
+            {n.action && (
+              <button
+                type="button"
+                className="rounded-md border px-2 py-1 text-sm font-medium hover:bg-accent focus:outline-none focus-visible:ring-2 focus-visible:ring-ring"
+                onClick={() => {
+                  dismissNotice(n.id);
+                  n.action!.run();
+                }}
+              >
+                {n.action.label}
+              </button>
+            )}
+            <button
+              type="button"
+              aria-label="Hinweis schließen"
+              onClick={() => dismissNotice(n.id)}
+              className="rounded-sm opacity-70 hover:opacity-100 focus:outline-none focus:ring-2 focus:ring-ring"
+            >
+              <X className="h-4 w-4" />
+            </button>
+          </div>
         ),
       )}
     </div>

@@ -1,9 +1,8 @@
-import { ArrowLeft, Pencil, Search, Trash2, UserMinus, UserPlus, Users } from "lucide-react";
+import { ArrowLeft, Pencil, Trash2, UserMinus, UserPlus, Users } from "lucide-react";
 import { useState } from "react";
 import { useNavigate, useParams } from "react-router-dom";
 import {
   DEFAULT_GROUP_COLOR,
-  addMemberToGroup,
   deleteGroup,
   getGroup,
   getGroupMembers,
@@ -12,13 +11,15 @@ import {
   type Group,
   type GroupMember,
 } from "../../api/groups";
-import { listMembers, type Member } from "../../api/members";
+import { addMembersToGroup } from "../../api/members";
+import { MemberPicker } from "../../components/member-picker";
+import { inform } from "../../store/notices";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
 import { ConfirmDialog } from "../../components/ui/confirm-dialog";
 import { DataTable, type Column } from "../../components/ui/data-table";
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../../components/ui/dialog";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../../components/ui/dialog";
 import { Field, FormDialog } from "../../components/ui/form";
 import { Input } from "../../components/ui/input";
 import { InlineNotice } from "../../components/ui/notice";
@@ -32,7 +33,7 @@ import { errorBoxText, explainError, type ActionKind } from "../../lib/errors";
 import { roleLabel, statusLabel } from "../../lib/labels";
 import { ColorField } from "./ColorField";
 import { memberStatusVariant } from "../members/memberLogic";
-import { candidates, groupFields } from "./groupLogic";
+import { groupFields } from "./groupLogic";
 
 const failed = (e: unknown, kind: ActionKind) => window.alert(errorBoxText("Fehler: ", explainError(e, kind)));
 
@@ -44,8 +45,8 @@ export default function GroupPage() {
   const [editOpen, setEditOpen] = useState(false);
   const [addOpen, setAddOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
-  const [pool, setPool] = useState<Member[]>([]);
-  const [search, setSearch] = useState("");
+  const [picked, setPicked] = useState<string[]>([]);
+  const [toRemove, setToRemove] = useState<GroupMember | null>(null);
   const g = group.data;
   const list = members.data ?? [];
 
@@ -60,24 +61,20 @@ export default function GroupPage() {
     await reload();
   };
 
-  const add = async (m: Member) => {
+  const addPicked = async () => {
     try {
-      await addMemberToGroup(id, m.id);
+      const r = await addMembersToGroup(picked, id);
+      inform(r.added === 1 ? "1 Mitglied hinzugefügt." : `${r.added} Mitglieder hinzugefügt.`);
+      setPicked([]);
     } catch (e) {
       failed(e, "groupMembership");
     }
     await reload();
   };
 
-  const openAdd = async () => {
-    if (!g) return;
-    try {
-      setPool(await listMembers(g.club_id, {}));
-      setSearch("");
-      setAddOpen(true);
-    } catch (e) {
-      failed(e, "load");
-    }
+  const openAdd = () => {
+    setPicked([]);
+    setAddOpen(true);
   };
 
   const doDelete = async () => {
@@ -139,7 +136,7 @@ export default function GroupPage() {
           variant="ghost"
           size="icon"
           aria-label={`${m.first_name} ${m.last_name} aus der Gruppe entfernen`}
-          onClick={() => void remove(m)}
+          onClick={() => setToRemove(m)}
         >
           <UserMinus />
         </Button>
@@ -148,7 +145,7 @@ export default function GroupPage() {
   ];
 
   const active = list.filter((m) => m.status === "active").length;
-  const offered = candidates(pool, list, search);
+  const memberIds = list.map((m) => m.id);
 
   return (
     <>
@@ -191,7 +188,7 @@ export default function GroupPage() {
         <Card>
           <CardHeader className="flex-row items-center justify-between gap-2 pb-3">
             <CardTitle className="text-base">Mitglieder ({list.length})</CardTitle>
-            <Button variant="outline" size="sm" onClick={() => void openAdd()}>
+            <Button variant="outline" size="sm" onClick={openAdd}>
               <UserPlus aria-hidden="true" />
               Hinzufügen
             </Button>
@@ -215,39 +212,41 @@ export default function GroupPage() {
       </div>
 
       <Dialog open={addOpen} onOpenChange={setAddOpen}>
-        <DialogContent>
+        <DialogContent className="max-w-xl">
           <DialogHeader>
             <DialogTitle>Mitglied hinzufügen</DialogTitle>
-            <DialogDescription className="sr-only">Aktive Mitglieder, die noch nicht in der Gruppe sind</DialogDescription>
+            <DialogDescription>Aktive Mitglieder, die noch nicht in der Gruppe sind.</DialogDescription>
           </DialogHeader>
-          <div className="relative">
-            <Search className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-muted-foreground" aria-hidden="true" />
-            <Input
-              aria-label="Suchen"
-              placeholder="Suchen..."
-              className="pl-9"
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-              autoFocus
-            />
-          </div>
-          <ul className="max-h-60 overflow-y-auto" data-testid="candidates">
-            {offered.map((m) => (
-              <li key={m.id} className="flex items-center justify-between gap-2 rounded px-2 py-1 hover:bg-muted/50">
-                <span className="truncate text-sm">{`${m.first_name} ${m.last_name}`}</span>
-                <Button
-                  variant="ghost"
-                  size="icon"
-                  aria-label={`${m.first_name} ${m.last_name} hinzufügen`}
-                  onClick={() => void add(m)}
-                >
-                  <UserPlus />
-                </Button>
-              </li>
-            ))}
-          </ul>
+          <MemberPicker
+            clubId={g.club_id}
+            mode="multiple"
+            value={picked}
+            onChange={(ids) => setPicked(ids)}
+            excludeIds={memberIds}
+            label="Mitglieder für die Gruppe"
+          />
+          <DialogFooter>
+            <Button variant="outline" onClick={() => setAddOpen(false)}>
+              Schließen
+            </Button>
+            <Button disabled={picked.length === 0} onClick={() => void addPicked()}>
+              <UserPlus aria-hidden="true" />
+              {picked.length === 1 ? "1 Mitglied hinzufügen" : `${picked.length} Mitglieder hinzufügen`}
+            </Button>
+          </DialogFooter>
         </DialogContent>
       </Dialog>
+
+      <ConfirmDialog
+        open={toRemove !== null}
+        onOpenChange={(o) => !o && setToRemove(null)}
+        title="Aus der Gruppe entfernen?"
+        description={toRemove ? `${toRemove.first_name} ${toRemove.last_name} aus der Gruppe „${g.name}“ entfernen? Das Mitglied selbst bleibt erhalten.` : ""}
+        confirmLabel="Entfernen"
+        onConfirm={() => {
+          if (toRemove) void remove(toRemove);
+        }}
+      />
 
       <EditGroupDialog open={editOpen} onOpenChange={setEditOpen} group={g} onSaved={(changed) => group.setData(() => changed)} />
 

@@ -1,7 +1,7 @@
 import { Plus, Users, UsersRound } from "lucide-react";
 import { useState } from "react";
 import { useNavigate } from "react-router-dom";
-import { DEFAULT_GROUP_COLOR, createGroup, listGroups } from "../../api/groups";
+import { DEFAULT_GROUP_COLOR, createGroup, getGroupMemberCounts, listGroups } from "../../api/groups";
 import { Button } from "../../components/ui/button";
 import { Card } from "../../components/ui/card";
 import { EmptyState } from "../../components/ui/empty-state";
@@ -15,13 +15,14 @@ import { useLoad } from "../../hooks/useLoad";
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
 import { ColorField } from "./ColorField";
-import { groupColor, groupFields } from "./groupLogic";
+import { groupColor, groupFields, memberCountText, unusedColor } from "./groupLogic";
 
 export default function GroupsPage() {
   const title = useRouteTitle();
   const navigate = useNavigate();
   const clubId = useAppState((s) => s.currentClubId);
   const groups = useLoad(clubId, () => listGroups(clubId!), "list_groups");
+  const counts = useLoad(clubId, () => getGroupMemberCounts(clubId!), "get_group_member_counts");
   const [open, setOpen] = useState(false);
   const [name, setName] = useState("");
   const [description, setDescription] = useState("");
@@ -36,6 +37,7 @@ export default function GroupsPage() {
     setName("");
     setDescription("");
     void groups.reload();
+    void counts.reload();
   };
 
   const newButton = (label: string) => (
@@ -43,6 +45,8 @@ export default function GroupsPage() {
       size="sm"
       onClick={() => {
         creating.clearError();
+        // A new group gets a colour no other group has, so the cards stay apart.
+        setColor(unusedColor((groups.data ?? []).map((g) => g.color)));
         setOpen(true);
       }}
     >
@@ -94,6 +98,9 @@ export default function GroupsPage() {
                 <div className="min-w-0">
                   <p className="break-words font-semibold">
                     {g.name}
+                  </p>
+                  <p className="text-sm text-muted-foreground" data-testid="group-count">
+                    {counts.data ? memberCountText(counts.data[g.id] ?? 0) : "\u00a0"}
                   </p>
                   {g.description && <p className="line-clamp-3 break-words text-sm text-muted-foreground">{g.description}</p>}
                 </div>

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { GroupMember } from "../../api/groups";
 import type { Member } from "../../api/members";
-import { candidates, groupColor, groupFields } from "./groupLogic";
+import { GROUP_PALETTE, candidates, groupColor, groupFields, unusedColor } from "./groupLogic";
 
 const m = (id: string, first: string, last: string, status = "active") => ({ id, first_name: first, last_name: last, status }) as Member;
 
@@ -37,4 +37,15 @@ describe("group fields", () => {
     expect(groupColor(null)).toBe("#3b82f6");
     expect(groupColor("#112233")).toBe("#112233");
   });
+});
+
+describe("a new group's colour", () => {
+  it.each<[Array<string | null>, string]>([
+    [[], GROUP_PALETTE[0]],
+    [[null], GROUP_PALETTE[1]], // no colour is drawn in the default blue
+    [["#3B82F6", "#ef4444"], GROUP_PALETTE[2]], // any letter case
+    [["#123456"], GROUP_PALETTE[0]], // own colours outside the palette take nothing
+    [[...GROUP_PALETTE], GROUP_PALETTE[0]], // all used once: the first again
+    [[...GROUP_PALETTE, GROUP_PALETTE[0]], GROUP_PALETTE[1]], // the least used
+  ])("used %j → %s", (used, expected) => expect(unusedColor(used)).toBe(expected));
 });

@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import { ConfirmDialog } from "../../components/ui/confirm-dialog";
 
 /**
@@ -11,7 +12,10 @@ export function ErasureDialog({
   title,
   description,
   onConfirm,
+  warning,
 }: {
+  /** Shown first, e.g. the member's open fees with the offer to waive them. */
+  warning?: ReactNode;
   open: boolean;
   onOpenChange: (open: boolean) => void;
   title: string;
@@ -29,6 +33,7 @@ export function ErasureDialog({
       onConfirm={onConfirm}
       content={
         <div className="flex flex-col gap-2 text-sm" data-testid="erasure-explanation">
+          {warning}
           <p>
             <span className="font-medium">Gelöscht werden:</span> Vor- und Nachname (ersetzt durch „Ehemaliges Mitglied“ und die
             Mitgliedsnummer), E-Mail, Telefon, Geburtsdatum, Geschlecht, Anschrift, IBAN, BIC, SEPA-Mandat, Notizen, eigene

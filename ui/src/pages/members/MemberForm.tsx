@@ -17,7 +17,8 @@ import { MandateFieldset } from "./MandateFieldset";
 import { mandateFieldsOf, mandateRecord } from "./mandateFields";
 import {
   GENDER_OPTIONS,
-  NAMES_REQUIRED,
+  formProblem,
+  withStatus,
   ROLE_OPTIONS,
   STATUS_OPTIONS,
   buildMemberRecord,
@@ -96,15 +97,19 @@ function MemberFormBody({ open, onOpenChange, clubId, member, create, update, on
       ]);
       return saved;
     }
-    const saved = await create(record);
+    // A new member's exit date is written by an update: creating takes none.
+    const { exit_date: exitDate, ...createRecord } = record;
+    let saved = await create(createRecord);
+    if (exitDate) saved = await update(saved.id, { exit_date: exitDate });
     // A new member's groups need its identifier, so they follow the creation.
     await Promise.all(chosen.map((g) => addMemberToGroup(g, saved.id)));
     return saved;
   }, "save");
 
   const submit = async () => {
-    if (fields.first_name.trim() === "" || fields.last_name.trim() === "") {
-      setInvalid(NAMES_REQUIRED);
+    const problem = formProblem(fields);
+    if (problem) {
+      setInvalid(problem);
       return;
     }
     setInvalid(null);
@@ -174,15 +179,26 @@ function MemberFormBody({ open, onOpenChange, clubId, member, create, update, on
           <Input {...text("address_city")} />
         </Field>
       </div>
-      <div className="grid gap-4 sm:grid-cols-3">
+      <div className="grid gap-4 sm:grid-cols-2">
         <Field label="Eintrittsdatum">
           <DateField value={fields.join_date} onChange={set("join_date")} />
+        </Field>
+        <Field
+          label="Austrittsdatum"
+          hint={fields.status === "exited" ? "Pflicht beim Status „Ausgetreten“; bitte prüfen." : undefined}
+          hintTone="warning"
+        >
+          <DateField value={fields.exit_date} onChange={set("exit_date")} />
         </Field>
         <Field label="Rolle">
           <Select options={withStored(ROLE_OPTIONS, fields.role)} {...text("role")} />
         </Field>
         <Field label="Status">
-          <Select options={withStored(STATUS_OPTIONS, fields.status)} {...text("status")} />
+          <Select
+            options={withStored(STATUS_OPTIONS, fields.status)}
+            value={fields.status}
+            onChange={(e) => setFields((f) => withStatus(f, e.target.value, todayIso()))}
+          />
         </Field>
       </div>
       <div className="grid gap-4 sm:grid-cols-2">

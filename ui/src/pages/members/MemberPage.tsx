@@ -6,19 +6,22 @@ import { getMemberGroups } from "../../api/groups";
 import * as api from "../../api/members";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
-import { ConfirmDialog } from "../../components/ui/confirm-dialog";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
 import { FullSpinner } from "../../components/ui/spinner";
 import { useLoad } from "../../hooks/useLoad";
 import { saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText, explainError } from "../../lib/errors";
-import { notify } from "../../store/notices";
+import { formatDate, formatEuro } from "../../lib/format";
+import { inform, notify } from "../../store/notices";
 import { MemberFeesCard } from "../finances/MemberFeesCard";
+import { DeleteMemberDialog } from "./DeleteMemberDialog";
 import { ErasureDialog } from "./ErasureDialog";
 import { GroupBadges, MemberDetail } from "./MemberDetail";
 import { MemberForm } from "./MemberForm";
 import { canErase, fullName } from "./memberLogic";
+
+const OPEN_FEE_STATUSES = ["open", "overdue", "reminded"];
 
 export default function MemberPage() {
   const { id = "" } = useParams();
@@ -67,13 +70,27 @@ export default function MemberPage() {
     }
   };
 
-  const remove = async () => {
+  const remove = async (target: api.Member, confirmName?: string) => {
+    await api.deleteMember(target.id, confirmName);
+    inform(`${fullName(target)} wurde gelöscht.`);
+    navigate("/members");
+  };
+
+  const setExit = async (target: api.Member, exitDate: string) => {
+    await api.updateMember(target.id, { status: "exited", exit_date: exitDate });
+    inform(`${fullName(target)} ist jetzt als ausgetreten zum ${formatDate(exitDate)} eingetragen.`);
+    await member.reload();
+  };
+
+  const openFees = (fees.data ?? []).filter((f) => OPEN_FEE_STATUSES.includes(f.status));
+  const waive = async () => {
     try {
-      await api.deleteMember(m.id);
-      navigate("/members");
+      const n = await api.waiveOpenFees(m.id);
+      inform(n === 1 ? "1 offener Beitrag wurde erlassen." : `${n} offene Beiträge wurden erlassen.`);
     } catch (e) {
-      notify(`${fullName(m)} wurde nicht gelöscht.`, explainError(e, "deleteMember"));
+      notify("Die offenen Beiträge wurden nicht erlassen.", explainError(e, "save"));
     }
+    await fees.reload();
   };
 
   const erase = async () => {
@@ -144,14 +161,15 @@ export default function MemberPage() {
           void groups.reload();
         }}
       />
-      <ConfirmDialog
-        open={confirming}
+      <DeleteMemberDialog
+        member={confirming ? m : null}
         onOpenChange={setConfirming}
-        title="Mitglied löschen"
-        description={`${fullName(m)} unwiderruflich löschen?`}
-        confirmLabel="Löschen"
-        variant="destructive"
-        onConfirm={() => void remove()}
+        onDelete={remove}
+        onSetExit={setExit}
+        onErase={() => {
+          if (canErase(m)) setErasing(true);
+          else inform("Personenbezogene Daten werden erst nach dem Austritt gelöscht: Tragen Sie zuerst den Austritt ein.");
+        }}
       />
       <ErasureDialog
         open={erasing}
@@ -159,6 +177,27 @@ export default function MemberPage() {
         title="Personenbezogene Daten löschen?"
         description={`Die personenbezogenen Daten von ${fullName(m)} werden gelöscht.`}
         onConfirm={() => void erase()}
+        warning={
+          openFees.length > 0 ? (
+            <div
+              className="flex flex-col gap-2 rounded-md border border-amber-500/40 bg-amber-500/5 p-3 text-sm"
+              data-testid="erasure-open-fees"
+            >
+              <p>
+                {openFees.length === 1
+                  ? "1 Beitrag ist noch offen"
+                  : `${openFees.length} Beiträge sind noch offen`}{" "}
+                ({formatEuro(openFees.reduce((sum, f) => sum + f.amount, 0))}). Nach dem Löschen ist nicht mehr zu sehen, wer sie
+                schuldet. Wenn sie nicht mehr eingezogen werden sollen, erlassen Sie sie vorher.
+              </p>
+              <div>
+                <Button variant="outline" size="sm" onClick={() => void waive()}>
+                  Offene Beiträge erlassen
+                </Button>
+              </div>
+            </div>
+          ) : undefined
+        }
       />
     </>
   );

@@ -1,13 +1,10 @@
 import { Download, FileDown, Mail, Phone, Plus, Search, Trash2, Upload, UserX, Users } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
-import { getMemberGroups, listGroups } from "../../api/groups";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { listGroups } from "../../api/groups";
 import { getMemberFeeCategories } from "../../api/fees";
 import {
   anonymizeMembers,
-  bulkAddToGroup,
-  bulkUpdateMemberStatus,
   exportMembersFile,
-  getMember,
   importMembersFile,
   listMembersDueForErasure,
   previewMembersImport,
@@ -18,7 +15,6 @@ import {
 import { exportMemberListPdf } from "../../api/reports";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
-import { ConfirmDialog } from "../../components/ui/confirm-dialog";
 import { DataTable, type Column } from "../../components/ui/data-table";
 import { EmptyState } from "../../components/ui/empty-state";
 import { Input } from "../../components/ui/input";
@@ -34,17 +30,18 @@ import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
 import { AssignFeeCategoryButton } from "../finances/AssignFeeCategoryDialog";
 import { createMember, deleteMember, fetchMembers, updateMember, useMemberStore } from "../../store/memberStore";
-import { notify } from "../../store/notices";
+import { inform } from "../../store/notices";
+import { useNavigate } from "react-router-dom";
+import { BulkToolbar } from "./bulkActions";
 import { ErasureDialog } from "./ErasureDialog";
 import { MandateReferencesAction } from "./MandateReferencesDialog";
 import { ImportPreviewDialog } from "./ImportPreviewDialog";
-import { MemberDetail } from "./MemberDetail";
+import { DeleteMemberDialog } from "./DeleteMemberDialog";
+import { ExportScopeDialog } from "./ExportScopeDialog";
 import { MemberForm } from "./MemberForm";
 import {
-  BULK_STATUSES,
   STATUS_FILTERS,
   bulkErasureQuestion,
-  deleteQuestion,
   erasureDueText,
   fullName,
   importReport,
@@ -103,8 +100,13 @@ function MemberList({ clubId }: { clubId: string }) {
   const [formOpen, setFormOpen] = useState(false);
   const [editing, setEditing] = useState<Member | null>(null);
   const [toDelete, setToDelete] = useState<Member | null>(null);
-  const [detail, setDetail] = useState<Member | null>(null);
-  const detailGroups = useLoad(detail ? detail.id : null, () => getMemberGroups(detail!.id), "get_member_groups");
+  const navigate = useNavigate();
+  // The rows as the table shows them (filter, search, sort), for "export what I see".
+  const shownRows = useRef<readonly Member[]>([]);
+  const onShownRowsChange = useCallback((rows: readonly Member[]) => {
+    shownRows.current = rows;
+  }, []);
+  const [scopeFor, setScopeFor] = useState<{ label: string; run: (ids: string[] | undefined) => void } | null>(null);
 
   useEffect(() => {
     void fetchMembers(clubId);
@@ -114,6 +116,7 @@ function MemberList({ clubId }: { clubId: string }) {
   const filter = useMemo(() => memberFilter(status, search), [status, search]);
   const shownCount = useMemo(() => clubMembers.filter(filter).length, [clubMembers, filter]);
   const categories = useMemo(() => feeCategories.data ?? {}, [feeCategories.data]);
+  const selectedMembers = useMemo(() => clubMembers.filter((m) => selected.has(m.id)), [clubMembers, selected]);
 
   const openForm = (m: Member | null) => {
     setEditing(m);
@@ -162,75 +165,45 @@ function MemberList({ clubId }: { clubId: string }) {
     await Promise.all([fetchMembers(clubId), dueForErasure.reload()]);
   };
 
-  const runExport = async (format: (typeof EXPORT_FORMATS)[number]) => {
+  const runExport = async (format: (typeof EXPORT_FORMATS)[number], ids: string[] | undefined) => {
     const path = await chooseFile(() => saveFileDialog({ filters: [format.filter], defaultPath: format.file }));
     if (!path) return;
     try {
-      await exportMembersFile(clubId, path);
+      await exportMembersFile(clubId, path, ids);
       showMessage("Export erfolgreich!");
     } catch (e) {
       showMessage(errorBoxText("Export fehlgeschlagen: ", explainError(e, "export")));
     }
   };
 
-  const runPdf = async () => {
+  const runPdf = async (ids: string[] | undefined) => {
     const path = await chooseFile(() =>
       saveFileDialog({ filters: [{ name: "PDF", extensions: ["pdf"] }], defaultPath: "mitgliederliste.pdf" }),
     );
     if (!path) return;
     try {
-      await exportMemberListPdf(clubId, path);
+      await exportMemberListPdf(clubId, path, ids);
       showMessage("PDF-Mitgliederliste wurde erstellt!");
     } catch (e) {
       showMessage(errorBoxText("Fehler: ", explainError(e, "export")));
     }
   };
 
-  const bulkStatus = async (value: string) => {
-    if (!value) return;
-    try {
-      await bulkUpdateMemberStatus([...selected], value);
-      setSelected(new Set());
-      await fetchMembers(clubId);
-    } catch (e) {
-      showMessage(errorBoxText("Fehler: ", explainError(e, "save")));
-    }
+  // Failures stay in the dialog (useAction there); only a success closes it.
+  const confirmDelete = async (m: Member, confirmName?: string) => {
+    await deleteMember(m.id, confirmName);
+    setSelected((s) => {
+      const next = new Set(s);
+      next.delete(m.id);
+      return next;
+    });
+    inform(`${fullName(m)} wurde gelöscht.`);
   };
 
-  const bulkGroup = async (groupId: string) => {
-    if (!groupId) return;
-    try {
-      await bulkAddToGroup([...selected], groupId);
-      showMessage("Mitglieder zur Gruppe hinzugefügt.");
-      setSelected(new Set());
-    } catch (e) {
-      showMessage(errorBoxText("Fehler: ", explainError(e, "groupMembership")));
-    }
-  };
-
-  const confirmDelete = async (m: Member) => {
-    try {
-      await deleteMember(m.id);
-      if (detail?.id === m.id) setDetail(null);
-      setSelected((s) => {
-        const next = new Set(s);
-        next.delete(m.id);
-        return next;
-      });
-    } catch (e) {
-      notify(`${fullName(m)} wurde nicht gelöscht.`, explainError(e, "deleteMember"));
-    }
-  };
-
-  const onSaved = async (saved: Member) => {
-    if (detail && detail.id === saved.id) {
-      try {
-        setDetail(await getMember(saved.id));
-        await detailGroups.reload();
-      } catch (e) {
-        notify("Das Mitglied konnte nicht neu geladen werden.", explainError(e, "load"));
-      }
-    }
+  const setExit = async (m: Member, exitDate: string) => {
+    await updateMember(m.id, { status: "exited", exit_date: exitDate });
+    inform(`${fullName(m)} ist jetzt als ausgetreten zum ${formatDate(exitDate)} eingetragen.`);
+    await dueForErasure.reload();
   };
 
   const columns = useMemo<Column<Member>[]>(
@@ -240,11 +213,15 @@ function MemberList({ clubId }: { clubId: string }) {
         header: "Name",
         sortValue: (m) => m.last_name,
         cell: (m) => (
-          <div className="min-w-0 max-w-[16rem]">
+          <div className="min-w-0">
             <div className="truncate font-medium" title={`${m.last_name}, ${m.first_name}`}>
               {`${m.last_name}, ${m.first_name}`}
             </div>
-            {m.member_number && <div className="text-xs text-muted-foreground">Nr. {m.member_number}</div>}
+            {m.member_number && (
+              <div className="truncate text-xs text-muted-foreground" title={`Nr. ${m.member_number}`}>
+                Nr. {m.member_number}
+              </div>
+            )}
           </div>
         ),
       },
@@ -252,8 +229,9 @@ function MemberList({ clubId }: { clubId: string }) {
         id: "contact",
         header: "Kontakt",
         className: "hidden lg:table-cell",
+        width: "15rem",
         cell: (m) => (
-          <div className="flex min-w-0 max-w-[16rem] flex-col gap-0.5 text-sm">
+          <div className="flex min-w-0 flex-col gap-0.5 text-sm">
             {m.email && (
               <span className="flex min-w-0 items-center gap-1.5" title={m.email}>
                 <Mail className="h-3.5 w-3.5 shrink-0 text-muted-foreground" aria-hidden="true" />
@@ -261,9 +239,9 @@ function MemberList({ clubId }: { clubId: string }) {
               </span>
             )}
             {m.phone && (
-              <span className="flex items-center gap-1.5 whitespace-nowrap">
+              <span className="flex min-w-0 items-center gap-1.5" title={m.phone}>
                 <Phone className="h-3.5 w-3.5 shrink-0 text-muted-foreground" aria-hidden="true" />
-                {m.phone}
+                <span className="truncate">{m.phone}</span>
               </span>
             )}
           </div>
@@ -273,13 +251,25 @@ function MemberList({ clubId }: { clubId: string }) {
         id: "status",
         header: "Status",
         sortValue: (m) => m.status,
+        width: "7.5rem",
         cell: (m) => <Badge variant={memberStatusVariant(m.status)}>{statusLabel(m.status)}</Badge>,
       },
-      { id: "role", header: "Rolle", sortValue: (m) => m.role, cell: (m) => roleLabel(m.role) },
+      {
+        id: "role",
+        header: "Rolle",
+        sortValue: (m) => m.role,
+        width: "8.5rem",
+        cell: (m) => (
+          <div className="truncate" title={roleLabel(m.role)}>
+            {roleLabel(m.role)}
+          </div>
+        ),
+      },
       {
         id: "join_date",
         header: "Eintritt",
         className: "hidden xl:table-cell whitespace-nowrap",
+        width: "7rem",
         sortValue: (m) => m.join_date,
         cell: (m) => formatDate(m.join_date),
       },
@@ -288,12 +278,18 @@ function MemberList({ clubId }: { clubId: string }) {
         header: "Beitrag",
         // From 1536 px only: at 1280 px it pushed the actions out of the table.
         className: "hidden 2xl:table-cell",
-        cell: (m) => categories[m.id] ?? "–",
+        width: "10rem",
+        cell: (m) => (
+          <div className="truncate" title={categories[m.id] ?? undefined}>
+            {categories[m.id] ?? "–"}
+          </div>
+        ),
       },
       {
         id: "actions",
         header: "Aktionen",
         className: "text-right whitespace-nowrap",
+        width: "9.5rem",
         ownClicks: true,
         cell: (m) => (
           <div className="flex justify-end gap-1">
@@ -324,45 +320,17 @@ function MemberList({ clubId }: { clubId: string }) {
       member={editing}
       create={createMember}
       update={updateMember}
-      onSaved={(m) => void onSaved(m)}
     />
   );
   const deleteDialog = (
-    <ConfirmDialog
-      open={toDelete !== null}
+    <DeleteMemberDialog
+      member={toDelete}
       onOpenChange={(open) => !open && setToDelete(null)}
-      title="Mitglied löschen?"
-      description={toDelete ? deleteQuestion(toDelete) : ""}
-      confirmLabel="Löschen"
-      variant="destructive"
-      onConfirm={() => {
-        if (toDelete) void confirmDelete(toDelete);
-      }}
+      onDelete={confirmDelete}
+      onSetExit={setExit}
+      onErase={(m) => navigate(`/members/${m.id}`)}
     />
   );
-
-  if (detail) {
-    return (
-      <>
-        <PageHeader title={title} />
-        <div className="p-4 md:p-6">
-          {detailGroups.error && (
-            <InlineNotice className="mb-4" title="Die Gruppen konnten nicht geladen werden." error={detailGroups.error} />
-          )}
-          <MemberDetail
-            member={detail}
-            groups={detailGroups.data ?? []}
-            feeCategory={categories[detail.id]}
-            onBack={() => setDetail(null)}
-            onEdit={() => openForm(detail)}
-            onDelete={() => setToDelete(detail)}
-          />
-        </div>
-        {form}
-        {deleteDialog}
-      </>
-    );
-  }
 
   const allGroups = groups.data ?? [];
   const actions = (
@@ -371,8 +339,14 @@ function MemberList({ clubId }: { clubId: string }) {
         <Upload aria-hidden="true" />
         <span className="hidden lg:inline">Importieren</span>
       </Button>
-      <ExportMenu onChoose={(f) => void runExport(f)} />
-      <Button variant="outline" size="sm" onClick={() => void runPdf()} aria-label="PDF Export" title="PDF Export">
+      <ExportMenu onChoose={(f) => setScopeFor({ label: f.label, run: (ids) => void runExport(f, ids) })} />
+      <Button
+        variant="outline"
+        size="sm"
+        onClick={() => setScopeFor({ label: "PDF-Mitgliederliste", run: (ids) => void runPdf(ids) })}
+        aria-label="PDF Export"
+        title="PDF Export"
+      >
         <FileDown aria-hidden="true" />
         <span className="hidden lg:inline">PDF Export</span>
       </Button>
@@ -439,50 +413,35 @@ function MemberList({ clubId }: { clubId: string }) {
         ) : (
           <>
             {selected.size > 0 && (
-              <div className="flex flex-wrap items-center gap-2 rounded-md border bg-muted/40 px-3 py-2" data-testid="bulk-bar">
-                <span className="text-sm font-medium">{selected.size} ausgewählt</span>
-                <div className="w-44">
-                  <Select aria-label="Status ändern" value="" onChange={(e) => void bulkStatus(e.target.value)}>
-                    <option value="">Status ändern...</option>
-                    {BULK_STATUSES.map((s) => (
-                      <option key={s.value} value={s.value}>
-                        {s.label}
-                      </option>
-                    ))}
-                  </Select>
-                </div>
-                {allGroups.length > 0 && (
-                  <div className="w-56">
-                    <Select aria-label="Zur Gruppe hinzufügen" value="" onChange={(e) => void bulkGroup(e.target.value)}>
-                      <option value="">Zur Gruppe hinzufügen...</option>
-                      {allGroups.map((g) => (
-                        <option key={g.id} value={g.id}>
-                          {g.name}
-                        </option>
-                      ))}
-                    </Select>
-                  </div>
-                )}
-                <AssignFeeCategoryButton
-                  clubId={clubId}
-                  memberIds={[...selected]}
-                  onDone={(message) => {
-                    window.alert(message);
-                    setSelected(new Set());
-                  }}
-                />
-                <MandateReferencesAction
-                  clubId={clubId}
-                  memberIds={[...selected]}
-                  onDone={() => {
-                    setSelected(new Set());
-                    void fetchMembers(clubId);
-                  }}
-                />
-                <Button variant="ghost" size="sm" onClick={() => setSelected(new Set())}>
-                  Auswahl aufheben
-                </Button>
-              </div>
+              <BulkToolbar
+                ctx={{ clubId, members: selectedMembers, groups: allGroups }}
+                onChanged={async (cleared) => {
+                  if (cleared) setSelected(new Set());
+                  await Promise.all([fetchMembers(clubId), dueForErasure.reload()]);
+                }}
+                onClear={() => setSelected(new Set())}
+                extra={
+                  <>
+                    <AssignFeeCategoryButton
+                      clubId={clubId}
+                      memberIds={[...selected]}
+                      onDone={(message) => {
+                        inform(message);
+                        setSelected(new Set());
+                        void fetchMembers(clubId);
+                      }}
+                    />
+                    <MandateReferencesAction
+                      clubId={clubId}
+                      memberIds={[...selected]}
+                      onDone={() => {
+                        setSelected(new Set());
+                        void fetchMembers(clubId);
+                      }}
+                    />
+                  </>
+                }
+              />
             )}
             <div className="flex flex-wrap items-center gap-2">
               <div className="relative min-w-[12rem] flex-1">
@@ -508,7 +467,8 @@ function MemberList({ clubId }: { clubId: string }) {
               rowLabel={fullName}
               initialSort={{ column: "last_name", direction: "asc" }}
               selection={{ selected, onChange: setSelected }}
-              onRowClick={(m) => setDetail(m)}
+              onRowClick={(m) => navigate(`/members/${m.id}`)}
+              onShownRowsChange={onShownRowsChange}
               emptyText="Keine Mitglieder gefunden."
               loading={loading}
               className="min-h-[12rem] flex-1"
@@ -522,6 +482,19 @@ function MemberList({ clubId }: { clubId: string }) {
       </div>
       {form}
       {deleteDialog}
+      <ExportScopeDialog
+        what={scopeFor?.label ?? ""}
+        open={scopeFor !== null}
+        shown={shownCount}
+        total={clubMembers.length}
+        filtered={search.trim() !== "" || status !== "all"}
+        onOpenChange={(o) => !o && setScopeFor(null)}
+        onChoose={(shownOnly) => {
+          const job = scopeFor;
+          setScopeFor(null);
+          job?.run(shownOnly ? shownRows.current.map((m) => m.id) : undefined);
+        }}
+      />
       <ImportPreviewDialog
         preview={pendingImport?.preview ?? null}
         fileName={pendingImport ? fileNameOf(pendingImport.path) : ""}

@@ -1,7 +1,12 @@
 import { describe, expect, it } from "vitest";
 import type { ImportPreviewRow, Member } from "../../api/members";
 import {
+  EXIT_DATE_REQUIRED,
+  NAMES_REQUIRED,
   PREVIEW_ROWS,
+  formProblem,
+  withStatus,
+  type MemberFormFields,
   buildMemberRecord,
   bulkErasureQuestion,
   canErase,
@@ -67,6 +72,15 @@ describe("filterMembers", () => {
     ["all", "öhl", ["olaf"]],
     ["all", "example", ["anna"]], // members without an e-mail never match it
     ["all", "", ["max", "anna", "olaf", "nil"]],
+    // every word in any order, as the list shows names; umlauts folded both ways
+    ["all", "Muster, Max", ["max"]],
+    ["all", "max muster", ["max"]],
+    ["all", "muster m", ["max"]],
+    ["all", "Weber, ", []],
+    ["all", "oehler", ["olaf"]],
+    ["all", "ÖHLER olaf", ["olaf"]],
+    ["all", "max berg", ["anna"]], // "max" in Anna's e-mail, "berg" in her name
+    ["all", "max lang", []],
   ])("status %s, search %j → %j", (status, search, ids) => {
     expect(filterMembers(club, status, search).map((m) => m.id)).toEqual(ids);
   });
@@ -275,5 +289,25 @@ describe("groupChanges", () => {
     [["a"], ["a"], [], []],
   ])("from %j to %j adds %j and removes %j", (initial, chosen, add, remove) => {
     expect(groupChanges(initial, chosen)).toEqual({ add, remove });
+  });
+});
+
+describe("exit date in the form", () => {
+  const base = formFieldsOf(null, "2026-12-15");
+  it("status Ausgetreten brings today as exit date, but keeps one already set", () => {
+    expect(withStatus(base, "exited", "2026-12-15").exit_date).toBe("2026-12-15");
+    expect(withStatus({ ...base, exit_date: "2026-06-30" }, "exited", "2026-12-15").exit_date).toBe("2026-06-30");
+    expect(withStatus(base, "inactive", "2026-12-15").exit_date).toBe("");
+  });
+  it.each<[Partial<MemberFormFields>, string | null]>([
+    [{ first_name: "A", last_name: "B" }, null],
+    [{ first_name: " ", last_name: "B" }, NAMES_REQUIRED],
+    [{ first_name: "A", last_name: "B", status: "exited", exit_date: "" }, EXIT_DATE_REQUIRED],
+    [{ first_name: "A", last_name: "B", status: "exited", exit_date: "2026-01-31" }, null],
+  ])("%j → %s", (fields, problem) => expect(formProblem({ ...base, ...fields })).toBe(problem));
+  it("sends the exit date only when one is set", () => {
+    const withExit = buildMemberRecord("c", { ...base, first_name: "A", last_name: "B", exit_date: "2026-01-31" }, [], {});
+    expect(withExit.exit_date).toBe("2026-01-31");
+    expect("exit_date" in buildMemberRecord("c", { ...base, first_name: "A", last_name: "B" }, [], {})).toBe(false);
   });
 });

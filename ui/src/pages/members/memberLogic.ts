@@ -3,6 +3,7 @@
 import type { BadgeVariant } from "../../components/ui/badge";
 import type { CreateMemberDto, ImportPreview, ImportPreviewRow, ImportResult, Member } from "../../api/members";
 import type { CustomFieldDefinition } from "../../api/settings";
+import { matchesWords, searchHaystack, searchWords } from "../../lib/search";
 
 export const STATUS_FILTERS: ReadonlyArray<{ value: string; label: string }> = [
   { value: "all", label: "Alle Status" },
@@ -34,27 +35,24 @@ export const ROLE_OPTIONS: ReadonlyArray<{ value: string; label: string }> = [
 
 export const STATUS_OPTIONS: ReadonlyArray<{ value: string; label: string }> = STATUS_FILTERS.slice(1);
 
-// Each member's searchable text, lower-cased once: a keystroke in a club of ten thousand then
-// costs one substring test per member. Fields are joined by a line break, which a search
-// field cannot hold, so a search never matches across two fields.
+// Each member's searchable text, folded once: a keystroke in a club of ten thousand then costs
+// one substring test per word and member. The same rule as the program's own search.
 const haystacks = new WeakMap<Member, string>();
 function haystack(m: Member): string {
   let text = haystacks.get(m);
   if (text === undefined) {
-    text = [m.first_name, m.last_name, m.email, m.member_number]
-      .filter((f): f is string => typeof f === "string")
-      .join("\n")
-      .toLocaleLowerCase("de");
+    text = searchHaystack([m.first_name, m.last_name, m.email, m.member_number]);
     haystacks.set(m, text);
   }
   return text;
 }
 
 /** Whether a member is shown: the chosen status (any for "all") and, when a search is typed,
- * first name, last name, e-mail or member number containing it, ignoring case. */
+ * every word of it in first name, last name, e-mail or member number, in any order, with case
+ * and umlauts folded ("Vogel, Felix", "felix vogel", "vogel f"). */
 export function memberFilter(status: string, search: string): (m: Member) => boolean {
-  const needle = search.toLocaleLowerCase("de");
-  return (m) => (status === "all" || m.status === status) && (needle === "" || haystack(m).includes(needle));
+  const words = searchWords(search);
+  return (m) => (status === "all" || m.status === status) && (words.length === 0 || matchesWords(haystack(m), words));
 }
 
 export function filterMembers(members: readonly Member[], status: string, search: string): Member[] {
@@ -92,6 +90,9 @@ export function genderLabel(gender: string | null | undefined): string {
       return gender;
   }
 }
+
+/** "1 Mitglied", "3 Mitglieder". */
+export const membersCount = (n: number) => (n === 1 ? "1 Mitglied" : `${n} Mitglieder`);
 
 export const fullName = (m: { first_name: string; last_name: string }) => `${m.first_name} ${m.last_name}`;
 
@@ -174,6 +175,8 @@ export interface MemberFormFields {
   address_zip: string;
   address_city: string;
   join_date: string;
+  /** Empty while the member has not left. */
+  exit_date: string;
   role: string;
   status: string;
   iban: string;
@@ -193,6 +196,7 @@ const OPTIONAL_FIELDS = [
   "iban",
   "bic",
   "notes",
+  "exit_date",
 ] as const;
 
 export function formFieldsOf(m: Member | null, today: string): MemberFormFields {
@@ -209,6 +213,7 @@ export function formFieldsOf(m: Member | null, today: string): MemberFormFields 
     address_zip: t(m?.address_zip),
     address_city: t(m?.address_city),
     join_date: m ? m.join_date : today,
+    exit_date: t(m?.exit_date),
     role: m ? m.role : "member",
     status: m ? m.status : "active",
     iban: t(m?.iban),
@@ -218,6 +223,20 @@ export function formFieldsOf(m: Member | null, today: string): MemberFormFields 
 }
 
 export const NAMES_REQUIRED = "Vor- und Nachname sind Pflichtfelder.";
+export const EXIT_DATE_REQUIRED = "Für den Status „Ausgetreten“ bitte das Austrittsdatum angeben.";
+
+/** The form's fields after a new status is picked: "Ausgetreten" brings today's date as the exit
+ * date when none is set yet (the user sees and can change it). */
+export function withStatus(f: MemberFormFields, status: string, today: string): MemberFormFields {
+  return { ...f, status, exit_date: status === "exited" && f.exit_date === "" ? today : f.exit_date };
+}
+
+/** The first thing that keeps the form from being saved, or null. */
+export function formProblem(f: MemberFormFields): string | null {
+  if (f.first_name.trim() === "" || f.last_name.trim() === "") return NAMES_REQUIRED;
+  if (f.status === "exited" && f.exit_date === "") return EXIT_DATE_REQUIRED;
+  return null;
+}
 
 /**
  * The record the form sends: names trimmed; join date, role and status always; every other
@@ -230,8 +249,8 @@ export function buildMemberRecord(
   f: MemberFormFields,
   definitions: readonly CustomFieldDefinition[],
   customValues: Record<string, string>,
-): CreateMemberDto {
-  const record: CreateMemberDto = {
+): CreateMemberDto & { exit_date?: string } {
+  const record: CreateMemberDto & { exit_date?: string } = {
     club_id: clubId,
     first_name: f.first_name.trim(),
     last_name: f.last_name.trim(),
