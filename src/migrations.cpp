@@ -47,7 +47,6 @@ constexpr std::array<Migration, 5> kMigrations{{
      "CREATE INDEX idx_fees_member_category_period ON member_fees(member_id, fee_category_id, "
      "period_start);\n"
      "CREATE INDEX idx_fee_payments_fee ON fee_payments(member_fee_id);\n"},
-constexpr std::array<Migration, 5> kMigrations{{
     {4, "register of issued donation receipts; cash-book entries linked to a member",
      // One row per issued receipt. The donor's name and address are copied at issue, as printed:
      // the register must show what the tax office saw even after the member record changed or
@@ -89,13 +88,11 @@ CREATE TABLE donation_receipt_counters (
 ALTER TABLE cashbook_entries ADD COLUMN member_id TEXT REFERENCES club_members(id) ON DELETE SET NULL;
 CREATE INDEX idx_cashbook_member ON cashbook_entries(member_id);
 )sql"},
-constexpr std::array<Migration, 5> kMigrations{{
     {5, "Einstellungen des Programms (nicht eines Vereins): gewählter Verein, Farbschema",
      "CREATE TABLE IF NOT EXISTS app_preferences (\n"
      "    key TEXT PRIMARY KEY NOT NULL,\n"
      "    value TEXT NOT NULL\n"
      ");"},
-constexpr std::array<Migration, 5> kMigrations{{
     {6, "Verzeichnis der geschriebenen SEPA-Lastschriftdateien und ihrer Beiträge",
      R"SQL(
 -- One row per direct-debit file written. file_name is the path the file was written to;
