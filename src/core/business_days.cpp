@@ -1,5 +1,7 @@
 #include "core/business_days.hpp"
 
+#include "core/dates.hpp"
+
 #include <chrono>
 #include <cstdio>
 
@@ -84,18 +86,8 @@ std::string next_business_day(std::string_view date) {
   return business_day_on_or_after(format(year_month_day{sys_days{ymd} + days{1}}));
 }
 
-std::string iso_date(const LocalDate& d) {
-  return format(year{d.year} / month{d.month} / day{d.day});
-}
-
 std::string earliest_collection_date(const LocalDate& today) {
   return next_business_day(iso_date(today));
-}
-
-std::string german_date(std::string_view iso) {
-  if (iso.size() < 10 || iso[4] != '-' || iso[7] != '-') return std::string(iso);
-  return std::string(iso.substr(8, 2)) + "." + std::string(iso.substr(5, 2)) + "." +
-         std::string(iso.substr(0, 4));
 }
 
 }  // namespace talmora

@@ -7,6 +7,8 @@
 // made: made on a Friday, the earliest date is the Monday after.
 #pragma once
 
+#include "core/dates.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +26,5 @@ std::string next_business_day(std::string_view date);
 std::string business_day_on_or_after(std::string_view date);
 // The earliest collection date for a file made on `today`.
 std::string earliest_collection_date(const LocalDate& today);
-std::string iso_date(const LocalDate& d);
-// "2026-03-27" -> "27.03.2026"; other texts unchanged.
-std::string german_date(std::string_view iso);
 
 }  // namespace talmora

@@ -27,10 +27,10 @@ describe("messageBadge", () => {
 describe("eventSubtitle", () => {
   it.each<[string, string | null | undefined, string]>([
     ["training", "Sporthalle", "Training · Sporthalle"],
-    ["meeting", null, "Versammlung"],
+    ["meeting", null, "Sitzung"],
     ["social", "", "Gesellig"],
-    ["competition", undefined, "competition"],
-    ["competition", "Stadion", "competition · Stadion"],
+    ["competition", undefined, "Wettkampf"],
+    ["competition", "Stadion", "Wettkampf · Stadion"],
   ])("%s at %j → %s", (type, location, line) => {
     expect(eventSubtitle(type, location)).toBe(line);
   });

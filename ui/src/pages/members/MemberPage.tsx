@@ -1,7 +1,7 @@
 import { ArrowLeft, Download, UserX, Users } from "lucide-react";
 import { useState } from "react";
 import { useNavigate, useParams } from "react-router-dom";
-import { getMemberFeeCategories } from "../../api/fees";
+import { getMemberFeeCategories, listMemberFeesDetailed } from "../../api/fees";
 import { getMemberGroups } from "../../api/groups";
 import * as api from "../../api/members";
 import { Button } from "../../components/ui/button";
@@ -29,6 +29,15 @@ export default function MemberPage() {
   const member = useLoad(id, () => api.getMember(id), "get_member");
   const groups = useLoad(id, () => getMemberGroups(id), "get_member_groups");
   const m = member.data;
+  // The member's fee items, for the erasure's warning about open fees; the fee card below loads
+  // its own and is drawn anew (feesVersion) after the open fees were waived here.
+  const feeKey = m ? `${m.club_id}/${m.id}` : null;
+  const fees = useLoad(
+    feeKey,
+    async () => (await listMemberFeesDetailed(m!.club_id, null)).filter((f) => f.member_id === m!.id),
+    "list_member_fees_detailed",
+  );
+  const [feesVersion, setFeesVersion] = useState(0);
   const categories = useLoad(m ? m.club_id : null, () => getMemberFeeCategories(m!.club_id), "get_member_fee_categories");
   const [formOpen, setFormOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
@@ -91,6 +100,7 @@ export default function MemberPage() {
       notify("Die offenen Beiträge wurden nicht erlassen.", explainError(e, "save"));
     }
     await fees.reload();
+    setFeesVersion((v) => v + 1);
   };
 
   const erase = async () => {
@@ -147,7 +157,7 @@ export default function MemberPage() {
             <GroupBadges groups={groups.data ?? []} />
           </CardContent>
         </Card>
-        <MemberFeesCard clubId={m.club_id} memberId={m.id} />
+        <MemberFeesCard key={feesVersion} clubId={m.club_id} memberId={m.id} />
       </div>
       <MemberForm
         open={formOpen}
