@@ -277,6 +277,7 @@ Json add_members_to_group(AppDb& app, const Args& args) {
   std::vector<std::string> ids = args.str_list("memberIds");
   std::string group_id = args.str("groupId");
   Db db = app.db();
+  require_club_of(db, Owned::group, group_id, Owned::member, ids);
   return atomic(db, [&] {
     Stmt st = db.prepare(
         "INSERT OR IGNORE INTO group_memberships (id, group_id, member_id) VALUES (?1, ?2, ?3)");

@@ -95,6 +95,10 @@ std::vector<LinkCase> link_cases(const std::filesystem::path& source) {
        [](const ClubIds& own, const ClubIds& l, const std::string&) {
          return Json{{"groupId", own.group}, {"memberIds", {own.member, l.member2, l.member2}}};
        }},
+      {"add_members_to_group", "members, one of them twice",
+       [](const ClubIds& own, const ClubIds& l, const std::string&) {
+         return Json{{"groupId", own.group}, {"memberIds", {own.member, l.member2, l.member2}}};
+       }},
       {"create_event", "group",
        [](const ClubIds& own, const ClubIds& l, const std::string&) {
          return Json{{"event",
@@ -222,10 +226,39 @@ TEST_F(OneClubPerCommand, EveryCommandOfTheTableIsClassified) {
   std::set<std::string> linking;
   for (const LinkCase& c : link_cases(source)) linking.insert(c.command);
   // Checked in their own suites: the debit file takes only fee items of its club.
-  const std::set<std::string> linking_elsewhere = {"generate_sepa_xml"};
+  // Checked in their own suites: the debit file takes only fee items of its club, a member's own
+  // category only one of the member's club, the mandate references only the club's members.
+  const std::set<std::string> linking_elsewhere = {
+      "generate_sepa_xml", "set_member_fee_category", "assign_mandate_references"};
   // These take at most one record, or a club and lists within it, and write no link between two
   // records: a second club's id reads or changes only that record.
   const std::set<std::string> no_link = {"get_dashboard_stats",
+                                         "bulk_update_members",
+                                         "undo_member_changes",
+                                         "undo_group_additions",
+                                         "get_member_delete_impact",
+                                         "waive_open_fees",
+                                         "get_group_member_counts",
+                                         "get_member_fee_category",
+                                         "preview_fee_run",
+                                         "list_fee_runs",
+                                         "delete_fee_run",
+                                         "reset_fee_status",
+                                         "export_fee_reminder_pdf",
+                                         "list_sepa_candidates",
+                                         "list_sepa_files",
+                                         "cancel_sepa_file",
+                                         "propose_sepa_collection_date",
+                                         "list_donation_receipts",
+                                         "delete_donation_receipt",
+                                         "export_donation_receipt_duplicate",
+                                         "export_collective_donation_receipt_pdf",
+                                         "list_collective_receipt_candidates",
+                                         "list_repeating_events",
+                                         "find_same_document",
+                                         "get_app_preference",
+                                         "set_app_preference",
+                                         "delete_sample_club",
                                          "create_club",
                                          "get_club",
                                          "update_club",

@@ -29,7 +29,8 @@ test("a new group from the empty list; a group without colour is drawn blue and 
   await dialog.getByLabel("Name *").fill(" Jugend ");
   await dialog.getByRole("button", { name: "Erstellen" }).click();
   await expect(dialog).toHaveCount(0);
-  await expect(page.getByTestId("group-card")).toHaveText("Jugend");
+  // The card names the group and its member count.
+  await expect(page.getByTestId("group-card")).toHaveText("Jugend0 Mitglieder");
   const [created] = server.call<StoredGroup[]>("list_groups", { clubId: club });
   expect(created).toMatchObject({ name: "Jugend", description: null, color: "#3b82f6" });
 

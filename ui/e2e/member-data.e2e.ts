@@ -73,13 +73,16 @@ test("an exited member's personal data are erased from the member page after a c
   await page.getByRole("button", { name: "Personenbezogene Daten löschen" }).click();
   await page.getByRole("dialog").getByRole("button", { name: "Daten löschen" }).click();
   await expect.poll(() => dialogs.messages.length).toBe(1);
-  expect(dialogs.messages[0]).toMatch(/^Personenbezogene Daten gelöscht\. Das Mitglied wird jetzt als „Ehemaliges Mitglied 17“ geführt/);
-  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Ehemaliges Mitglied 17");
+  // The member number stays in its own column; the last name says "Gelöscht".
+  expect(dialogs.messages[0]).toMatch(
+    /^Personenbezogene Daten gelöscht\. Das Mitglied wird jetzt als „Ehemaliges Mitglied Gelöscht \(Nr\. 17\)“ geführt/,
+  );
+  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Ehemaliges Mitglied Gelöscht");
   await expect(page.getByRole("button", { name: "Personenbezogene Daten löschen" })).toHaveCount(0);
   const stored = server.call<StoredMember>("get_member", { id });
   expect([stored.first_name, stored.last_name, stored.email, stored.iban, stored.status]).toEqual([
     "Ehemaliges Mitglied",
-    "17",
+    "Gelöscht",
     null,
     null,
     "exited",
@@ -110,14 +113,13 @@ test("the member list names the members due for erasure and erases them all afte
 
   await expect.poll(() => dialogs.messages).toEqual(["Personenbezogene Daten von 2 Mitgliedern gelöscht."]);
   await expect(notice).toHaveCount(0);
-  // The member without a number is now named after the start of its id, so where it sorts
-  // depends on that id: compare the names, not their order.
+  // Both erased members are now named alike: compare the names, not their order.
   await expect
     .poll(async () => (await rows(page).locator("td:nth-child(2) .font-medium").allTextContents()).sort())
     .toEqual(
       [
-        "3, Ehemaliges Mitglied",
-        `${due[0].slice(0, 8)}, Ehemaliges Mitglied`,
+        "Gelöscht, Ehemaliges Mitglied",
+        "Gelöscht, Ehemaliges Mitglied",
         "Bleibt, Aktiv",
         "Gegangen, Gerade",
       ].sort(),

@@ -85,19 +85,19 @@ const RULES: Rule[] = [
     explain: () => "Ein eingegebener Wert ist nicht zulässig.",
   },
   {
-    test: /database or disk is full|No space left on device|Datenbank oder Datenträger ist voll|kein Platz mehr frei/i,
+    test: /database or disk is full|No space left on device|Datenbank oder Datenträger ist voll|kein Platz mehr frei|Auf dem Datenträger ist kein Platz mehr frei/i,
     explain: () => "Auf dem Datenträger ist kein Platz mehr frei.",
   },
   {
-    test: /output file already exists|File exists|File already exists/,
+    test: /output file already exists|File exists|File already exists|Die Datei gibt es schon|die Zieldatei gibt es schon \(eine Sicherung wird nie überschrieben\)/,
     explain: () => "Eine Datei mit diesem Namen gibt es dort schon. Bitte wählen Sie einen anderen Namen.",
   },
   {
-    test: /Is a directory|ist ein Ordner/,
+    test: /Is a directory|ist ein Ordner|Das ist ein Ordner, keine Datei/,
     explain: () => "Der gewählte Pfad ist ein Ordner, keine Datei. Bitte wählen Sie eine Datei.",
   },
   {
-    test: /Not a directory|Directory not empty/,
+    test: /Not a directory|Directory not empty|Der Ordner ist nicht leer|Ein Teil des Pfads ist kein Ordner/,
     explain: () => "Der Speicherort passt nicht: ein Teil des Pfads ist kein Ordner. Bitte wählen Sie einen anderen Ort.",
   },
   {
@@ -113,7 +113,7 @@ const RULES: Rule[] = [
       "Die Excel-Datei konnte nicht geschrieben werden. Bitte wählen Sie einen anderen Speicherort oder speichern Sie als CSV.",
   },
   {
-    test: /Permission denied|Operation not permitted|Access is denied|Read-only file system|access permission denied|authorization denied|Keine Berechtigung|Der Datenträger ist schreibgeschützt/i,
+    test: /Permission denied|Operation not permitted|Access is denied|Read-only file system|access permission denied|authorization denied|Keine Berechtigung|Der Datenträger ist schreibgeschützt|Vorgang nicht erlaubt/i,
     explain: () => "Keine Berechtigung für diese Datei oder diesen Ordner. Bitte wählen Sie einen anderen Ort.",
   },
   {
@@ -126,7 +126,7 @@ const RULES: Rule[] = [
     explain: () => "Die Datei ist keine gültige Talmora-Datenbank oder sie ist beschädigt.",
   },
   {
-    test: /unable to open database file/,
+    test: /unable to open database file|Die Datenbankdatei kann nicht geöffnet werden/,
     explain: () => "Die Datenbankdatei konnte nicht geöffnet werden. Bitte prüfen Sie, ob der Datenordner erreichbar ist.",
   },
   {
@@ -135,36 +135,36 @@ const RULES: Rule[] = [
       "Die Datenbank passt nicht zu dieser Programmversion (eine Tabelle oder Spalte fehlt). Bitte starten Sie das Programm neu; hilft das nicht, stellen Sie ein Backup wieder her.",
   },
   {
-    test: /Not a zip archive|Zip archive inconsistent|Multi-disk zip archives|CRC error|Premature end of file|Compressed data invalid|Zlib error|Entry has been (changed|deleted)|Containing zip archive was closed|(Compression|Encryption) method not supported|password provided|Read-only archive|^No such file$/,
+    test: /Not a zip archive|Zip archive inconsistent|Multi-disk zip archives|CRC error|Premature end of file|Compressed data invalid|Zlib error|Entry has been (changed|deleted)|Containing zip archive was closed|(Compression|Encryption) method not supported|password provided|Read-only archive|^No such file$|Das ZIP-Archiv ist beschädigt|Die Datei endet unerwartet|Die gepackten Daten sind beschädigt|Entpackfehler|Keine ZIP-Datei|Prüfsummenfehler \(die Datei ist beschädigt\)/,
     explain: (action) =>
       action === "restore"
         ? "Die gewählte Datei ist kein lesbares Talmora-Backup (kein gültiges ZIP-Archiv oder beschädigt). Ihre Daten sind unverändert."
         : "Die Datei ist kein lesbares ZIP-Archiv oder sie ist beschädigt.",
   },
   {
-    test: /Renaming temporary file failed|Closing zip archive failed|Failure to create temporary file|Can't open file|Can't remove file/,
+    test: /Renaming temporary file failed|Closing zip archive failed|Failure to create temporary file|Can't open file|Can't remove file|Das ZIP-Archiv konnte nicht abgeschlossen werden|Datei kann nicht geöffnet werden|Die Zwischendatei konnte nicht angelegt werden|Die Zwischendatei konnte nicht umbenannt werden/,
     explain: () =>
       "Die Datei konnte nicht geschrieben werden. Bitte prüfen Sie, ob der Ordner beschreibbar ist und genug Platz frei ist.",
   },
   {
-    test: /disk I\/O error|Input\/output error|Read error|Write error|Seek error|Tell error|Connection timed out/,
+    test: /disk I\/O error|Input\/output error|Read error|Write error|Seek error|Tell error|Connection timed out|Ein-\/Ausgabefehler beim Zugriff auf die Datenbank|Ein-\/Ausgabefehler des Datenträgers|Fehler beim Positionieren in der Datei|Lesefehler|Schreibfehler/,
     explain: () =>
       "Beim Lesen oder Schreiben des Datenträgers ist ein Fehler aufgetreten. Ist der Datenträger (zum Beispiel ein USB-Stick oder Netzlaufwerk) noch verbunden?",
   },
   {
-    test: /out of memory|Cannot allocate memory|Malloc failure|Memory error|bad_alloc/,
+    test: /out of memory|Cannot allocate memory|Malloc failure|Memory error|bad_alloc|Nicht genügend Arbeitsspeicher/,
     explain: () => "Der Arbeitsspeicher reicht für diesen Vorgang nicht aus. Bitte schließen Sie andere Programme und versuchen Sie es erneut.",
   },
   {
-    test: /string or blob too big|File too large|Value too large|too many SQL variables/,
+    test: /string or blob too big|File too large|Value too large|too many SQL variables|Die Datei ist zu groß/,
     explain: () => "Die Datei oder die Auswahl ist für diesen Vorgang zu groß.",
   },
   {
-    test: /File name too long|Too many levels of symbolic links|Invalid or incomplete multibyte|Invalid argument/,
+    test: /File name too long|Too many levels of symbolic links|Invalid or incomplete multibyte|Invalid argument|Der Dateiname ist zu lang|Zu viele ineinander verweisende Verknüpfungen \(symbolische Links\)/,
     explain: () => "Der Dateiname oder Pfad ist ungültig oder zu lang. Bitte wählen Sie einen anderen Namen oder Ort.",
   },
   {
-    test: /Device or resource busy|Text file busy|Resource temporarily unavailable|Resource still in use|Too many open files|No such device|Bad file descriptor|Invalid cross-device link|Illegal seek|Too many links/,
+    test: /Device or resource busy|Text file busy|Resource temporarily unavailable|Resource still in use|Too many open files|No such device|Bad file descriptor|Invalid cross-device link|Illegal seek|Too many links|Gerät oder Datei ist belegt|Verschieben zwischen Datenträgern nicht möglich|Zu viele geöffnete Dateien/,
     explain: () =>
       "Auf die Datei kann gerade nicht zugegriffen werden. Bitte schließen Sie Programme, die sie geöffnet haben, und versuchen Sie es erneut.",
   },
