@@ -161,14 +161,23 @@ test.describe("with an existing club", () => {
     await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – Alpha e.V.");
     const [club] = server.call<Array<{ id: string }>>("list_clubs", {});
     await expect
-      .poll(() => calls.filter((c) => c.name !== "list_clubs").sort((a, b) => a.name.localeCompare(b.name)))
+      .poll(() =>
+        calls
+          .filter((c) => c.name !== "list_clubs")
+          .sort((a, b) => a.name.localeCompare(b.name) || JSON.stringify(a.args).localeCompare(JSON.stringify(b.args))),
+      )
       .toEqual([
+        // The program's own choices: the club worked on last and the colour scheme.
+        { name: "get_app_preference", args: { key: "current_club_id" } },
+        { name: "get_app_preference", args: { key: "theme" } },
         { name: "get_dashboard_stats", args: { clubId: club.id } },
         { name: "get_recent_messages", args: { clubId: club.id, limit: 5 } },
         // The backup reminder's question for the time of the last backup.
         { name: "get_setting", args: { clubId: club.id, key: "last_backup_at" } },
         { name: "get_upcoming_birthdays", args: { clubId: club.id, days: 30 } },
         { name: "get_upcoming_events", args: { clubId: club.id, limit: 5 } },
+        // Repeating events, shown on each of their dates among the coming events.
+        { name: "list_repeating_events", args: { clubId: club.id, until: "9999-12-31" } },
       ]);
   });
 
