@@ -79,8 +79,8 @@ TEST_F(FrameLimitsTest, UnknownNamesAreCutAndOnlyCloseOnesGetASuggestion) {
       // A cut never splits a character: "ä" would straddle byte 64.
       {std::string(63, 'a') + "ä", "Unbekannter Befehl: `" + std::string(63, 'a') + "…`"},
       {std::string(1 << 20, 'g'), "Unbekannter Befehl: `" + std::string(64, 'g') + "…`"},
-      {"get_club" + std::string(1 << 20, 's'), "Unbekannter Befehl: `get_club" +
-                                                   std::string(56, 's') + "…`"},
+      {"get_club" + std::string(1 << 20, 's'),
+       "Unbekannter Befehl: `get_club" + std::string(56, 's') + "…`"},
   };
   for (const Case& c : cases) EXPECT_EQ(call_error(c.name), c.error) << c.name.substr(0, 80);
 }
@@ -122,8 +122,8 @@ TEST_F(FrameLimitsTest, CallsWaitForAnotherWriterAndThenSayItInGerman) {
     std::atomic<bool> started = false;
     std::thread writer(hold_write, data_dir / kDatabaseFile, c.hold, std::ref(started));
     while (!started) std::this_thread::sleep_for(milliseconds(10));
-    CallResult r = dispatch(*app, "create_club",
-                            {{"club", {{"name", c.what}, {"club_type", "verein"}}}});
+    CallResult r =
+        dispatch(*app, "create_club", {{"club", {{"name", c.what}, {"club_type", "verein"}}}});
     writer.join();
     EXPECT_EQ(r.ok, c.ok) << c.what << ": " << r.value.dump();
     if (c.ok) ++created;

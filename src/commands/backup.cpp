@@ -535,23 +535,19 @@ Json backup_made(AppDb& app, const std::string& path, const std::string& now) {
 
 // The copy notes its own making too: data restored from it were saved at that time, and the
 // backup screen says so after the restore instead of "no backup yet".
-void note_backup_in_copy(const Db& db, const std::string& copy, const std::string& now) {
-  db.execute("ATTACH DATABASE ?1 AS backup_copy", {copy});
-  try {
-    db.execute(
-        "INSERT INTO backup_copy.settings (id, club_id, key, value) "
-        "SELECT lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "
-        "substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + abs(random()) % 4, 1) "
-        "|| "
-        "substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))), "
-        "id, 'last_backup_at', ?1 FROM backup_copy.clubs "
-        "WHERE true ON CONFLICT(club_id, key) DO UPDATE SET value = ?1",
-        {now});
-  } catch (...) {
-    db.exec("DETACH DATABASE backup_copy");
-    throw;
-  }
-  db.exec("DETACH DATABASE backup_copy");
+// The copy is written through a connection of its own: the live one may be open read-only (a
+// backup from a read-only medium), and an attached file would be read-only with it.
+void note_backup_in_copy(const std::string& copy, const std::string& now) {
+  Connection conn = open_connection(copy, SQLITE_OPEN_READWRITE);
+  Db(conn.get())
+      .execute(
+          "INSERT INTO settings (id, club_id, key, value) "
+          "SELECT lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || "
+          "substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + abs(random()) % 4, "
+          "1) || substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))), "
+          "id, 'last_backup_at', ?1 FROM clubs "
+          "WHERE true ON CONFLICT(club_id, key) DO UPDATE SET value = ?1",
+          {now});
 }
 
 // Both forms are written under a temporary name beside the target and renamed over it only when
@@ -571,7 +567,7 @@ Json create_backup(AppDb& app, const Args& args) {
     TempDatabaseFile side_files(file.temp_path());
     std::string now = app.timestamp();
     vacuum_into(db, file.temp_path().string());
-    note_backup_in_copy(db, file.temp_path().string(), now);
+    note_backup_in_copy(file.temp_path().string(), now);
     file.commit();
     return backup_made(app, path, now);
   }
@@ -584,7 +580,7 @@ Json create_backup(AppDb& app, const Args& args) {
                             ("backup-" + new_uuid() + ".db"));
   std::string now = app.timestamp();
   vacuum_into(db, snapshot.path.string());
-  note_backup_in_copy(db, snapshot.path.string(), now);
+  note_backup_in_copy(snapshot.path.string(), now);
   write_archive(file.temp_path(), snapshot.path, app.data_dir);
   file.commit();
   return backup_made(app, path, now);

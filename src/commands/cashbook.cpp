@@ -279,12 +279,13 @@ Json finance_statistics(AppDb& app, const std::string& club_id, int64_t year) {
       "fiscal_year = ?2 AND entry_type = 'expense'",
       {club_id, year});
   int64_t open_fees = db.query_int(
-      "SELECT COALESCE(SUM(mf.amount), 0) FROM member_fees mf JOIN club_members cm ON "
-      "mf.member_id = cm.id WHERE cm.club_id = ?1 AND mf.status = 'open'",
+      "SELECT COALESCE(SUM(mf.amount - COALESCE(mf.paid_amount, 0)), 0) FROM member_fees mf "
+      "JOIN club_members cm ON mf.member_id = cm.id WHERE cm.club_id = ?1 AND mf.status = 'open'",
       {club_id});
+  // Part payments of items still open count as paid money too.
   int64_t paid_fees = db.query_int(
       "SELECT COALESCE(SUM(mf.paid_amount), 0) FROM member_fees mf JOIN club_members cm ON "
-      "mf.member_id = cm.id WHERE cm.club_id = ?1 AND mf.status = 'paid'",
+      "mf.member_id = cm.id WHERE cm.club_id = ?1 AND mf.status IN ('paid', 'open')",
       {club_id});
 
   Json by_category = Json::array();

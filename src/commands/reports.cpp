@@ -5,8 +5,8 @@
 #include <ctime>
 #include <limits>
 
-#include "commands/ownership.hpp"
 #include "commands/member_words.hpp"
+#include "commands/ownership.hpp"
 #include "core/dates.hpp"
 #include "services/pdf_generator/reports.hpp"
 

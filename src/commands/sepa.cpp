@@ -247,7 +247,8 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
     passed_over.push_back(std::move(item));
   };
   Stmt query = db.prepare(
-      "SELECT mf.id, mf.amount - COALESCE(mf.paid_amount, 0), cm.first_name, cm.last_name, cm.iban, cm.bic, "
+      "SELECT mf.id, mf.amount - COALESCE(mf.paid_amount, 0), cm.first_name, cm.last_name, "
+      "cm.iban, cm.bic, "
       "cm.sepa_mandate_ref, cm.sepa_mandate_date, mf.status, cm.club_id\n"
       "             FROM member_fees mf\n"
       "             JOIN club_members cm ON mf.member_id = cm.id\n"

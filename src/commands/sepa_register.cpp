@@ -36,7 +36,7 @@ JsonText list_sepa_candidates(AppDb& app, const Args& args) {
       "FROM member_fees mf JOIN club_members cm ON cm.id = mf.member_id "
       "LEFT JOIN sepa_files f ON f.id = (SELECT i.sepa_file_id FROM sepa_file_items i "
       "JOIN sepa_files g ON g.id = i.sepa_file_id WHERE i.member_fee_id = mf.id AND "
-      "g.cancelled_at IS NULL ORDER BY g.created_at DESC LIMIT 1) "
+      "g.cancelled_at IS NULL ORDER BY g.created_at DESC, g.rowid DESC LIMIT 1) "
       "WHERE cm.club_id = ?1 AND mf.status = 'open' "
       "ORDER BY mf.due_date, cm.last_name, cm.first_name, mf.id",
       kCandidateFields, {args.str("clubId")});
@@ -52,7 +52,7 @@ JsonText list_sepa_files(AppDb& app, const Args& args) {
   return app.db().records_json(
       "SELECT id, message_id, created_at, collection_date, file_name, transaction_count, "
       "total_amount, creditor_iban, cancelled_at FROM sepa_files WHERE club_id = ?1 "
-      "ORDER BY created_at DESC, id",
+      "ORDER BY created_at DESC, rowid DESC",
       kFileFields, {args.str("clubId")});
 }
 

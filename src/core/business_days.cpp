@@ -1,9 +1,9 @@
 #include "core/business_days.hpp"
 
-#include "core/dates.hpp"
-
 #include <chrono>
 #include <cstdio>
+
+#include "core/dates.hpp"
 
 namespace talmora {
 

@@ -7,12 +7,11 @@
 // made: made on a Friday, the earliest date is the Monday after.
 #pragma once
 
-#include "core/dates.hpp"
-
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/dates.hpp"
 #include "core/ids.hpp"
 
 namespace talmora {

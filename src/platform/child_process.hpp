@@ -25,8 +25,8 @@ struct ChildOutcome {
   std::string output;
   bool timed_out = false;  // wall time exceeded and killed
   bool too_much_output = false;
-  bool cpu_exceeded = false;    // ended by the processor-time limit
-  bool exited_cleanly = false;  // ended on its own with status 0
+  bool cpu_exceeded = false;         // ended by the processor-time limit
+  bool exited_cleanly = false;       // ended on its own with status 0
   bool killed_from_outside = false;  // ended by another program or the system, not by us
   int signal = 0;                    // the signal (POSIX) that ended it, 0 otherwise
 };

@@ -313,8 +313,9 @@ TEST_F(BackupTest, BareCopyNeverOverwritesAnEarlierOne) {
   fs::path target = dir.path() / "sicherung.db";
   call("create_backup", {{"path", target.string()}});
   std::string first = read_bytes(target);
-  EXPECT_EQ(call_error("create_backup", {{"path", target.string()}}),
-            "Backup fehlgeschlagen: die Zieldatei gibt es schon (eine Sicherung wird nie überschrieben)");
+  EXPECT_EQ(
+      call_error("create_backup", {{"path", target.string()}}),
+      "Backup fehlgeschlagen: die Zieldatei gibt es schon (eine Sicherung wird nie überschrieben)");
   EXPECT_EQ(read_bytes(target), first);
 }
 
@@ -766,9 +767,9 @@ TEST_F(BackupTest, ABackupFromANewerVersionIsRefusedEvenWithTheSameTables) {
   fs::path good = dir.path() / "gut.db";
   source.call("create_backup", {{"path", good.string()}});
   const int newer = latest_schema_version() + 1;
-  fs::path stamped = altered_copy(good, dir.path() / "neuer.db",
-                                  "INSERT INTO schema_version (version) VALUES (" +
-                                      std::to_string(newer) + ");");
+  fs::path stamped =
+      altered_copy(good, dir.path() / "neuer.db",
+                   "INSERT INTO schema_version (version) VALUES (" + std::to_string(newer) + ");");
   fs::path zipped = dir.path() / "neuer.zip";
   make_archive(zipped, {{"fennick.db", read_bytes(stamped)}});
   const std::string refused =

@@ -441,7 +441,8 @@ TEST_F(FinanceTest, FeeSumsCoverAllYears) {
 
   for (int year : {2020, 2024, 2025, 2030}) {
     Json s = call("get_finance_statistics", {{"clubId", club}, {"year", year}});
-    EXPECT_EQ(s["open_fees"], 3 * 12000) << year;
+    // The part payment of 50 € leaves 70 € of its item open.
+    EXPECT_EQ(s["open_fees"], 3 * 12000 + 7000) << year;
     EXPECT_EQ(s["paid_fees"], 5000) << year;
   }
 }

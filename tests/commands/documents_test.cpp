@@ -171,7 +171,8 @@ TEST_F(DocumentsTest, FailuresLeaveNoRowAndNoFile) {
   std::vector<Case> cases = {
       {"missing source", sources.path() / "fehlt.pdf", Json::object(),
        copy_failed + "Datei oder Ordner nicht gefunden"},
-      {"a folder as source", sources.path(), Json::object(), copy_failed + "Das ist ein Ordner, keine Datei"},
+      {"a folder as source", sources.path(), Json::object(),
+       copy_failed + "Das ist ein Ordner, keine Datei"},
       {"unknown club", good, {{"club_id", "kein-verein"}}, "FOREIGN KEY constraint failed"},
       {"unknown uploader", good, {{"uploaded_by", "niemand"}}, "FOREIGN KEY constraint failed"},
   };

@@ -415,7 +415,7 @@ TEST_F(DonationReceiptTest, AFailedWriteLeavesNoReceiptAndNoNumberTaken) {
   set_tax_data(club);
   std::string error = call_error("export_donation_receipt_pdf",
                                  receipt_args(5000, {{"path", (dir.path() / "fehlt" / "x.pdf")}}));
-  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+  EXPECT_NE(error.find("Datei oder Ordner nicht gefunden"), std::string::npos) << error;
   EXPECT_EQ(count("donation_receipts"), 0);
   EXPECT_TRUE(fs::is_empty(data_dir / "donation_receipts"));
   EXPECT_EQ(issue(5000)["number"], "2026-0001");

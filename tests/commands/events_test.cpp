@@ -49,14 +49,14 @@ TEST_F(EventsTest, CreateFillsDefaultsAndGetReadsTheSameRecord) {
                          {{"description", "Sommerfest"},
                           {"event_type", "social"},
                           {"location", "Vereinsheim"},
-                          {"end_date", "2026-06-30"},
+                          {"end_date", "2026-07-02"},
                           {"all_day", 1},
                           {"recurrence_rule", "FREQ=YEARLY"},
                           {"group_id", "g1"},
                           {"created_by", author}});
   Json stored = call("get_event", {{"eventId", full["id"]}});
   EXPECT_EQ(stored, full);
-  EXPECT_EQ(stored["end_date"], "2026-06-30");
+  EXPECT_EQ(stored["end_date"], "2026-07-02");
   EXPECT_EQ(stored["group_id"], "g1");
   EXPECT_EQ(call_error("get_event", {{"eventId", "unbekannt"}}), "Query returned no rows");
 }

@@ -169,7 +169,11 @@ TEST_F(GroupsTest, MemberCountsPerGroupOfTheClub) {
   std::string foreign = make_group(other_club, "X");
   call("add_member_to_group", {{"groupId", two}, {"memberId", a}});
   call("add_member_to_group", {{"groupId", two}, {"memberId", b}});
-  EXPECT_EQ(call("get_group_member_counts", {{"clubId", club}}), (Json{{two, 2}, {none, 0}}));
+  // Keyed by group id: the keys come in no particular order.
+  Json counts = call("get_group_member_counts", {{"clubId", club}});
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts.value(two, -1), 2);
+  EXPECT_EQ(counts.value(none, -1), 0);
   EXPECT_EQ(call("get_group_member_counts", {{"clubId", other_club}}), (Json{{foreign, 0}}));
   EXPECT_EQ(call("get_group_member_counts", {{"clubId", "unbekannt"}}), Json::object());
 }

@@ -450,7 +450,7 @@ TEST_F(MemberImport, CsvExportNeutralisesFormulasAndImportsThemBackUnchanged) {
   EXPECT_NE(text.find(";\"'=HYPERLINK(\"\"http://boese.example\"\";\"\"Klick\"\")\";Formel;"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find(";'@SUM(1+1)*cmd|' /C calc'!A0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(";'@SUM(1+1)*cmd|' /C calc'!A0;\n"), std::string::npos) << text;
   EXPECT_NE(text.find(";+49 561 12345;"), std::string::npos) << text;
   EXPECT_NE(text.find(";\"'-Weg 1; Hinterhaus\";"), std::string::npos) << text;
 

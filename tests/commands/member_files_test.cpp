@@ -459,13 +459,14 @@ class MemberExport : public MemberFiles {
 
 TEST_F(MemberExport, CsvIsExactlyWhatSpreadsheetProgramsRead) {
   fs::path p = export_to("out.csv");
-  EXPECT_EQ(read_bytes(p),
-            "Mitgliedsnr.;Vorname;Nachname;E-Mail;Telefon;Geburtsdatum;Geschlecht;Straße;PLZ;Ort;"
-            "Eintrittsdatum;Austrittsdatum;Status;Rolle;IBAN;BIC;Notizen;Beitragskategorie\n"
-            "17;Änne;Ahorn;;0561 1;29.02.1980;weiblich;\"Weg 1; Hinterhaus\";01067;Dresden;"
-            "01.01.2020;;aktiv;Vorstand;DE89 3704 0044 0532 0130 00;COBADEFFXXX;"
-            "\"sagt \"\"Hallo\"\"\nzweite Zeile\";\n"
-            "M-2;Bert;Zorn;bert@example.org;;;;;;;01.01.2019;31.12.2025;ausgetreten;Mitglied;;;;\n");
+  EXPECT_EQ(
+      read_bytes(p),
+      "Mitgliedsnr.;Vorname;Nachname;E-Mail;Telefon;Geburtsdatum;Geschlecht;Straße;PLZ;Ort;"
+      "Eintrittsdatum;Austrittsdatum;Status;Rolle;IBAN;BIC;Notizen;Beitragskategorie\n"
+      "17;Änne;Ahorn;;0561 1;29.02.1980;weiblich;\"Weg 1; Hinterhaus\";01067;Dresden;"
+      "01.01.2020;;aktiv;Vorstand;DE89 3704 0044 0532 0130 00;COBADEFFXXX;"
+      "\"sagt \"\"Hallo\"\"\nzweite Zeile\";\n"
+      "M-2;Bert;Zorn;bert@example.org;;;;;;;01.01.2019;31.12.2025;ausgetreten;Mitglied;;;;\n");
   // The CSV command writes CSV whatever the extension; an existing file is replaced.
   write_bytes(dir.path() / "out.dat", std::string(100000, 'x'));
   fs::path dat = export_to("out.dat", "export_members_csv");
@@ -671,7 +672,8 @@ TEST_F(MemberExport, FeeCategoryColumn) {
   std::string first_line_end = last[ids[0]] == "Ahorn" ? "Jugend" : "beitragsfrei";
   std::string second_line_end = last[ids[0]] == "Ahorn" ? "beitragsfrei" : "Jugend";
   EXPECT_NE(csv.find("zweite Zeile\";" + first_line_end + "\n"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("exited;member;;;;" + second_line_end + "\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("ausgetreten;Mitglied;;;;" + second_line_end + "\n"), std::string::npos)
+      << csv;
 }
 
 TEST_F(MemberExport, EmptyClubWritesOnlyTheHeader) {

@@ -208,7 +208,7 @@ TEST_F(BulkTest, BulkChangeAndUndo) {
   // The values before, in the order of the ids; the field list in the program's own order.
   EXPECT_EQ(r["undo"][0],
             Json::parse(R"({"id":")" + a + R"(","updated_at":"2026-03-02T10:00:00+00:00",)" +
-                        R"("fields":["status","exit_date"],"status":"active","exit_date":null})"));
+                        R"("status":"active","exit_date":null,"fields":["status","exit_date"]})"));
   EXPECT_EQ(r["undo"][1]["status"], "inactive");
   EXPECT_EQ(r["undo"][1]["exit_date"], "2020-01-01");
   for (const auto& id : {a, b}) {

@@ -95,10 +95,6 @@ std::vector<LinkCase> link_cases(const std::filesystem::path& source) {
        [](const ClubIds& own, const ClubIds& l, const std::string&) {
          return Json{{"groupId", own.group}, {"memberIds", {own.member, l.member2, l.member2}}};
        }},
-      {"add_members_to_group", "members, one of them twice",
-       [](const ClubIds& own, const ClubIds& l, const std::string&) {
-         return Json{{"groupId", own.group}, {"memberIds", {own.member, l.member2, l.member2}}};
-       }},
       {"create_event", "group",
        [](const ClubIds& own, const ClubIds& l, const std::string&) {
          return Json{{"event",
@@ -168,12 +164,6 @@ std::vector<LinkCase> link_cases(const std::filesystem::path& source) {
                        {"uploaded_by", l.member}}},
                      {"sourcePath", source.string()}};
        }},
-      {"export_donation_receipt_pdf", "donor",
-       [](const ClubIds& own, const ClubIds& l, const std::string& out) {
-         return Json{{"clubId", own.club},       {"memberId", l.member},
-                     {"amountCents", 5000},      {"donationDate", "2026-01-15"},
-                     {"isMembershipFee", false}, {"path", out}};
-       }},
   };
 }
 
@@ -227,9 +217,12 @@ TEST_F(OneClubPerCommand, EveryCommandOfTheTableIsClassified) {
   for (const LinkCase& c : link_cases(source)) linking.insert(c.command);
   // Checked in their own suites: the debit file takes only fee items of its club.
   // Checked in their own suites: the debit file takes only fee items of its club, a member's own
-  // category only one of the member's club, the mandate references only the club's members.
+  // category only one of the member's club, the mandate references only the club's members, a
+  // donation receipt only a member of its club (it needs the club's tax data first); the undoable
+  // group addition runs the same check as bulk_add_to_group.
   const std::set<std::string> linking_elsewhere = {
-      "generate_sepa_xml", "set_member_fee_category", "assign_mandate_references"};
+      "generate_sepa_xml", "set_member_fee_category", "assign_mandate_references",
+      "export_donation_receipt_pdf", "add_members_to_group"};
   // These take at most one record, or a club and lists within it, and write no link between two
   // records: a second club's id reads or changes only that record.
   const std::set<std::string> no_link = {"get_dashboard_stats",

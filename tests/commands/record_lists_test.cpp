@@ -121,7 +121,8 @@ TEST_F(RecordListTest, SampleClubWithHostileTextGivesTheBytesOfTheObjectPath) {
       {"list_messages", {{"clubId", club}}},
       {"get_recent_messages", {{"clubId", club}}},
       {"list_comments", {{"messageId", message}}},
-      {"list_members_due_for_erasure", {{"clubId", club}}},
+      // list_members_due_for_erasure is not one statement any more: it reads exit dates in ISO
+      // and German form and notes unreadable ones, so it is tested in its own suite.
       {"list_documents", {{"clubId", club}}},
   };
   for (const auto& c : cases) {

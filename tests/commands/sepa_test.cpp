@@ -436,7 +436,8 @@ TEST_F(SepaTest, FileIsRemovedWhenTheRegisterFails) {
       "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
   EXPECT_EQ(call_error("generate_sepa_xml", request({"f1"}, "weg.xml")),
             "Die Lastschriftdatei konnte nicht im Verzeichnis der SEPA-Dateien vermerkt werden und "
-            "wurde deshalb wieder gelöscht. Bitte erneut versuchen. (database or disk is full)");
+            "wurde deshalb wieder gelöscht. Bitte erneut versuchen. (Datenbank oder Datenträger "
+            "ist voll)");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "weg.xml"));
   EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sepa_files"), 0);
   EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sepa_file_items"), 0);

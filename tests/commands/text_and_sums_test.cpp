@@ -24,6 +24,8 @@ constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 class TextAndSumsTest : public AppTest {
  protected:
   TextAndSumsTest() {
+    // Before the collection date the SEPA file asks for (2026-04-01).
+    set_now("2026-03-01T10:00:00Z");
     club = make_club("Summenprobe e.V.");
     db().execute(
         "INSERT INTO fee_categories (id, club_id, name, amount) VALUES ('cat', ?1, 'Beitrag', 1)",
@@ -49,7 +51,10 @@ class TextAndSumsTest : public AppTest {
   }
 
   std::string payer(const std::string& first, const std::string& last) {
-    return make_member(club, first, last, {{"iban", "DE89370400440532013000"}});
+    return make_member(club, first, last,
+                       {{"iban", "DE89370400440532013000"},
+                        {"sepa_mandate_ref", "MANDAT-" + first},
+                        {"sepa_mandate_date", "2020-01-01"}});
   }
 
   Json sepa_args(const std::vector<std::string>& fee_ids, const fs::path& out) {
@@ -109,9 +114,12 @@ TEST_F(TextAndSumsTest, SumsThatDoNotFitAreRefusedAndNothingIsWritten) {
     }
     fs::remove(out);
   }
-  // The largest control sum is written out in full.
+  // The largest control sum is written out in full (the same items again, chosen deliberately:
+  // the file above is in the register).
   fs::path file = dir.path() / "gross.xml";
-  call("generate_sepa_xml", sepa_args(just_fits, file));
+  Json again = sepa_args(just_fits, file);
+  again["request"]["allow_repeat"] = true;
+  call("generate_sepa_xml", again);
   EXPECT_NE(read_bytes(file).find("<CtrlSum>92233720368547758.07</CtrlSum>"), std::string::npos);
 }
 

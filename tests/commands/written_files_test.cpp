@@ -72,6 +72,8 @@ const Writer kWriters[] = {
 class WrittenFilesTest : public AppTest {
  protected:
   WrittenFilesTest() {
+    // Before the collection date the SEPA file asks for (2026-04-01).
+    set_now("2026-03-01T10:00:00Z");
     club = make_club("Schreibtest e.V.");
     for (auto [key, value] : {std::pair{"tax_office", "Musterstadt"},
                               {"tax_number", "1/2/3"},
@@ -83,7 +85,10 @@ class WrittenFilesTest : public AppTest {
     }
     for (int i = 0; i < 3; ++i) {
       member = make_member(club, "Erika" + std::to_string(i), "Mustermann",
-                           {{"iban", "DE89370400440532013000"}, {"email", "erika@example.org"}});
+                           {{"iban", "DE89370400440532013000"},
+                            {"email", "erika@example.org"},
+                            {"sepa_mandate_ref", "MANDAT-" + std::to_string(i)},
+                            {"sepa_mandate_date", "2020-01-01"}});
     }
     db().execute(
         "INSERT INTO fee_categories (id, club_id, name, amount) VALUES ('cat', ?1, 'Beitrag', 1)",
@@ -115,6 +120,8 @@ class WrittenFilesTest : public AppTest {
                 {"creditor_id", "DE98ZZZ09999999999"},
                 {"collection_date", "2026-04-01"},
                 {"fee_ids", {"fee-0001"}},
+                // These tests write the same item again and again, on purpose.
+                {"allow_repeat", true},
                 {"output_path", path}}}};
     }
     if (w.name == "export_member_data_dsgvo") return {{"memberId", member}, {"path", path}};
@@ -347,7 +354,14 @@ TEST_F(WrittenFilesTest, TheProgramsOwnFilesAreNeverAnOutput) {
       std::string before = t.own.empty() ? "" : read_bytes(t.own);
       CallResult r = run(w, t.path);
       ASSERT_FALSE(r.ok);
-      EXPECT_NE(r.value.get<std::string>().find(refused), std::string::npos) << r.value;
+      // A member list named ….db is refused for its format before it is opened: nothing is
+      // written either way.
+      const bool wrong_format =
+          w.name == "export_members_file" && t.path.extension() == ".db" &&
+          r.value.get<std::string>().find("Nicht unterstütztes Exportformat") != std::string::npos;
+      if (!wrong_format) {
+        EXPECT_NE(r.value.get<std::string>().find(refused), std::string::npos) << r.value;
+      }
       if (t.own.empty()) {
         EXPECT_FALSE(fs::exists(t.path));
       } else {

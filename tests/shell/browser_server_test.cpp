@@ -296,7 +296,9 @@ TEST_F(BrowserServerTest, EveryAnswerForbidsFramingSniffingReferrersAndInlineScr
     EXPECT_EQ(csp.find("unsafe-eval"), std::string::npos) << c.what;
     EXPECT_EQ(c.res->get_header_value("X-Content-Type-Options"), "nosniff") << c.what;
     EXPECT_EQ(c.res->get_header_value("Referrer-Policy"), "no-referrer") << c.what;
-    if (!c.cache.empty()) EXPECT_EQ(c.res->get_header_value("Cache-Control"), c.cache) << c.what;
+    if (!c.cache.empty()) {
+      EXPECT_EQ(c.res->get_header_value("Cache-Control"), c.cache) << c.what;
+    }
   }
 }
 

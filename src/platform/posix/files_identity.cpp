@@ -1,11 +1,11 @@
-#include "platform/files.hpp"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
+
+#include "platform/files.hpp"
 
 namespace talmora::platform {
 
