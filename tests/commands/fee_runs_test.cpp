@@ -232,7 +232,7 @@ TEST_F(FeeRunsTest, ClubOfTwoThousandGetsOneSetEachPreviewEqualsRunSecondRunNoth
     int age = i % 100;
     int month = 1 + (i / 100) % 12;
     int birth_year = 2026 - age - (month == 1 ? 0 : 1);
-    char dob[11];
+    char dob[32];
     std::snprintf(dob, sizeof dob, "%04d-%02d-01", birth_year, month);
     db().execute(
         "INSERT INTO club_members (id, club_id, first_name, last_name, join_date, "
