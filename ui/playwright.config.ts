@@ -1,5 +1,10 @@
 import { defineConfig } from "@playwright/test";
 
+// The page runs in the club's time zone (timezoneId below). The tests and the program
+// they start run in the same one, so "today" is one date on all three sides, also
+// around midnight UTC. Workers and the started program inherit this.
+process.env.TZ = "Europe/Berlin";
+
 // Debian's own chromium: no browser download, nothing fetched at test time.
 export default defineConfig({
   testDir: "e2e",

@@ -24,10 +24,13 @@ const rows = (page: Page) => page.getByTestId("member-table").locator("tbody tr[
 const stored = (server: RunningServer) =>
   server.call<StoredMember[]>("list_members", { clubId: clubId(server), filters: {} });
 const statusOf = (server: RunningServer) => Object.fromEntries(stored(server).map((m) => [m.last_name, m.status]));
-const localToday = () => {
-  const d = new Date();
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
-};
+// "Today" as the page sees it: the browser runs in the club's time zone, which
+// differs from the test runner's around midnight.
+const localToday = (page: Page) =>
+  page.evaluate(() => {
+    const d = new Date();
+    return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+  });
 
 async function openMembers(page: Page, server: RunningServer) {
   await page.goto(`${server.url}#/members`);
@@ -94,7 +97,7 @@ for (const viewport of [
       await select.selectOption("exited");
       await page.keyboard.press("ArrowUp");
       await select.selectOption("exited");
-      await expect(dialog.getByLabel("Austrittsdatum")).toHaveValue(localToday());
+      await expect(dialog.getByLabel("Austrittsdatum")).toHaveValue(await localToday(page));
       await dialog.getByLabel("Austrittsdatum").fill("2026-03-31");
       await expect(dialog.getByTestId("bulk-question")).toHaveText(
         "3 Mitglieder auf den Status „Ausgetreten“ setzen, Austrittsdatum 31.03.2026?",
@@ -167,7 +170,7 @@ for (const viewport of [
       await expect(anyway).toBeDisabled();
 
       // The sound way out: the exit date.
-      await expect(dialog.getByLabel("Austrittsdatum")).toHaveValue(localToday());
+      await expect(dialog.getByLabel("Austrittsdatum")).toHaveValue(await localToday(page));
       await dialog.getByLabel("Austrittsdatum").fill("2026-06-30");
       await dialog.getByRole("button", { name: "Austritt eintragen" }).click();
       await expect(dialog).toBeHidden();
@@ -191,7 +194,7 @@ for (const viewport of [
       const form = page.getByRole("dialog", { name: "Mitglied bearbeiten" });
       await expect(form.getByLabel("Austrittsdatum")).toHaveValue("");
       await form.getByLabel("Status").selectOption("exited");
-      await expect(form.getByLabel("Austrittsdatum")).toHaveValue(localToday());
+      await expect(form.getByLabel("Austrittsdatum")).toHaveValue(await localToday(page));
       await form.getByLabel("Austrittsdatum").fill("");
       await form.getByRole("button", { name: "Speichern" }).click();
       await expect(form.getByTestId("form-error")).toHaveText("Für den Status „Ausgetreten“ bitte das Austrittsdatum angeben.");
