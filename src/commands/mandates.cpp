@@ -121,24 +121,13 @@ bool valid_mandate_ref(std::string_view ref) {
   return ref.find("//") == std::string_view::npos;
 }
 
-void check_mandate(const Db& db, const std::string& club_id, const std::string& member_id,
-                   const std::optional<std::string>& ref, const std::optional<std::string>& date,
-                   const std::string& today) {
-  if (ref && !ref->empty()) {
-    if (!valid_mandate_ref(*ref)) {
-      throw CommandError(
-          "Die Mandatsreferenz muss 1 bis 35 Zeichen lang sein und darf nur Buchstaben (ohne "
-          "Umlaute), Ziffern, Leerzeichen und / - ? : ( ) . , ' + enthalten (nicht mit / oder "
-          "Leerzeichen beginnen oder enden, kein //).");
-    }
-    auto other = db.query_opt_text(
-        "SELECT first_name || ' ' || last_name FROM club_members WHERE club_id = ?1 AND "
-        "sepa_mandate_ref = ?2 AND id <> ?3",
-        {club_id, *ref, member_id});
-    if (other) {
-      throw CommandError("Die Mandatsreferenz \"" + *ref + "\" ist im Verein bereits an " + *other +
-                         " vergeben.");
-    }
+void check_mandate_form(const std::optional<std::string>& ref,
+                        const std::optional<std::string>& date, const std::string& today) {
+  if (ref && !ref->empty() && !valid_mandate_ref(*ref)) {
+    throw CommandError(
+        "Die Mandatsreferenz muss 1 bis 35 Zeichen lang sein und darf nur Buchstaben (ohne "
+        "Umlaute), Ziffern, Leerzeichen und / - ? : ( ) . , ' + enthalten (nicht mit / oder "
+        "Leerzeichen beginnen oder enden, kein //).");
   }
   if (date && !date->empty()) {
     if (!sepa::valid_iso_date(*date)) {
@@ -147,6 +136,22 @@ void check_mandate(const Db& db, const std::string& club_id, const std::string& 
     }
     if (*date > today) {
       throw CommandError("Das Datum der Mandatsunterschrift liegt in der Zukunft.");
+    }
+  }
+}
+
+void check_mandate(const Db& db, const std::string& club_id, const std::string& member_id,
+                   const std::optional<std::string>& ref, const std::optional<std::string>& date,
+                   const std::string& today) {
+  check_mandate_form(ref, date, today);
+  if (ref && !ref->empty()) {
+    auto other = db.query_opt_text(
+        "SELECT first_name || ' ' || last_name FROM club_members WHERE club_id = ?1 AND "
+        "sepa_mandate_ref = ?2 AND id <> ?3",
+        {club_id, *ref, member_id});
+    if (other) {
+      throw CommandError("Die Mandatsreferenz \"" + *ref + "\" ist im Verein bereits an " + *other +
+                         " vergeben.");
     }
   }
 }

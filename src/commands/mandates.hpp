@@ -18,6 +18,12 @@ namespace talmora {
 
 bool valid_mandate_ref(std::string_view ref);
 
+// Throws CommandError (German) when a reference or a date breaks a rule above that needs no
+// other record: the characters and length of the reference, the date and its not being in the
+// future. Absent or empty values are not checked.
+void check_mandate_form(const std::optional<std::string>& ref,
+                        const std::optional<std::string>& date, const std::string& today);
+
 // Throws CommandError (German) when a reference or date about to be stored for `member_id` (empty
 // for a new member) of `club_id` breaks a rule above. Absent or empty values are not checked.
 void check_mandate(const Db& db, const std::string& club_id, const std::string& member_id,

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "commands/erased_people.hpp"
+#include "commands/mandates.hpp"
 #include "commands/member_record.hpp"
 #include "commands/member_words.hpp"
 #include "core/dates.hpp"
@@ -47,6 +48,9 @@ enum Field : size_t {
   kIban,
   kBic,
   kNotes,
+  kMandateRef,
+  kMandateDate,
+  kFeeCategory,  // a fee category's name or "beitragsfrei"
   kFieldCount
 };
 
@@ -76,6 +80,10 @@ const std::array<Alias, kFieldCount> kAliases = {{
     {kIban, {"iban"}},
     {kBic, {"bic"}},
     {kNotes, {"notizen", "notes", "bemerkung", "anmerkung"}},
+    {kMandateRef, {"mandatsreferenz", "sepa_mandate_ref", "mandatsref.", "mandatsref"}},
+    {kMandateDate,
+     {"mandatsdatum", "sepa_mandate_date", "datum der mandatsunterschrift", "mandat vom"}},
+    {kFeeCategory, {"beitragskategorie", "fee_category", "beitragsart"}},
 }};
 
 // Lower case for ASCII and the German capitals Ä, Ö, Ü (the only non-ASCII letters in the
@@ -141,7 +149,7 @@ struct ReadOutcome {
 };
 
 bool is_date_field(size_t f) {
-  return f == kDateOfBirth || f == kJoinDate || f == kExitDate;
+  return f == kDateOfBirth || f == kJoinDate || f == kExitDate || f == kMandateDate;
 }
 
 // One data row. `cells` may be shorter than the header: missing cells are absent.
@@ -170,6 +178,12 @@ void take_row(ReadOutcome& out, const ColumnMap& map, const std::vector<std::str
   }
   if (!m[kLastName]) {
     out.errors.push_back({row_number, prefix + "Nachname fehlt"});
+    return;
+  }
+  try {
+    check_mandate_form(m[kMandateRef], m[kMandateDate], today);
+  } catch (const CommandError& e) {
+    out.errors.push_back({row_number, prefix + e.what()});
     return;
   }
   bool join_date_given = m[kJoinDate].has_value();
@@ -276,26 +290,96 @@ int64_t next_free_number(const Db& db, const std::string& club_id, int64_t unnum
   return highest < INT64_MAX ? std::max<int64_t>(highest, 0) + 1 : INT64_MAX;
 }
 
+// ---- Fee categories ---------------------------------------------------------------------------
+//
+// A file names a member's own fee category by its name, or says "beitragsfrei"; an empty cell
+// leaves the category to the member's age. Names are compared without case and surrounding
+// blanks, among the club's active categories.
+
+constexpr std::string_view kFeeExemptWord = "beitragsfrei";
+
+// The member's fee category as the files write it: its name, "beitragsfrei", or NULL.
+constexpr std::string_view kFeeCategoryExpr =
+    "CASE WHEN fee_exempt = 1 THEN 'beitragsfrei' ELSE (SELECT fc.name FROM fee_categories fc "
+    "WHERE fc.id = club_members.fee_category_id) END";
+
+class FeeCategoryNames {
+ public:
+  struct Choice {
+    std::optional<std::string> category_id;
+    bool exempt = false;
+  };
+
+  FeeCategoryNames(const Db& db, const std::string& club_id) {
+    Stmt st = db.prepare(
+        "SELECT id, name FROM fee_categories WHERE club_id = ?1 AND is_active = 1 ORDER BY name");
+    st.bind(1, club_id);
+    while (st.step()) {
+      std::string name = st.text(1);
+      names_ += (names_.empty() ? "„" : ", „") + name + "“";
+      auto [it, fresh] = by_name_.emplace(fold_case(ss::trim(name)), st.text(0));
+      if (!fresh) it->second.reset();  // two categories of that name: neither is meant
+    }
+  }
+
+  // What `name` stands for; throws CommandError (German) for a name no single category has.
+  Choice find(const std::string& name) const {
+    std::string key = fold_case(ss::trim(name));
+    if (key == kFeeExemptWord) return {std::nullopt, true};
+    auto it = by_name_.find(key);
+    if (it == by_name_.end()) {
+      throw CommandError("Die Beitragskategorie „" + name + "“ gibt es im Verein nicht" +
+                         (names_.empty() ? std::string(" (es ist noch keine angelegt)")
+                                         : " (vorhanden: " + names_ + ")") +
+                         "; leer lassen für die Kategorie nach Alter oder „beitragsfrei“ "
+                         "eintragen");
+    }
+    if (!it->second) {
+      throw CommandError("Der Name „" + name +
+                         "“ gehört zu mehreren Beitragskategorien; bitte die Kategorien im "
+                         "Bereich Beiträge eindeutig benennen");
+    }
+    return {it->second, false};
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> by_name_;  // nullopt: name not unique
+  std::string names_;                                          // for the message
+};
+
 // Inserts new members one statement each, inside the caller's transaction. A failed row undoes
 // only itself and is reported; should SQLite have given up the whole transaction (disk full, I/O
 // error), the rows before it are gone too, and the import must fail rather than report them as
 // stored.
 class MemberInserter {
  public:
-  MemberInserter(const Db& db, std::string club_id, std::string now, std::optional<int64_t> next)
+  MemberInserter(const Db& db, std::string club_id, std::string now, std::string today,
+                 std::optional<int64_t> next)
       : db_(db),
         club_id_(std::move(club_id)),
         now_(std::move(now)),
+        today_(std::move(today)),
         next_number_(next),
+        categories_(db, club_id_),
         insert_(db.prepare(
             "INSERT INTO club_members (id, club_id, member_number, first_name, last_name, email, "
             "phone, date_of_birth, gender, address_street, address_zip, address_city, join_date, "
-            "status, role, iban, bic, notes, created_at, updated_at, exit_date) VALUES (?1, ?2, "
-            "?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
-            "?21)")) {}
+            "status, role, iban, bic, notes, created_at, updated_at, exit_date, sepa_mandate_ref, "
+            "sepa_mandate_date, fee_category_id, fee_exempt) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+            "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, "
+            "?25)")) {}
 
   // True when stored; false when the row failed (its message is in `errors`).
   bool insert(const ImportedMember& m, std::vector<std::string>& errors) {
+    FeeCategoryNames::Choice category;
+    try {
+      // Also against the rows stored before this one in the same import.
+      check_mandate(db_, club_id_, "", m[kMandateRef], m[kMandateDate], today_);
+      if (m[kFeeCategory]) category = categories_.find(*m[kFeeCategory]);
+    } catch (const CommandError& e) {
+      errors.push_back(*m[kFirstName] + " " + *m[kLastName] + ": " + e.what());
+      return false;
+    }
     SqlValue number = opt(m[kMemberNumber]);
     if (!m[kMemberNumber] && next_number_) {
       number = std::to_string(*next_number_);
@@ -323,7 +407,11 @@ class MemberInserter {
                                opt(m[kNotes]),
                                now_,
                                now_,
-                               opt(m[kExitDate])};
+                               opt(m[kExitDate]),
+                               opt(m[kMandateRef]),
+                               opt(m[kMandateDate]),
+                               opt(category.category_id),
+                               int64_t{category.exempt ? 1 : 0}};
     try {
       insert_.reset();
       insert_.bind_all(values);
@@ -340,7 +428,9 @@ class MemberInserter {
   const Db& db_;
   std::string club_id_;
   std::string now_;
+  std::string today_;
   std::optional<int64_t> next_number_;  // nullopt: rows without a number keep none
+  FeeCategoryNames categories_;
   Stmt insert_;
 };
 
@@ -351,21 +441,34 @@ int64_t count_unnumbered(const std::vector<const ImportedMember*>& rows) {
 
 // ---- Erased people ----------------------------------------------------------------------------
 //
-// A row named like the placeholder of an erased member ("Ehemaliges Mitglied", "Gelöscht") is
-// refused: stored, it would look like an erasure that never happened. A row whose first name,
-// last name and birth date are those of an erased member (erased_people.hpp) is held back unless
-// the user confirmed its row number as a new person: an old list must not bring an erased
-// person back unasked. Runs under the database lock, on the rows as the store will see them.
+// (The same pass refuses a row whose fee category the club does not have.) A row named like the
+// placeholder of an erased member ("Ehemaliges Mitglied", "Gelöscht") is refused: stored, it would
+// look like an erasure that never happened. A row whose first name, last name and birth date are
+// those of an erased member (erased_people.hpp) is held back unless the user confirmed its row
+// number as a new person: an old list must not bring an erased person back unasked. Runs under the
+// database lock, on the rows as the store will see them.
 void screen_rows(ReadOutcome& read, const Db& db, const std::string& club_id,
                  const std::set<int64_t>& confirmed) {
   ErasedPeople erased(db, club_id);
+  FeeCategoryNames categories(db, club_id);
   std::vector<ReadRow> kept;
   bool moved = false;
   for (ReadRow& row : read.members) {
     std::string prefix = "Zeile " + std::to_string(row.number) + ": ";
     const auto& first = row.values[kFirstName];
     const auto& last = row.values[kLastName];
-    if (is_erased_placeholder(first) || is_erased_placeholder(last)) {
+    std::optional<std::string> category_error;
+    if (row.values[kFeeCategory]) {
+      try {
+        categories.find(*row.values[kFeeCategory]);
+      } catch (const CommandError& e) {
+        category_error = e.what();
+      }
+    }
+    if (category_error) {
+      read.errors.push_back({row.number, prefix + *category_error});
+      moved = true;
+    } else if (is_erased_placeholder(first) || is_erased_placeholder(last)) {
       read.errors.push_back({row.number, prefix + "„" + first.value_or("") + " " +
                                              last.value_or("") +
                                              "“ ist der Name eines gelöschten Mitglieds und wird "
@@ -428,7 +531,7 @@ Json store_members(AppDb& app, const std::string& club_id, const ReadOutcome& re
   std::vector<std::string> insert_errors;
   if (!rows.empty()) {
     bulk_write(db, [&] {
-      MemberInserter inserter(db, club_id, now, next_number);
+      MemberInserter inserter(db, club_id, now, local_iso_date(app.now()), next_number);
       for (const ImportedMember* m : rows) {
         if (inserter.insert(*m, insert_errors)) ++imported;
       }
@@ -455,18 +558,34 @@ Json store_members(AppDb& app, const std::string& club_id, const ReadOutcome& re
 // applying both would let the last row win and change the member again on every import.
 
 // Column names in Field order.
-constexpr std::array<std::string_view, kFieldCount> kColumns = {
-    "first_name",     "last_name",     "email",        "phone",     "date_of_birth", "gender",
-    "address_street", "address_zip",   "address_city", "join_date", "exit_date",     "status",
-    "role",           "member_number", "iban",         "bic",       "notes"};
+constexpr std::array<std::string_view, kFieldCount> kColumns = {"first_name",
+                                                                "last_name",
+                                                                "email",
+                                                                "phone",
+                                                                "date_of_birth",
+                                                                "gender",
+                                                                "address_street",
+                                                                "address_zip",
+                                                                "address_city",
+                                                                "join_date",
+                                                                "exit_date",
+                                                                "status",
+                                                                "role",
+                                                                "member_number",
+                                                                "iban",
+                                                                "bic",
+                                                                "notes",
+                                                                "sepa_mandate_ref",
+                                                                "sepa_mandate_date",
+                                                                "fee_category"};
 
 // Captions in Field order, as the export writes them.
 constexpr std::array<std::string_view, kFieldCount> kCaptions = {
-    "Vorname",      "Nachname",       "E-Mail",         "Telefon",
-    "Geburtsdatum", "Geschlecht",     "Straße",         "PLZ",
-    "Ort",          "Eintrittsdatum", "Austrittsdatum", "Status",
-    "Rolle",        "Mitgliedsnr.",   "IBAN",           "BIC",
-    "Notizen"};
+    "Vorname",      "Nachname",        "E-Mail",         "Telefon",
+    "Geburtsdatum", "Geschlecht",      "Straße",         "PLZ",
+    "Ort",          "Eintrittsdatum",  "Austrittsdatum", "Status",
+    "Rolle",        "Mitgliedsnr.",    "IBAN",           "BIC",
+    "Notizen",      "Mandatsreferenz", "Mandatsdatum",   "Beitragskategorie"};
 
 struct StoredMember {
   std::string id;
@@ -475,7 +594,9 @@ struct StoredMember {
 
 std::vector<StoredMember> stored_members(const Db& db, const std::string& club_id) {
   std::string sql = "SELECT id";
-  for (std::string_view c : kColumns) sql += ", " + std::string(c);
+  for (size_t f = 0; f < kFieldCount; ++f) {
+    sql += ", " + std::string(f == kFeeCategory ? kFeeCategoryExpr : kColumns[f]);
+  }
   Stmt st = db.prepare(sql + " FROM club_members WHERE club_id = ?1 ORDER BY rowid");
   st.bind(1, club_id);
   std::vector<StoredMember> out;
@@ -677,19 +798,46 @@ ImportMode import_mode(const Args& args) {
                      "Mitglieder anlegen) und „update“ (neue anlegen, vorhandene aktualisieren).");
 }
 
-// Applies one row's changes to its member; false when SQLite refused (message in `errors`).
-bool update_member_fields(const Db& db, const RowPlan& plan, const std::string& now,
+// What update_member_fields needs beside the row: the club's rules at the time of the import.
+struct UpdateContext {
+  const Db& db;
+  const std::string& club_id;
+  const std::string& now;
+  const std::string& today;
+  const FeeCategoryNames& categories;
+};
+
+// Applies one row's changes to its member; false when SQLite or a rule refused (message in
+// `errors`).
+bool update_member_fields(const UpdateContext& ctx, const RowPlan& plan,
                           std::vector<std::string>& errors) {
+  const Db& db = ctx.db;
   std::string sql = "UPDATE club_members SET ";
   std::vector<SqlValue> values;
-  for (Field f : plan.changes) {
-    sql += std::string(kColumns[f]) + " = ?, ";
-    values.emplace_back(*plan.row->values[f]);
-  }
-  sql += "updated_at = ? WHERE id = ?";
-  values.emplace_back(now);
-  values.emplace_back(plan.member->id);
+  auto changes = [&](Field f) {
+    return std::find(plan.changes.begin(), plan.changes.end(), f) != plan.changes.end();
+  };
   try {
+    if (changes(kMandateRef) || changes(kMandateDate)) {
+      check_mandate(db, ctx.club_id, plan.member->id,
+                    changes(kMandateRef) ? plan.row->values[kMandateRef] : std::nullopt,
+                    changes(kMandateDate) ? plan.row->values[kMandateDate] : std::nullopt,
+                    ctx.today);
+    }
+    for (Field f : plan.changes) {
+      if (f == kFeeCategory) {
+        FeeCategoryNames::Choice choice = ctx.categories.find(*plan.row->values[f]);
+        sql += "fee_category_id = ?, fee_exempt = ?, ";
+        values.push_back(opt(choice.category_id));
+        values.emplace_back(int64_t{choice.exempt ? 1 : 0});
+        continue;
+      }
+      sql += std::string(kColumns[f]) + " = ?, ";
+      values.emplace_back(*plan.row->values[f]);
+    }
+    sql += "updated_at = ? WHERE id = ?";
+    values.emplace_back(ctx.now);
+    values.emplace_back(plan.member->id);
     db.execute(sql, values);
     return true;
   } catch (const CommandError& e) {
@@ -707,6 +855,7 @@ Json store_with_matching(AppDb& app, const std::string& club_id, const ReadOutco
                          ImportMode mode, const std::set<int64_t>& confirmed) {
   Db db = app.db();
   std::string now = app.timestamp();
+  std::string today = local_iso_date(app.now());
   int64_t imported = 0, updated = 0, unchanged = 0, skipped = 0;
   std::vector<std::string> row_errors, write_errors;
   ReadOutcome screened = read;
@@ -728,18 +877,20 @@ Json store_with_matching(AppDb& app, const std::string& club_id, const ReadOutco
       }
     }
     // Changes first: a number the file gives a member counts when numbering the new rows.
+    FeeCategoryNames categories(db, club_id);
+    const UpdateContext ctx{db, club_id, now, today, categories};
     for (const RowPlan& p : plans) {
       if (p.kind != RowPlan::match) continue;
       if (mode != ImportMode::update || p.changes.empty()) {
         ++unchanged;
-      } else if (update_member_fields(db, p, now, write_errors)) {
+      } else if (update_member_fields(ctx, p, write_errors)) {
         ++updated;
       } else {
         ++skipped;
       }
     }
     if (fresh.empty()) return;
-    MemberInserter inserter(db, club_id, now,
+    MemberInserter inserter(db, club_id, now, today,
                             next_free_number(db, club_id, count_unnumbered(fresh)));
     for (const ImportedMember* m : fresh) {
       if (inserter.insert(*m, write_errors)) {
@@ -775,23 +926,34 @@ struct ExportColumn {
 };
 // The member's own fee category, "beitragsfrei", or empty (by age): after the member columns.
 constexpr int kFeeCategoryColumn = -1;
-constexpr ExportColumn kExportColumns[] = {
-    {"Mitgliedsnr.", 2}, {"Vorname", 3},         {"Nachname", 4},
-    {"E-Mail", 5},       {"Telefon", 6},         {"Geburtsdatum", 7},
-    {"Geschlecht", 8},   {"Straße", 9},          {"PLZ", 10},
-    {"Ort", 11},         {"Eintrittsdatum", 12}, {"Austrittsdatum", 13},
-    {"Status", 14},      {"Rolle", 15},          {"IBAN", 16},
-    {"BIC", 17},         {"Notizen", 20},        {"Beitragskategorie", kFeeCategoryColumn}};
+constexpr ExportColumn kExportColumns[] = {{"Mitgliedsnr.", 2},
+                                           {"Vorname", 3},
+                                           {"Nachname", 4},
+                                           {"E-Mail", 5},
+                                           {"Telefon", 6},
+                                           {"Geburtsdatum", 7},
+                                           {"Geschlecht", 8},
+                                           {"Straße", 9},
+                                           {"PLZ", 10},
+                                           {"Ort", 11},
+                                           {"Eintrittsdatum", 12},
+                                           {"Austrittsdatum", 13},
+                                           {"Status", 14},
+                                           {"Rolle", 15},
+                                           {"IBAN", 16},
+                                           {"BIC", 17},
+                                           {"Mandatsreferenz", 18},
+                                           {"Mandatsdatum", 19},
+                                           {"Notizen", 20},
+                                           {"Beitragskategorie", kFeeCategoryColumn}};
 
 // The members to export: the whole club by name, or the given members in the given order (the
 // list as the screen shows it, filtered, searched and sorted); ids of other clubs are skipped.
 class ExportRows {
  public:
   ExportRows(AppDb& app, const std::string& club_id, std::optional<std::vector<std::string>> ids)
-      : st_(app.db().prepare("SELECT " + std::string(MEMBER_COLUMNS) +
-                             ", CASE WHEN fee_exempt = 1 THEN 'beitragsfrei' ELSE (SELECT "
-                             "fc.name FROM fee_categories fc WHERE fc.id = "
-                             "club_members.fee_category_id) END"
+      : st_(app.db().prepare("SELECT " + std::string(MEMBER_COLUMNS) + ", " +
+                             std::string(kFeeCategoryExpr) +
                              " FROM club_members WHERE club_id = ?1" +
                              (ids ? " AND id = ?2" : " ORDER BY last_name, first_name"))),
         club_id_(club_id),
@@ -810,6 +972,7 @@ class ExportRows {
         case 7:   // date_of_birth
         case 12:  // join_date
         case 13:  // exit_date
+        case 19:  // sepa_mandate_date
           v = german_date(v);
           break;
         case 8:

@@ -36,10 +36,25 @@ std::optional<std::string> zip_entry(const fs::path& path, const char* name) {
   return out;
 }
 
-constexpr std::array<std::string_view, 17> kStoredFields = {
-    "member_number", "first_name",     "last_name",   "email",        "phone",     "date_of_birth",
-    "gender",        "address_street", "address_zip", "address_city", "join_date", "exit_date",
-    "status",        "role",           "iban",        "bic",          "notes"};
+constexpr std::array<std::string_view, 19> kStoredFields = {"member_number",
+                                                            "first_name",
+                                                            "last_name",
+                                                            "email",
+                                                            "phone",
+                                                            "date_of_birth",
+                                                            "gender",
+                                                            "address_street",
+                                                            "address_zip",
+                                                            "address_city",
+                                                            "join_date",
+                                                            "exit_date",
+                                                            "status",
+                                                            "role",
+                                                            "iban",
+                                                            "bic",
+                                                            "notes",
+                                                            "sepa_mandate_ref",
+                                                            "sepa_mandate_date"};
 
 class MemberFiles : public AppTest {
  protected:
@@ -431,6 +446,8 @@ class MemberExport : public MemberFiles {
                  {"role", "board"},
                  {"iban", "DE89 3704 0044 0532 0130 00"},
                  {"bic", "COBADEFFXXX"},
+                 {"sepa_mandate_ref", "MANDAT-17"},
+                 {"sepa_mandate_date", "2021-03-04"},
                  {"notes", "sagt \"Hallo\"\nzweite Zeile"},
                  {"custom_fields", "{\"Schuhgröße\":\"42\"}"}});
   }
@@ -438,16 +455,51 @@ class MemberExport : public MemberFiles {
   // The expected export rows, sorted by last name.
   static std::vector<std::vector<std::string>> expected_rows() {
     // German words and dates, as a reader of the list expects them.
-    return {{"17", "Änne", "Ahorn", "", "0561 1", "29.02.1980", "weiblich", "Weg 1; Hinterhaus",
-             "01067", "Dresden", "01.01.2020", "", "aktiv", "Vorstand",
-             "DE89 3704 0044 0532 0130 00", "COBADEFFXXX", "sagt \"Hallo\"\nzweite Zeile", ""},
-            {"M-2", "Bert", "Zorn", "bert@example.org", "", "", "", "", "", "", "01.01.2019",
-             "31.12.2025", "ausgetreten", "Mitglied", "", "", "", ""}};
+    return {
+        {"17",
+         "Änne",
+         "Ahorn",
+         "",
+         "0561 1",
+         "29.02.1980",
+         "weiblich",
+         "Weg 1; Hinterhaus",
+         "01067",
+         "Dresden",
+         "01.01.2020",
+         "",
+         "aktiv",
+         "Vorstand",
+         "DE89 3704 0044 0532 0130 00",
+         "COBADEFFXXX",
+         "MANDAT-17",
+         "04.03.2021",
+         "sagt \"Hallo\"\nzweite Zeile",
+         ""},
+        {"M-2",        "Bert",       "Zorn",        "bert@example.org", "", "", "", "", "", "",
+         "01.01.2019", "31.12.2025", "ausgetreten", "Mitglied",         "", "", "", "", "", ""}};
   }
   static std::vector<std::string> expected_header() {
-    return {"Mitgliedsnr.", "Vorname", "Nachname", "E-Mail", "Telefon",        "Geburtsdatum",
-            "Geschlecht",   "Straße",  "PLZ",      "Ort",    "Eintrittsdatum", "Austrittsdatum",
-            "Status",       "Rolle",   "IBAN",     "BIC",    "Notizen",        "Beitragskategorie"};
+    return {"Mitgliedsnr.",
+            "Vorname",
+            "Nachname",
+            "E-Mail",
+            "Telefon",
+            "Geburtsdatum",
+            "Geschlecht",
+            "Straße",
+            "PLZ",
+            "Ort",
+            "Eintrittsdatum",
+            "Austrittsdatum",
+            "Status",
+            "Rolle",
+            "IBAN",
+            "BIC",
+            "Mandatsreferenz",
+            "Mandatsdatum",
+            "Notizen",
+            "Beitragskategorie"};
   }
 
   fs::path export_to(const std::string& name, const std::string& command = "export_members_file") {
@@ -462,11 +514,12 @@ TEST_F(MemberExport, CsvIsExactlyWhatSpreadsheetProgramsRead) {
   EXPECT_EQ(
       read_bytes(p),
       "Mitgliedsnr.;Vorname;Nachname;E-Mail;Telefon;Geburtsdatum;Geschlecht;Straße;PLZ;Ort;"
-      "Eintrittsdatum;Austrittsdatum;Status;Rolle;IBAN;BIC;Notizen;Beitragskategorie\n"
+      "Eintrittsdatum;Austrittsdatum;Status;Rolle;IBAN;BIC;Mandatsreferenz;Mandatsdatum;Notizen;"
+      "Beitragskategorie\n"
       "17;Änne;Ahorn;;0561 1;29.02.1980;weiblich;\"Weg 1; Hinterhaus\";01067;Dresden;"
-      "01.01.2020;;aktiv;Vorstand;DE89 3704 0044 0532 0130 00;COBADEFFXXX;"
+      "01.01.2020;;aktiv;Vorstand;DE89 3704 0044 0532 0130 00;COBADEFFXXX;MANDAT-17;04.03.2021;"
       "\"sagt \"\"Hallo\"\"\nzweite Zeile\";\n"
-      "M-2;Bert;Zorn;bert@example.org;;;;;;;01.01.2019;31.12.2025;ausgetreten;Mitglied;;;;\n");
+      "M-2;Bert;Zorn;bert@example.org;;;;;;;01.01.2019;31.12.2025;ausgetreten;Mitglied;;;;;;\n");
   // The CSV command writes CSV whatever the extension; an existing file is replaced.
   write_bytes(dir.path() / "out.dat", std::string(100000, 'x'));
   fs::path dat = export_to("out.dat", "export_members_csv");
@@ -567,8 +620,11 @@ TEST_F(MemberExport, XlsxHasTheMemberSheetBoldHeaderAndColumnWidths) {
   EXPECT_NE(workbook.find("<sheet name=\"Mitglieder\""), std::string::npos);
   std::string sheet = zip_entry(p, "xl/worksheets/sheet1.xml").value_or("");
   // The writer adds the usual padding of 0.7109375 to each width in character units.
-  for (int col = 1; col <= 17; ++col) {
-    int width = col == 1 ? 12 : (col == 6 ? 12 : (col == 11 || col == 12 ? 14 : 10));
+  // Each column as wide as its heading, at least 10 and at most 30 characters.
+  const int widths[] = {12, 10, 10, 10, 10, 12, 10, 10, 10, 10,
+                        14, 14, 10, 10, 10, 10, 15, 12, 10, 17};
+  for (int col = 1; col <= 20; ++col) {
+    int width = widths[col - 1];
     std::string c = std::to_string(col);
     EXPECT_NE(sheet.find("<col min=\"" + c + "\" max=\"" + c + "\" width=\"" +
                          std::to_string(width) + ".7109375\""),
@@ -672,7 +728,7 @@ TEST_F(MemberExport, FeeCategoryColumn) {
   std::string first_line_end = last[ids[0]] == "Ahorn" ? "Jugend" : "beitragsfrei";
   std::string second_line_end = last[ids[0]] == "Ahorn" ? "beitragsfrei" : "Jugend";
   EXPECT_NE(csv.find("zweite Zeile\";" + first_line_end + "\n"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("ausgetreten;Mitglied;;;;" + second_line_end + "\n"), std::string::npos)
+  EXPECT_NE(csv.find("ausgetreten;Mitglied;;;;;;" + second_line_end + "\n"), std::string::npos)
       << csv;
 }
 
@@ -680,11 +736,98 @@ TEST_F(MemberExport, EmptyClubWritesOnlyTheHeader) {
   club = make_club("Leer");
   EXPECT_EQ(read_bytes(export_to("leer.csv")),
             "Mitgliedsnr.;Vorname;Nachname;E-Mail;Telefon;Geburtsdatum;Geschlecht;Straße;PLZ;Ort;"
-            "Eintrittsdatum;Austrittsdatum;Status;Rolle;IBAN;BIC;Notizen;Beitragskategorie\n");
+            "Eintrittsdatum;Austrittsdatum;Status;Rolle;IBAN;BIC;Mandatsreferenz;Mandatsdatum;"
+            "Notizen;Beitragskategorie\n");
   auto sheet =
       spreadsheet::read_first_sheet(export_to("leer.xlsx"), spreadsheet::WorkbookKind::xlsx);
   ASSERT_EQ(sheet.rows.size(), 1u);
   EXPECT_EQ(sheet.rows[0].cells, expected_header());
+}
+
+// A list names the member's own fee category by name (any case) or "beitragsfrei"; the file's
+// mandate is checked by the rules of the member form, in the import as in the preview.
+TEST_F(MemberFiles, FeeCategoryAndMandateColumns) {
+  Json youth = call("create_fee_category",
+                    {{"category", {{"club_id", club}, {"name", "Jugend"}, {"amount", 3000}}}});
+  const std::string ref35(35, 'R');
+  struct Case {
+    const char* name;
+    std::string cells;  // Mandatsreferenz;Mandatsdatum;Beitragskategorie
+    std::string error;  // part of the row's message; empty: imported
+  } cases[] = {
+      {"reference at 35 characters", ref35 + ";01.03.2026;", ""},
+      {"reference at 36 characters", ref35 + "R;01.03.2026;", "1 bis 35 Zeichen"},
+      {"umlaut in reference", "MÜLLER-1;;", "ohne Umlaute"},
+      {"signed today", "A-1;2026-03-01;", ""},
+      {"signed tomorrow", "A-2;02.03.2026;", "in der Zukunft"},
+      {"no such day", "A-3;30.02.2026;", "kein gültiges Datum"},
+      {"category in other case", ";; jugend ", ""},
+      {"exempt", ";;Beitragsfrei", ""},
+      {"unknown category", ";;Senioren",
+       "„Senioren“ gibt es im Verein nicht (vorhanden: „Jugend“)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string target = make_club(c.name);
+    call("create_fee_category",
+         {{"category", {{"club_id", target}, {"name", "Jugend"}, {"amount", 3000}}}});
+    fs::path file =
+        csv("Vorname;Nachname;Mandatsreferenz;Mandatsdatum;Beitragskategorie\nAnna;Alt;" + c.cells +
+            "\n");
+    Json preview = call("preview_members_import", {{"clubId", target}, {"path", file.string()}});
+    Json r = call("import_members_file", {{"clubId", target}, {"path", file.string()}});
+    if (c.error.empty()) {
+      EXPECT_EQ(preview["failing"], 0) << preview.dump();
+      EXPECT_EQ(r["imported"], 1) << r.dump();
+    } else {
+      EXPECT_EQ(preview["failing"], 1);
+      EXPECT_EQ(r["imported"], 0);
+      ASSERT_EQ(r["errors"].size(), 1u);
+      EXPECT_NE(r["errors"][0].get<std::string>().find(c.error), std::string::npos)
+          << r["errors"][0];
+    }
+  }
+
+  // The stored values.
+  Json r =
+      import_file(csv("Vorname;Nachname;Mandatsreferenz;Mandatsdatum;Beitragskategorie\n"
+                      "Anna;Alt;MAND-1;04.03.2021;JUGEND\n"
+                      "Bert;Berg;MAND-1;04.03.2021;\n"
+                      "Cem;Cay;;;beitragsfrei\n"));
+  EXPECT_EQ(r["imported"], 2);
+  // Unique within the club, also between two rows of one file.
+  ASSERT_EQ(r["errors"].size(), 1u);
+  EXPECT_EQ(r["errors"][0],
+            "Bert Berg: Die Mandatsreferenz \"MAND-1\" ist im Verein bereits an "
+            "Anna Alt vergeben.");
+  Json rows = db().query_records(
+      "SELECT last_name, sepa_mandate_ref, sepa_mandate_date, fee_category_id, fee_exempt FROM "
+      "club_members WHERE club_id = ?1 ORDER BY last_name",
+      std::array<std::string_view, 5>{"last_name", "ref", "date", "category", "exempt"}, {club});
+  EXPECT_EQ(rows, Json::parse(R"([
+    {"last_name":"Alt","ref":"MAND-1","date":"2021-03-04","category":")" +
+                              youth["id"].get<std::string>() + R"(","exempt":0},
+    {"last_name":"Cay","ref":null,"date":null,"category":null,"exempt":1}])"));
+
+  // An update import changes the category and the mandate of the member it names.
+  fs::path update =
+      csv("Vorname;Nachname;Mandatsreferenz;Beitragskategorie\n"
+          "Anna;Alt;MAND-2;beitragsfrei\n"
+          "Cem;Cay;;Jugend\n",
+          "update.csv");
+  Json preview = call("preview_members_import", {{"clubId", club}, {"path", update.string()}});
+  EXPECT_EQ(preview["changed"], 2);
+  EXPECT_EQ(preview["rows"][0]["changes"][1]["label"], "Beitragskategorie");
+  r = call("import_members_file",
+           {{"clubId", club}, {"path", update.string()}, {"mode", "update"}});
+  EXPECT_EQ(r["updated"], 2) << r.dump();
+  rows = db().query_records(
+      "SELECT sepa_mandate_ref, fee_category_id, fee_exempt FROM club_members WHERE club_id = ?1 "
+      "ORDER BY last_name",
+      std::array<std::string_view, 3>{"ref", "category", "exempt"}, {club});
+  EXPECT_EQ(rows, Json::parse(R"([{"ref":"MAND-2","category":null,"exempt":1},
+    {"ref":null,"category":")" +
+                              youth["id"].get<std::string>() + R"(","exempt":0}])"));
 }
 
 }  // namespace
