@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { headingState, matchesSearch, nextSort, sortRows, toggleEachShown, toggleOne } from "./table";
+import { headingState, matchesSearch, nextSort, sortableNumber, sortRows, toggleEachShown, toggleOne } from "./table";
 
 const names = (rows: { n: string | null }[]) => rows.map((r) => r.n);
 
@@ -84,5 +84,14 @@ describe("selection", () => {
     [["a"], [], "none"],
   ])("heading state of %j over shown %j is %s", (selected, shown, state) => {
     expect(headingState(new Set(selected), shown)).toBe(state);
+  });
+});
+
+describe("sortableNumber", () => {
+  it("orders whole numbers as numbers, also across signs and digit counts", () => {
+    const values = [1000, -5, 9, 0, 123456789012, -120, 10];
+    const sorted = sortRows(values, sortableNumber, "asc");
+    expect(sorted).toEqual([-120, -5, 0, 9, 10, 1000, 123456789012]);
+    expect(sortRows(values, sortableNumber, "desc")[0]).toBe(123456789012);
   });
 });

@@ -14,6 +14,12 @@ export function compareGerman(a: string, b: string): number {
   return collator.compare(a, b);
 }
 
+/** A sort key for a whole number (cents, counts) that orders as the numbers do under the
+ * table's text collation, negative ones included. */
+export function sortableNumber(n: number): string {
+  return String(Math.trunc(n) + 1e15).padStart(17, "0");
+}
+
 /**
  * A sorted copy. Missing values count as empty text; equal values keep their incoming order,
  * so a list sorted by status stays in the order it came in within each status.

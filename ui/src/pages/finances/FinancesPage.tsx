@@ -28,6 +28,7 @@ import { Select } from "../../components/ui/select";
 import { StatCard } from "../../components/ui/stat-card";
 import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
+import { sortableNumber } from "../../lib/table";
 import { confirm } from "../../lib/bridge";
 import { errorBoxText } from "../../lib/errors";
 import { saveFileDialog } from "../../lib/dialogs";
@@ -322,6 +323,7 @@ export default function FinancesPage() {
           {formatDate(f.period_start)} – {formatDate(f.period_end)}
         </span>
       ),
+      sortValue: (f) => f.period_start,
     },
     {
       id: "amount",
@@ -336,11 +338,13 @@ export default function FinancesPage() {
         ) : (
           formatEuro(f.amount)
         ),
+      sortValue: (f) => sortableNumber(f.amount),
     },
     { id: "due", header: "Fällig", className: "hidden whitespace-nowrap lg:table-cell", cell: (f) => formatDate(f.due_date), sortValue: (f) => f.due_date },
     {
       id: "status",
       header: "Status",
+      sortValue: (f) => feeStatusBadge(f.status).label,
       cell: (f) => {
         const b = feeStatusBadge(f.status);
         return (
@@ -355,6 +359,7 @@ export default function FinancesPage() {
       header: "Mahnung",
       className: "hidden text-center lg:table-cell",
       cell: (f) => <span className="text-xs text-orange-600 dark:text-orange-400">{reminderText(f.reminder_count)}</span>,
+      sortValue: (f) => sortableNumber(f.reminder_count),
     },
     {
       id: "actions",
