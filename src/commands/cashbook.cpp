@@ -133,9 +133,17 @@ Json get_cashbook(AppDb& app, const Args& args) {
       kEntryFields, {club_id, int64_t{year}});
   int64_t income = 0;
   int64_t expense = 0;
-  for (const auto& e : entries) {
-    const Json& amount = e["amount"];
-    if (!amount.is_number_integer()) throw CommandError("Ungültiger Betrag in der Buchung");
+  for (auto& e : entries) {
+    const Json amount = e["amount"];
+    // An amount that is no whole number of cents (a damaged or foreign backup) must not make
+    // the year unreadable: the entry is listed, marked, and left out of the sums until the
+    // user corrects it.
+    if (!amount.is_number_integer()) {
+      e["stored_amount"] = amount.is_string() ? amount.get<std::string>() : amount.dump();
+      e["amount_invalid"] = true;
+      e["amount"] = 0;  // (entries are ordered maps: no reference survives the insertions)
+      continue;
+    }
     if (e["entry_type"] == "income") income = checked_add(income, amount.get<int64_t>());
     if (e["entry_type"] == "expense") expense = checked_add(expense, amount.get<int64_t>());
   }

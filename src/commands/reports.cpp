@@ -8,6 +8,7 @@
 #include "commands/member_words.hpp"
 #include "commands/ownership.hpp"
 #include "core/dates.hpp"
+#include "core/error.hpp"
 #include "services/pdf_generator/reports.hpp"
 
 namespace talmora {
@@ -58,13 +59,20 @@ Json export_cashbook_pdf(AppDb& app, const Args& args) {
   st.bind(1, club_id);
   st.bind(2, int64_t{year});
   while (st.step()) {
-    // A row that does not read as the report's types is left out, and out of the totals.
+    // A row that does not otherwise read as the report's types is left out.
     auto number = int_column(st, 0);
     auto date = text_column(st, 1, false);
     auto description = text_column(st, 2, false);
     auto category = text_column(st, 3, true);
     auto amount = int_column(st, 4);
     auto type = text_column(st, 5, false);
+    // Left out, the entry would be missing from the totals the auditors check.
+    if (number && !amount) {
+      throw CommandError("Der Kassenbericht wurde nicht erstellt: Buchung Nr. " +
+                         std::to_string(*number) +
+                         " hat einen ungültigen Betrag. Bitte den Betrag im Kassenbuch "
+                         "korrigieren.");
+    }
     if (!number || !date || !description || !category || !amount || !type) continue;
     if (*number < std::numeric_limits<int32_t>::min() ||
         *number > std::numeric_limits<int32_t>::max()) {

@@ -179,6 +179,43 @@ TEST_F(CashbookTest, YearTotalsAndBalance) {
           {{"entries", Json::array()}, {"balance", 0}, {"total_income", 0}, {"total_expense", 0}}));
 }
 
+// An amount restored from a damaged backup is no reason to lose the year: the entry is listed,
+// marked with what is stored, left out of the sums, and can be corrected; the PDF report refuses
+// until then instead of leaving it out of the totals.
+TEST_F(CashbookTest, ABadStoredAmountIsAMarkedRowThatCanBeCorrected) {
+  std::string club = make_club();
+  entry(club, 2025, "income", 6000);
+  std::string bad = entry(club, 2025, "income", 100)["id"];
+  const std::pair<const char*, const char*> cases[] = {
+      {"'zwölf'", "zwölf"}, {"12.5", "12.5"}, {"x'00'", nullptr}};
+  for (const auto& [stored, shown] : cases) {
+    SCOPED_TRACE(stored);
+    db().execute(std::string("UPDATE cashbook_entries SET amount = ") + stored + " WHERE id = ?1",
+                 {bad});
+    Json y = book(club, 2025);
+    ASSERT_EQ(y["entries"].size(), 2u);
+    const Json& marked = y["entries"][1];
+    EXPECT_EQ(marked["amount_invalid"], true);
+    EXPECT_EQ(marked["amount"], 0);
+    if (shown) {
+      EXPECT_EQ(marked["stored_amount"], shown);
+    }
+    EXPECT_FALSE(y["entries"][0].contains("amount_invalid"));
+    EXPECT_EQ(y["total_income"], 6000);
+    EXPECT_EQ(y["balance"], 6000);
+    fs::path pdf = dir.path() / "bericht.pdf";
+    EXPECT_EQ(call_error("export_cashbook_pdf",
+                         {{"clubId", club}, {"year", 2025}, {"path", pdf.string()}}),
+              "Der Kassenbericht wurde nicht erstellt: Buchung Nr. 2 hat einen ungültigen "
+              "Betrag. Bitte den Betrag im Kassenbuch korrigieren.");
+    EXPECT_FALSE(fs::exists(pdf));
+  }
+  call("update_cashbook_entry", {{"id", bad}, {"data", {{"amount", 1250}}}});
+  Json mended = book(club, 2025);
+  EXPECT_FALSE(mended["entries"][1].contains("amount_invalid"));
+  EXPECT_EQ(mended["total_income"], 7250);
+}
+
 TEST_F(CashbookTest, UpdateAppliesFieldsInOrderAndStopsAtARefusedOne) {
   set_now("2026-03-01T10:00:00Z");
   std::string club = make_club();

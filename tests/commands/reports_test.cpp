@@ -195,11 +195,12 @@ TEST_F(ReportsTest, CashReportCellsAndNegativeBalance) {
   add_entry(club, 2, std::string(36, 'i'), 250, "expense");
   add_entry(club, 3, i31 + "ü" + "iiiiiiii", 0, "expense", 2025, long_category);
   add_entry(club, 4, "Kaffee中Kuchen", 0, "expense");
-  // An amount that does not read as a number leaves its row out, and out of the totals.
+  // A row whose date does not read as text is left out (an unreadable amount stops the report:
+  // the cash book's own test shows it).
   db().execute(
       "INSERT INTO cashbook_entries (id, club_id, entry_number, date, description, category, "
-      "amount, entry_type, fiscal_year) VALUES ('bad', ?1, 5, '2025-05-05', 'Unlesbar', 'X', "
-      "'zwölf', 'income', 2025)",
+      "amount, entry_type, fiscal_year) VALUES ('bad', ?1, 5, x'00', 'Unlesbar', 'X', "
+      "1200, 'income', 2025)",
       {club});
 
   PdfDoc pdf = cash_report(club);

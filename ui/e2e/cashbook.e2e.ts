@@ -129,3 +129,46 @@ test("a booking that fails after its receipt was stored leaves no receipt behind
   expect(receiptsOf(server)).toEqual([]);
   expect(server.call<{ entries: unknown[] }>("get_cashbook", { clubId: club, year }).entries).toEqual([]);
 });
+
+// A booking whose amount came back damaged from a restored backup stays in the list, marked and
+// out of the sums, and is corrected from its row; the year stays readable.
+for (const viewport of [
+  { width: 1280, height: 800 },
+  { width: 900, height: 600 },
+]) {
+  test(`a damaged amount is a marked row that can be corrected (${viewport.width}×${viewport.height})`, async ({ page, server }) => {
+    await page.setViewportSize(viewport);
+    const club = clubId(server);
+    const booking = (description: string, amount: number) =>
+      server.call<{ id: string }>("create_cashbook_entry", {
+        entry: { club_id: club, date: `${year}-03-01`, description, category: "Spenden", amount, entry_type: "income", fiscal_year: year },
+      });
+    booking("Spende Sommerfest", 5000);
+    const damaged = booking("Spende Herbstfest", 100);
+    const db = path.join(server.dataHome, "de.talmora.app", "fennick.db");
+    execFileSync("sqlite3", [db, `UPDATE cashbook_entries SET amount = 'zwölf' WHERE id = '${damaged.id}'`]);
+
+    await page.goto(`${server.url}#/cashbook`);
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText("Kassenbuch");
+    await expect(page.getByTestId("invalid-amounts")).toHaveText(
+      "Eine Buchung hat einen ungültigen Betrag. Sie ist markiert und fehlt in den Summen, bis der Betrag korrigiert ist.",
+    );
+    await expect(page.getByTestId("cashbook-table").locator("tbody tr[data-row-id]")).toHaveCount(2);
+    await expect(stat(page, "Einnahmen")).toHaveText("50,00\u00a0€");
+    await expect(page.getByTestId("invalid-amount").getByText("Betrag ungültig")).toBeVisible();
+
+    await page.getByRole("button", { name: "Betrag von Nr. 2 korrigieren" }).click();
+    const dialog = page.getByRole("dialog", { name: "Betrag korrigieren" });
+    await expect(dialog).toContainText("Gespeichert ist „zwölf“");
+    await dialog.getByLabel("Richtiger Betrag (EUR) *").fill("12,00");
+    await dialog.getByRole("button", { name: "Speichern" }).click();
+    await expect(dialog).toHaveCount(0);
+    await expect(page.getByTestId("invalid-amounts")).toHaveCount(0);
+    await expect(stat(page, "Einnahmen")).toHaveText("62,00\u00a0€");
+    const stored = server.call<{ entries: Array<{ amount: number; amount_invalid?: boolean }> }>("get_cashbook", { clubId: club, year });
+    expect(stored.entries.map((e) => [e.amount, e.amount_invalid ?? false])).toEqual([
+      [5000, false],
+      [1200, false],
+    ]);
+  });
+}

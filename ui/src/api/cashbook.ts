@@ -19,6 +19,10 @@ export interface CashbookEntry {
   member_id: string | null;
   /** First and last name of that member. */
   member_name: string | null;
+  /** Set when the stored amount is no whole number of cents (a damaged backup): `amount` is
+   * then 0, the entry is left out of the sums, and `stored_amount` is what is stored. */
+  amount_invalid?: boolean;
+  stored_amount?: string;
 }
 
 export interface CreateCashbookEntryDto {

@@ -7,6 +7,7 @@ import {
   discardReceiptFile,
   getCashbook,
   getReceiptPath,
+  updateCashbookEntry,
   type CashbookEntry,
 } from "../../api/cashbook";
 import { exportCashbookPdf } from "../../api/reports";
@@ -96,9 +97,48 @@ export default function CashbookPage() {
   const booking = useAction(book, "save");
   const remove = useAction(deleteCashbookEntry, "deleteCashbookEntry");
   const report = useAction(exportCashbookPdf, "export");
+  const mend = useAction((id: string, cents: number) => updateCashbookEntry(id, { amount: cents }), "save");
+  const [mending, setMending] = useState<CashbookEntry | null>(null);
+  const [mendAmount, setMendAmount] = useState("");
+  const [mendCheck, setMendCheck] = useState<string | null>(null);
 
   const data = cashbook.data;
   const entries = data?.entries ?? [];
+  const invalidCount = entries.filter((e) => e.amount_invalid).length;
+
+  const openMend = (e: CashbookEntry) => {
+    setMendAmount("");
+    setMendCheck(null);
+    mend.clearError();
+    setMending(e);
+  };
+
+  const submitMend = async () => {
+    const cents = eurosToCents(mendAmount);
+    if (cents === null || cents <= 0) {
+      setMendCheck("Bitte einen Betrag über 0,00 € wie 120,50 eingeben.");
+      return;
+    }
+    const r = await mend.run(mending!.id, cents);
+    if (!r.ok) return;
+    setMending(null);
+    await cashbook.reload();
+  };
+
+  // A marked amount: what is stored, and the way to correct it.
+  const amountCell = (e: CashbookEntry, className: string) =>
+    e.amount_invalid ? (
+      <span className="inline-flex flex-col items-end gap-1" data-testid="invalid-amount">
+        <Badge variant="destructive" title={`Gespeichert ist „${e.stored_amount ?? ""}“`}>
+          Betrag ungültig
+        </Badge>
+        <Button variant="outline" size="sm" onClick={() => openMend(e)} aria-label={`Betrag von Nr. ${e.entry_number} korrigieren`}>
+          Korrigieren
+        </Button>
+      </span>
+    ) : (
+      <span className={className}>{formatEuro(e.amount)}</span>
+    );
 
   const openDialog = () => {
     setCheck(null);
@@ -183,13 +223,16 @@ export default function CashbookPage() {
       id: "income",
       header: "Einnahme",
       className: "text-right whitespace-nowrap tabular-nums",
-      cell: (e) => (e.entry_type === "income" ? <span className="text-green-600 dark:text-green-400">{formatEuro(e.amount)}</span> : ""),
+      ownClicks: true,
+      cell: (e) => (e.entry_type === "income" ? amountCell(e, "text-green-600 dark:text-green-400") : ""),
     },
     {
       id: "expense",
       header: "Ausgabe",
       className: "text-right whitespace-nowrap tabular-nums",
-      cell: (e) => (e.entry_type === "expense" ? <span className="text-red-600 dark:text-red-400">{formatEuro(e.amount)}</span> : ""),
+      ownClicks: true,
+      cell: (e) =>
+        e.entry_type === "expense" || (e.amount_invalid && e.entry_type !== "income") ? amountCell(e, "text-red-600 dark:text-red-400") : "",
     },
     {
       id: "receipt",
@@ -252,6 +295,13 @@ export default function CashbookPage() {
       />
       <div className="flex flex-col gap-6 p-6">
         {cashbook.error && <InlineNotice title="Das Kassenbuch konnte nicht geladen werden." error={cashbook.error} onRetry={cashbook.reload} />}
+        {invalidCount > 0 && (
+          <div role="alert" data-testid="invalid-amounts" className="rounded-md border border-destructive/50 bg-destructive/10 px-4 py-3 text-sm text-destructive">
+            {invalidCount === 1
+              ? "Eine Buchung hat einen ungültigen Betrag. Sie ist markiert und fehlt in den Summen, bis der Betrag korrigiert ist."
+              : `${invalidCount} Buchungen haben einen ungültigen Betrag. Sie sind markiert und fehlen in den Summen, bis die Beträge korrigiert sind.`}
+          </div>
+        )}
         <div className="grid gap-4 md:grid-cols-3">
           <StatCard title="Einnahmen" value={data ? formatEuro(data.total_income) : "–"} icon={TrendingUp} loading={cashbook.loading && !data} />
           <StatCard title="Ausgaben" value={data ? formatEuro(data.total_expense) : "–"} icon={TrendingDown} loading={cashbook.loading && !data} />
@@ -281,6 +331,30 @@ export default function CashbookPage() {
           />
         )}
       </div>
+
+      <FormDialog
+        open={mending !== null}
+        onOpenChange={(open) => !open && setMending(null)}
+        title="Betrag korrigieren"
+        error={mendCheck ?? mend.error}
+        busy={mend.busy}
+        submitLabel="Speichern"
+        busyLabel="Wird gespeichert..."
+        submitDisabled={mendAmount.trim() === "" || mend.busy}
+        onSubmit={() => void submitMend()}
+      >
+        {mending && (
+          <div className="flex flex-col gap-4">
+            <p className="text-sm">
+              Buchung Nr. {mending.entry_number} vom {formatDate(mending.date)}: „{mending.description}“. Gespeichert ist „{mending.stored_amount ?? ""}“, kein
+              gültiger Betrag.
+            </p>
+            <Field label="Richtiger Betrag (EUR) *">
+              <AmountField value={mendAmount} onChange={setMendAmount} placeholder="120.00" />
+            </Field>
+          </div>
+        )}
+      </FormDialog>
 
       <FormDialog
         open={dialogOpen}
