@@ -1,6 +1,7 @@
 #include "core/sqlite.hpp"
 
 #include <cassert>
+#include <unordered_map>
 
 #include "core/error.hpp"
 
@@ -160,7 +161,13 @@ JsonText Db::records_json(std::string_view sql, std::span<const std::string_view
     key += ':';
     keys.push_back(std::move(key));
   }
+  // Large lists are asked for again and again (each search, each reload). The text's size last
+  // time for the same record shape is room enough to start with, which spares the copies and
+  // fresh pages of growing a string of tens of megabytes step by step.
+  thread_local std::unordered_map<const std::string_view*, size_t> last_size;
+  size_t& hint = last_size[fields.data()];
   JsonText out;
+  out.text.reserve(hint + hint / 8);
   out.text = "[";
   bool first_row = true;
   while (st.step()) {
@@ -173,6 +180,7 @@ JsonText Db::records_json(std::string_view sql, std::span<const std::string_view
     out.text += '}';
   }
   out.text += ']';
+  hint = out.text.size();
   return out;
 }
 
