@@ -3,9 +3,10 @@
 #include <set>
 #include <system_error>
 
+#include "commands/sepa_register.hpp"
 #include "core/error.hpp"
-#include "platform/files.hpp"
 #include "core/search.hpp"
+#include "platform/files.hpp"
 #include "schema.hpp"
 #include "services/file_io.hpp"
 
@@ -196,7 +197,14 @@ std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir) {
   } catch (const std::exception& e) {
     throw StartupError{"Konnte Migrationen nicht ausführen", e.what()};
   }
-  if (open_for_writing) remove_stale_files(*app, kStaleAfterSeconds);
+  if (open_for_writing) {
+    remove_stale_files(*app, kStaleAfterSeconds);
+    try {
+      settle_unfinished_sepa_files(app->db(), app->timestamp());
+    } catch (const std::exception&) {
+      // Left for the next start; until then the record holds its items back, the safe side.
+    }
+  }
   return app;
 }
 

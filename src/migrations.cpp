@@ -7,7 +7,7 @@ namespace talmora {
 namespace {
 
 // Append new entries at the end; see the header for the rules.
-constexpr std::array<Migration, 5> kMigrations{{
+constexpr std::array<Migration, 6> kMigrations{{
     {2, "gelöschte Mitglieder: Zeitpunkt der Löschung und Wiedererkennung beim Import",
      // erased_at marks a member whose personal data was erased (names and texts stay readable
      // as placeholders). erased_people keeps, for erased members only, a salted SHA-256 of the
@@ -121,6 +121,12 @@ CREATE TABLE sepa_file_items (
 );
 CREATE INDEX idx_sepa_file_items_fee ON sepa_file_items(member_fee_id);
 )SQL"},
+    {7, "SEPA-Dateien: Zeitpunkt, zu dem die Datei fertig geschrieben war",
+     // A file is recorded before it is written (written_at NULL) and marked written once it
+     // stands; the start-up settles a record an interrupted export left behind. Files recorded
+     // before were written when they were recorded.
+     "ALTER TABLE sepa_files ADD COLUMN written_at TEXT;"
+     "UPDATE sepa_files SET written_at = created_at;"},
 }};
 
 }  // namespace

@@ -22,10 +22,11 @@
 // - An item already in a registered file (not cancelled) is collected again only when the request
 //   says `allow_repeat`: two files with the same item debit the member twice. The refusal names
 //   the earlier file.
-// Register: the file is written first (SafeFile: temporary file, then rename), then one
-// transaction records it in sepa_files with its items in sepa_file_items. Should that fail, the
-// file is removed again and the user told, so a file on disk is always in the register (a process
-// killed between the two steps leaves the file without its row; never a row without its file).
+// Register: one transaction records the file in sepa_files with its items in sepa_file_items,
+// not yet marked written; then the file is written (SafeFile: temporary file, then rename) and
+// the record marked written. A file that cannot be written takes its record with it. A process
+// killed in between leaves a record without `written_at`, which the next start keeps (the file
+// stands) or removes (it does not): either both or neither.
 // Every selected item that is passed over is named in the result's `passed_over` list with the
 // member's name and the reason in German, so the treasurer can mend the member before the bank
 // date; when nothing is left to collect, the error text names them too.
@@ -330,25 +331,42 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
                                       .transactions = std::move(txs),
                                       .control_sum = total});
 
-  std::filesystem::path written = write_sepa_file(output_path, doc);
+  // Recorded first, written second, marked written last: a file never stands without its record.
+  // Should the program be killed in between, the next start settles the record by whether the
+  // file stands (commands/sepa_register.hpp).
+  SepaFileRecord record{.club_id = club_id,
+                        .message_id = message_id,
+                        .created_at = app.timestamp(),
+                        .collection_date = collection_date,
+                        .file_name = output_path,
+                        .transaction_count = static_cast<int64_t>(tx_count),
+                        .total_amount = total,
+                        .creditor_iban = creditor_iban};
   std::string file_id;
   try {
-    file_id = register_sepa_file(db,
-                                 {.club_id = club_id,
-                                  .message_id = message_id,
-                                  .created_at = app.timestamp(),
-                                  .collection_date = collection_date,
-                                  .file_name = output_path,
-                                  .transaction_count = static_cast<int64_t>(tx_count),
-                                  .total_amount = total,
-                                  .creditor_iban = creditor_iban},
-                                 collected, amounts);
+    file_id = register_sepa_file(db, record, collected, amounts, false);
   } catch (const std::exception& e) {
-    std::error_code ec;
-    std::filesystem::remove(written, ec);
     throw CommandError(
-        "Die Lastschriftdatei konnte nicht im Verzeichnis der SEPA-Dateien vermerkt werden und "
-        "wurde deshalb wieder gelöscht. Bitte erneut versuchen. (" +
+        "Die Lastschriftdatei wurde nicht geschrieben: Sie konnte nicht im Verzeichnis der "
+        "SEPA-Dateien vermerkt werden. Bitte erneut versuchen. (" +
+        std::string(e.what()) + ")");
+  }
+  try {
+    write_sepa_file(output_path, doc);
+  } catch (...) {
+    forget_sepa_file(db, file_id);
+    throw;
+  }
+  try {
+    if (!mark_sepa_file_written(db, file_id, app.timestamp())) {
+      // Another program's start took the record for an interrupted export meanwhile.
+      file_id = register_sepa_file(db, record, collected, amounts, true);
+    }
+  } catch (const std::exception& e) {
+    throw CommandError(
+        "Die Lastschriftdatei wurde geschrieben, aber im Verzeichnis der SEPA-Dateien nicht als "
+        "fertig vermerkt. Beim nächsten Start wird das nachgeholt; bitte die Datei bis dahin "
+        "nicht erneut erstellen. (" +
         std::string(e.what()) + ")");
   }
 

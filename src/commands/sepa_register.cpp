@@ -5,6 +5,7 @@
 #include "core/error.hpp"
 #include "core/iban.hpp"
 #include "core/transaction.hpp"
+#include "services/file_io.hpp"
 #include "services/sepa/pain008.hpp"
 
 namespace talmora {
@@ -109,15 +110,16 @@ Json propose_sepa_collection_date(AppDb& app, const Args& args) {
 
 std::string register_sepa_file(const Db& db, const SepaFileRecord& file,
                                const std::vector<std::string>& fee_ids,
-                               const std::vector<int64_t>& amounts) {
+                               const std::vector<int64_t>& amounts, bool written) {
   std::string id = new_uuid();
   atomic(db, [&] {
     db.execute(
         "INSERT INTO sepa_files (id, club_id, message_id, created_at, collection_date, file_name, "
-        "transaction_count, total_amount, creditor_iban) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-        "?9)",
+        "transaction_count, total_amount, creditor_iban, written_at) VALUES (?1, ?2, ?3, ?4, ?5, "
+        "?6, ?7, ?8, ?9, ?10)",
         {id, file.club_id, file.message_id, file.created_at, file.collection_date, file.file_name,
-         file.transaction_count, file.total_amount, file.creditor_iban});
+         file.transaction_count, file.total_amount, file.creditor_iban,
+         written ? SqlValue(file.created_at) : SqlValue()});
     for (size_t i = 0; i < fee_ids.size(); ++i) {
       db.execute(
           "INSERT INTO sepa_file_items (id, sepa_file_id, member_fee_id, amount) VALUES (?1, ?2, "
@@ -126,6 +128,53 @@ std::string register_sepa_file(const Db& db, const SepaFileRecord& file,
     }
   });
   return id;
+}
+
+bool mark_sepa_file_written(const Db& db, const std::string& id, const std::string& now) {
+  return db.execute("UPDATE sepa_files SET written_at = ?1 WHERE id = ?2", {now, id}) > 0;
+}
+
+void forget_sepa_file(const Db& db, const std::string& id) {
+  atomic(db, [&] {
+    db.execute("DELETE FROM sepa_file_items WHERE sepa_file_id = ?1", {id});
+    db.execute("DELETE FROM sepa_files WHERE id = ?1", {id});
+  });
+}
+
+namespace {
+
+// Whether the file at `path` is the one with `message_id`: the group header, with the message id,
+// stands at the start of every file the program writes.
+bool file_holds_message(const std::string& path, const std::string& message_id) {
+  try {
+    InputFile file = InputFile::open(path, kMaxListBytes);
+    std::string head(8192, '\0');
+    head.resize(file.read_at(head.data(), head.size(), 0));
+    return head.find("<MsgId>" + message_id + "</MsgId>") != std::string::npos;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+SettledSepaFiles settle_unfinished_sepa_files(const Db& db, const std::string& now) {
+  SettledSepaFiles settled;
+  std::vector<std::pair<std::string, bool>> outcome;
+  for (Stmt rows =
+           db.prepare("SELECT id, file_name, message_id FROM sepa_files WHERE written_at IS NULL");
+       rows.step();) {
+    outcome.emplace_back(rows.text(0), file_holds_message(rows.text(1), rows.text(2)));
+  }
+  for (const auto& [id, stands] : outcome) {
+    if (stands) {
+      settled.written += mark_sepa_file_written(db, id, now) ? 1 : 0;
+    } else {
+      forget_sepa_file(db, id);
+      ++settled.removed;
+    }
+  }
+  return settled;
 }
 
 std::optional<std::string> collection_date_problem(const std::string& date,

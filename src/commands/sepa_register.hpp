@@ -29,11 +29,26 @@ struct SepaFileRecord {
   std::string creditor_iban;
 };
 
-// Records a written file and its items (fee ids with the amounts written) in one transaction;
-// returns the new file's id. Throws on any failure, leaving nothing recorded.
+// Records a file and its items (fee ids with the amounts written) in one transaction; returns
+// the new file's id. Throws on any failure, leaving nothing recorded.
+//
+// A file is recorded before it is written, with `written` false, so that no file ever stands
+// without its record; mark_sepa_file_written then notes that it stands, and forget_sepa_file
+// removes the record of a file that could not be written. An export killed in between leaves a
+// record without `written_at`, which settle_unfinished_sepa_files resolves at the next start: the
+// file stands (its message id inside) and is marked written, or it does not and the record goes.
 std::string register_sepa_file(const Db& db, const SepaFileRecord& file,
                                const std::vector<std::string>& fee_ids,
-                               const std::vector<int64_t>& amounts);
+                               const std::vector<int64_t>& amounts, bool written = true);
+// False when the record is gone (another program's start settled it meanwhile).
+bool mark_sepa_file_written(const Db& db, const std::string& id, const std::string& now);
+void forget_sepa_file(const Db& db, const std::string& id);
+// Returns how many records were marked written and how many removed.
+struct SettledSepaFiles {
+  int64_t written = 0;
+  int64_t removed = 0;
+};
+SettledSepaFiles settle_unfinished_sepa_files(const Db& db, const std::string& now);
 
 // Why `date` cannot be the collection date of a file made on `today` (German, naming the earliest
 // valid date), or nullopt when it can.

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "commands/sepa_register.hpp"
 #include "services/sepa/pain008.hpp"
 #include "test_app.hpp"
 
@@ -426,17 +427,17 @@ TEST_F(SepaTest, WrittenFilesAreRegisteredAndNotRepeatedByAccident) {
   EXPECT_EQ(files[1]["cancelled_at"], "2026-03-15T10:00:00+00:00");
 }
 
-// When the register row cannot be written, the file just written is removed again: a file on
-// disk is always one the register knows.
-TEST_F(SepaTest, FileIsRemovedWhenTheRegisterFails) {
+// When the register row cannot be written, no file is written: a file on disk is always one the
+// register knows.
+TEST_F(SepaTest, NoFileWhenTheRegisterFails) {
   std::string anna = member("Anna", "Adler", "DE89370400440532013000");
   fee("f1", anna, 12000);
   db().exec(
       "CREATE TEMP TRIGGER register_fails BEFORE INSERT ON sepa_file_items "
       "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
   EXPECT_EQ(call_error("generate_sepa_xml", request({"f1"}, "weg.xml")),
-            "Die Lastschriftdatei konnte nicht im Verzeichnis der SEPA-Dateien vermerkt werden und "
-            "wurde deshalb wieder gelöscht. Bitte erneut versuchen. (Datenbank oder Datenträger "
+            "Die Lastschriftdatei wurde nicht geschrieben: Sie konnte nicht im Verzeichnis der "
+            "SEPA-Dateien vermerkt werden. Bitte erneut versuchen. (Datenbank oder Datenträger "
             "ist voll)");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "weg.xml"));
   EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sepa_files"), 0);
@@ -448,6 +449,61 @@ TEST_F(SepaTest, FileIsRemovedWhenTheRegisterFails) {
   db().exec("DROP TRIGGER register_fails");
   export_valid(request({"f1"}, "weg.xml"));
   EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sepa_files"), 1);
+}
+
+// An export killed between recording its file and marking it written (kill -9, power cut) leaves
+// a record without written_at. The next start keeps it when the file stands and removes it, with
+// its items, when it does not: the register and the disk agree, either both or neither.
+TEST_F(SepaTest, AnInterruptedExportIsSettledAtTheNextStart) {
+  std::string anna = member("Anna", "Adler", "DE89370400440532013000");
+  fee("f1", anna, 12000);
+  fee("f2", anna, 500);
+  Json r;
+  export_valid(request({"f1"}, "fertig.xml"), &r);
+  EXPECT_EQ(db().query_opt_text("SELECT written_at FROM sepa_files WHERE id = ?1",
+                                {r["sepa_file_id"].get<std::string>()}),
+            "2026-03-14T09:26:53+00:00");
+
+  // What a killed export leaves: the record of a file that stands (killed after the rename) and
+  // of one that does not (killed while writing); both hold their items back meanwhile.
+  std::string stands = (dir.path() / "steht.xml").string();
+  std::string missing = (dir.path() / "fehlt.xml").string();
+  auto pending = [&](const std::string& message_id, const std::string& path,
+                     const std::string& fee_id) {
+    return register_sepa_file(db(),
+                              {.club_id = club,
+                               .message_id = message_id,
+                               .created_at = "2026-03-14T10:00:00+00:00",
+                               .collection_date = "2026-03-27",
+                               .file_name = path,
+                               .transaction_count = 1,
+                               .total_amount = 500,
+                               .creditor_iban = "DE02120300000000202051"},
+                              {fee_id}, {500}, false);
+  };
+  call("cancel_sepa_file", {{"clubId", club}, {"id", r["sepa_file_id"]}});
+  std::string kept = pending("TL-STEHT", stands, "f1");
+  std::string gone = pending("TL-FEHLT", missing, "f2");
+  std::ofstream(stands) << "<?xml version=\"1.0\"?><Document><CstmrDrctDbtInitn><GrpHdr><MsgId>"
+                           "TL-STEHT</MsgId></GrpHdr></CstmrDrctDbtInitn></Document>";
+  // A file of that name with another message id is not the one recorded.
+  std::ofstream(missing) << "<MsgId>TL-ANDERE</MsgId>";
+  EXPECT_NE(call_error("generate_sepa_xml", request({"f2"}, "zweiter.xml"))
+                .find("steht bereits in einer Lastschriftdatei"),
+            std::string::npos);
+
+  app = open_app_db(data_dir);  // the next start
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sepa_files WHERE id = ?1 AND written_at IS NOT "
+                           "NULL AND cancelled_at IS NULL",
+                           {kept}),
+            1);
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sepa_files WHERE id = ?1", {gone}), 0);
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sepa_file_items WHERE sepa_file_id = ?1", {gone}),
+            0);
+  // f2 is free again, f1 is held by the file that stands.
+  for (const auto& c : call("list_sepa_candidates", {{"clubId", club}})) {
+    EXPECT_EQ(c["sepa_file_id"], c["id"] == "f1" ? Json(kept) : Json(nullptr)) << c["id"];
+  }
 }
 
 // A fee item of another club's member is never collected by this club's file.
