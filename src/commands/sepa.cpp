@@ -107,14 +107,6 @@ std::string repeat_refusal(const std::vector<std::pair<std::string, std::string>
          "ausdrücklich.";
 }
 
-// Writes the document whole or not at all; returns the path written (links resolved).
-std::filesystem::path write_sepa_file(const std::string& path, const std::string& doc) {
-  SafeFile out(path, "Datei konnte nicht geschrieben werden: ");
-  out.write(doc);
-  out.commit();
-  return out.final_path();
-}
-
 // Columns of the selection query.
 enum Col { kFeeId, kAmount, kFirst, kLast, kIban, kBic, kMandateRef, kMandateDate, kStatus, kClub };
 
@@ -342,6 +334,9 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
                         .transaction_count = static_cast<int64_t>(tx_count),
                         .total_amount = total,
                         .creditor_iban = creditor_iban};
+  // The target is checked and its temporary file made before anything is recorded: a refused
+  // target (one of the program's own files, a missing folder) leaves the database untouched.
+  SafeFile out(output_path, "Datei konnte nicht geschrieben werden: ");
   std::string file_id;
   try {
     file_id = register_sepa_file(db, record, collected, amounts, false);
@@ -352,7 +347,8 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
         std::string(e.what()) + ")");
   }
   try {
-    write_sepa_file(output_path, doc);
+    out.write(doc);
+    out.commit();
   } catch (...) {
     forget_sepa_file(db, file_id);
     throw;
