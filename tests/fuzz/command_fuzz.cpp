@@ -285,6 +285,15 @@ Paths make_paths(const fs::path& root) {
                "relativ.csv",
                (root / "ordner" / "..").string(),
                (root / "ausgabe" / std::string(300, 'x')).string()};
+  // The program's own files, by name and by a link: no writer may take them as its output (the
+  // integrity check after each command would see the damage).
+  const fs::path data = root / "daten" / "de.talmora.app";
+  fs::create_symlink(data / "fennick.db", root / "link_auf_datenbank");
+  for (const fs::path& own : {data / "fennick.db", data / "fennick.db-wal", data / "fennick.db-shm",
+                              data / "restore_previous.db", root / "link_auf_datenbank",
+                              data / "documents" / ".." / "fennick.db"}) {
+    p.hostile.push_back(own.string());
+  }
   return p;
 }
 
