@@ -151,7 +151,7 @@ package_checks() {
   }
   trap remove_package EXIT
   check "dpkg -i" "${sudo_cmd[@]}" dpkg -i "$deb"
-  installed_version() { [ "$(/usr/bin/talmora --version)" = "Talmora 1.0.0" ]; }
+  installed_version() { [ "$(/usr/bin/talmora --version)" = "Talmora $(sed -n 's/^project(talmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ]; }
   check "installed talmora --version" installed_version
   installed_call() {
     XDG_DATA_HOME="$pkgwork/data" /usr/bin/talmora call get_app_info | grep -q '"name":"Talmora"'

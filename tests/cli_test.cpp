@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "test_app.hpp"
+#include "version.hpp"
 
 namespace talmora {
 namespace {
@@ -40,7 +41,7 @@ TEST(Cli, CallPrintsResultOrErrorWithExitCode) {
   testing::TempDir home;
   ProcessRun info = run_talmora(home.path(), "call get_app_info");
   EXPECT_EQ(info.status, 0);
-  EXPECT_EQ(info.out, "{\"name\":\"Talmora\",\"version\":\"1.0.0\"}\n");
+  EXPECT_EQ(info.out, std::string("{\"name\":\"Talmora\",\"version\":\"") + kVersion + "\"}\n");
   EXPECT_TRUE(std::filesystem::exists(home.path() / "de.talmora.app" / "fennick.db"));
 
   ProcessRun bad = run_talmora(home.path(), "call get_club '{}'");
@@ -106,7 +107,7 @@ TEST(Cli, HostileArgumentsAndNamesEndWithAGermanErrorNotACrash) {
 
 TEST(Cli, VersionHelpAndStartupFailure) {
   testing::TempDir home;
-  EXPECT_EQ(run_talmora(home.path(), "--version").out, "Talmora 1.0.0\n");
+  EXPECT_EQ(run_talmora(home.path(), "--version").out, std::string("Talmora ") + kVersion + "\n");
   ProcessRun help = run_talmora(home.path(), "--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("get_dashboard_stats"), std::string::npos);

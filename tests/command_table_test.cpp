@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 
 #include "core/ids.hpp"
 #include "test_app.hpp"
+#include "version.hpp"
 
 namespace talmora {
 namespace {
@@ -100,9 +103,33 @@ TEST_F(FrameTest, FailureInsideAnOpenTransactionLeavesTheConnectionUsable) {
 }
 
 TEST_F(FrameTest, AppInfoAndTableHasNoDuplicateNames) {
-  EXPECT_EQ(call("get_app_info").dump(), R"({"name":"Talmora","version":"1.0.0"})");
+  EXPECT_EQ(call("get_app_info").dump(),
+            std::string(R"({"name":"Talmora","version":")") + kVersion + "\"}");
   std::set<std::string_view> seen;
   for (const auto& c : commands()) EXPECT_TRUE(seen.insert(c.name).second) << c.name;
+}
+
+// The version is set once, in CMake's project(); the files that carry it beside the program
+// (package, manual page, AppStream data, Windows manifest, the interface's package.json) must say
+// the same.
+TEST(Version, EveryFileThatCarriesItSaysTheSame) {
+  const std::string v = kVersion;
+  ASSERT_TRUE(std::regex_match(v, std::regex(R"(\d+\.\d+\.\d+)"))) << v;
+  const std::pair<const char*, std::string> files[] = {
+      {"ui/package.json", "\"version\": \"" + v + "\""},
+      {"data/debian/changelog", "talmora (" + v + ")"},
+      {"data/de.talmora.app.metainfo.xml", "<release version=\"" + v + "\""},
+      {"data/talmora.1", "\"Talmora " + v + "\""},
+      {"cmake/windows/talmora.manifest", "version=\"" + v + ".0\""},
+      {"README.md", "talmora_" + v + "_amd64.deb"},
+  };
+  for (const auto& [file, expected] : files) {
+    std::ifstream in(std::filesystem::path(TALMORA_SOURCE_DIR) / file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty()) << file;
+    // The first mention is the current one (changelog and releases list the newest first).
+    EXPECT_NE(text.find(expected), std::string::npos) << file << " should say " << expected;
+  }
 }
 
 TEST(Timestamps, ShortestFractionAndUtcOffset) {
