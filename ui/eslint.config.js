@@ -28,4 +28,21 @@ export default [
     plugins: { "react-hooks": reactHooks },
     rules: reactHooks.configs.recommended.rules,
   },
+  // lib/ is transport, formats and rules: it knows no screen state, no component and no route.
+  {
+    files: ["src/lib/**/*.{ts,tsx}"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            { group: ["**/store/*", "**/store"], message: "lib/ kennt keinen Zustand der Oberfläche (store/)." },
+            { group: ["**/components/*", "**/components/**"], message: "lib/ kennt keine Komponenten." },
+            { group: ["**/pages/*", "**/pages/**"], message: "lib/ kennt keine Seiten." },
+            { group: ["**/routes", "**/App"], message: "lib/ kennt keine Routen." },
+          ],
+        },
+      ],
+    },
+  },
 ];

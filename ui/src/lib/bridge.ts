@@ -3,7 +3,7 @@
 // page talks to the local server, proving itself with the session cookie the server set when
 // the start address was opened (HttpOnly: the page itself never sees the key).
 
-import { notify } from "../store/notices";
+import { reportFailure } from "./failures";
 import { explainError } from "./errors";
 import { callEnded, callStarted } from "./pendingCalls";
 
@@ -94,7 +94,7 @@ export function installBridgeOverrides(): void {
   window.alert = (message?: unknown) => {
     invoke("plugin:dialog|message", { message: String(message) }).catch((e: unknown) => {
       console.error(e);
-      notify(String(message), explainError(e, "load"));
+      reportFailure(String(message), explainError(e, "load"));
     });
   };
   document.addEventListener(
@@ -113,7 +113,7 @@ export function installBridgeOverrides(): void {
       event.preventDefault();
       invoke("plugin:shell|open", { path: link.href }).catch((e: unknown) => {
         console.error(e);
-        notify(`${link.href} konnte nicht geöffnet werden.`, explainError(e, "openFile"));
+        reportFailure(`${link.href} konnte nicht geöffnet werden.`, explainError(e, "openFile"));
       });
     },
     true,

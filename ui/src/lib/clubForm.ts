@@ -1,4 +1,4 @@
-import type { CreateClubDto } from "../store/clubStore";
+import type { CreateClubDto } from "../api/clubs";
 
 export interface ClubFormFields {
   name: string;

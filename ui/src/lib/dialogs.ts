@@ -1,4 +1,4 @@
-import { notify } from "../store/notices";
+import { reportFailure } from "./failures";
 import { invoke } from "./bridge";
 import { explainError } from "./errors";
 
@@ -53,6 +53,6 @@ export async function messageBox(message: string): Promise<void> {
   } catch (e) {
     // Without the native box (browser mode without a screen) the text still reaches the user.
     console.error(e);
-    notify(message, explainError(e, "load"));
+    reportFailure(message, explainError(e, "load"));
   }
 }

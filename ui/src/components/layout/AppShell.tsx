@@ -1,6 +1,6 @@
 import { Suspense, useEffect, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router-dom";
-import { isTypingTarget, shortcutAction } from "../../lib/shortcuts";
+import { isTypingTarget, shortcutAction } from "./shortcuts";
 import { ShortcutHelp } from "./ShortcutHelp";
 import { Sidebar } from "./Sidebar";
 import { FullSpinner } from "../ui/spinner";

@@ -1,5 +1,5 @@
 import { Keyboard } from "lucide-react";
-import { SHORTCUT_ROWS } from "../../lib/shortcuts";
+import { SHORTCUT_ROWS } from "./shortcuts";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../ui/dialog";
 
 export function ShortcutHelp({ open, onOpenChange }: { open: boolean; onOpenChange: (open: boolean) => void }) {

@@ -22,7 +22,7 @@ import {
   messageBadge,
   moreText,
   type BadgeText,
-} from "../../lib/dashboardRows";
+} from "./dashboardRows";
 import { useAppState } from "../../store/appState";
 import { BackupReminder } from "./BackupReminder";
 

@@ -1,5 +1,5 @@
 // Keyboard shortcuts of the working screens. "Ctrl" also means the Meta (Windows) key.
-import { SHORTCUT_ROUTES } from "../routes";
+import { SHORTCUT_ROUTES } from "../../routes";
 
 export interface ShortcutRow {
   keys: string;

@@ -1,5 +1,5 @@
-import type { BadgeVariant } from "../components/ui/badge";
-import { eventTypeLabel, messageTypeLabel } from "./labels";
+import type { BadgeVariant } from "../../components/ui/badge";
+import { eventTypeLabel, messageTypeLabel } from "../../lib/labels";
 
 export interface BadgeText {
   text: string;
