@@ -118,7 +118,8 @@ std::optional<Field> header_field(std::string_view header) {
 // For each field, the column it is read from (the later column wins).
 using ColumnMap = std::array<std::optional<size_t>, kFieldCount>;
 
-ColumnMap resolve_header(const std::vector<std::string>& header) {
+template <typename Texts>
+ColumnMap resolve_header(const Texts& header) {
   ColumnMap map;
   for (size_t col = 0; col < header.size(); ++col) {
     if (auto f = header_field(header[col])) map[*f] = col;
@@ -153,8 +154,9 @@ bool is_date_field(size_t f) {
 }
 
 // One data row. `cells` may be shorter than the header: missing cells are absent.
-void take_row(ReadOutcome& out, const ColumnMap& map, const std::vector<std::string>& cells,
-              int row_number, const std::string& today) {
+template <typename Texts>
+void take_row(ReadOutcome& out, const ColumnMap& map, const Texts& cells, int row_number,
+              const std::string& today) {
   ImportedMember m;
   for (size_t f = 0; f < kFieldCount; ++f) {
     if (!map[f] || *map[f] >= cells.size()) continue;
@@ -235,12 +237,25 @@ ReadOutcome read_csv_members(const std::string& path, const std::string& today) 
   return out;
 }
 
+// The rows are taken one at a time from the reader's output, so that only the cells of the
+// member columns become texts of their own.
 ReadOutcome read_sheet_members(const std::string& path, ss::WorkbookKind kind,
                                const std::filesystem::path& reader, const std::string& today) {
-  ss::Sheet sheet;
+  ReadOutcome out;
+  std::optional<ColumnMap> map;
   try {
     InputFile file = InputFile::open(path, kMaxListBytes, "Datei konnte nicht geöffnet werden: ");
-    sheet = ss::read_first_sheet_isolated(file, kind, reader);
+    ss::for_each_row_isolated(file, kind, reader,
+                              [&](int number, const std::vector<std::string_view>& cells) {
+                                if (!map) {
+                                  map = resolve_header(cells);
+                                  require_name_columns(*map);
+                                  return;
+                                }
+                                // Rows keep the numbers the spreadsheet program shows, so messages
+                                // point at the right line.
+                                take_row(out, *map, cells, number, today);
+                              });
   } catch (const ss::OpenError& e) {
     throw CommandError(std::string("Datei konnte nicht geöffnet werden: ") + e.what());
   } catch (const ss::NoSheetsError&) {
@@ -248,14 +263,7 @@ ReadOutcome read_sheet_members(const std::string& path, ss::WorkbookKind kind,
   } catch (const ss::SheetReadError& e) {
     throw CommandError(std::string("Tabellenblatt konnte nicht gelesen werden: ") + e.what());
   }
-  if (sheet.rows.empty()) throw CommandError("Datei ist leer (keine Kopfzeile)");
-  ReadOutcome out;
-  ColumnMap map = resolve_header(sheet.rows.front().cells);
-  require_name_columns(map);
-  // Rows keep the numbers the spreadsheet program shows, so messages point at the right line.
-  for (size_t i = 1; i < sheet.rows.size(); ++i) {
-    take_row(out, map, sheet.rows[i].cells, sheet.rows[i].number, today);
-  }
+  if (!map) throw CommandError("Datei ist leer (keine Kopfzeile)");
   return out;
 }
 

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/file_io.hpp"
@@ -53,6 +55,15 @@ inline constexpr uint64_t kReaderMemoryBytes = 2ull << 30;  // address space
 Sheet read_first_sheet_isolated(const InputFile& file, WorkbookKind kind,
                                 const std::filesystem::path& reader,
                                 int timeout_seconds = kReaderTimeoutSeconds);
+
+// The same, but each row is handed to `on_row` (its number and its cells as views, valid during
+// the call) instead of every cell becoming a string of its own: the parent holds the reader's
+// capped output once, and only what the caller keeps of each row besides. The whole output is
+// checked before the first row is handed over.
+using RowVisitor = std::function<void(int number, const std::vector<std::string_view>& cells)>;
+void for_each_row_isolated(const InputFile& file, WorkbookKind kind,
+                           const std::filesystem::path& reader, const RowVisitor& on_row,
+                           int timeout_seconds = kReaderTimeoutSeconds);
 
 // The sheet-reader program: `talmora-sheet-reader xlsx|xls|ods` reads the workbook on its
 // standard input and writes the first sheet (or the reading error) to its standard output.

@@ -94,10 +94,12 @@ class Decoder {
     pos_ += sizeof v;
     return v;
   }
-  std::string text() {
+  std::string text() { return std::string(view()); }
+  // The next text as a view into the data.
+  std::string_view view() {
     uint32_t n = u32();
     if (data_.size() - pos_ < n) throw Malformed{};
-    std::string s(data_.substr(pos_, n));
+    std::string_view s = data_.substr(pos_, n);
     pos_ += n;
     return s;
   }
@@ -118,7 +120,8 @@ class Decoder {
   size_t pos_ = 0;
 };
 
-Sheet decode(std::string_view data) {
+// Checks the whole stream first, then hands over the rows one at a time as views into it.
+void decode(std::string_view data, const RowVisitor& on_row) {
   Decoder in(data);
   if (!in.prefix(kMagic)) throw Malformed{};
   char status = in.byte();
@@ -136,28 +139,28 @@ Sheet decode(std::string_view data) {
         throw Malformed{};
     }
   }
-  Sheet sheet;
-  uint32_t rows = in.u32();
-  // Every row takes at least 8 bytes: a count beyond that is not a real one.
-  if (rows > in.left() / 8) throw Malformed{};
-  sheet.rows.reserve(rows);
-  for (uint32_t r = 0; r < rows; ++r) {
-    SheetRow row;
-    row.number = static_cast<int>(in.u32());
-    uint32_t cells = in.u32();
-    if (cells > in.left() / 4) throw Malformed{};
-    row.cells.reserve(cells);
-    for (uint32_t c = 0; c < cells; ++c) row.cells.push_back(in.text());
-    sheet.rows.push_back(std::move(row));
-  }
-  if (!in.done()) throw Malformed{};
-  return sheet;
+  auto walk = [&](Decoder in, bool visit) {
+    uint32_t rows = in.u32();
+    // Every row takes at least 8 bytes: a count beyond that is not a real one.
+    if (rows > in.left() / 8) throw Malformed{};
+    std::vector<std::string_view> cells;
+    for (uint32_t r = 0; r < rows; ++r) {
+      int number = static_cast<int>(in.u32());
+      uint32_t count = in.u32();
+      if (count > in.left() / 4) throw Malformed{};
+      cells.clear();
+      for (uint32_t c = 0; c < count; ++c) cells.push_back(in.view());
+      if (visit) on_row(number, cells);
+    }
+    if (!in.done()) throw Malformed{};
+  };
+  walk(in, false);
+  walk(in, true);
 }
 
-}  // namespace
-
-Sheet read_first_sheet_isolated(const InputFile& file, WorkbookKind kind,
-                                const std::filesystem::path& reader, int timeout_seconds) {
+// Runs the reader on `file` and returns what it sent; throws the reading errors.
+std::string run_reader(const InputFile& file, WorkbookKind kind,
+                       const std::filesystem::path& reader, int timeout_seconds) {
   platform::ChildLimits limits;
   limits.wall_seconds = timeout_seconds;
   limits.cpu_seconds = kReaderCpuSeconds;
@@ -191,12 +194,33 @@ Sheet read_first_sheet_isolated(const InputFile& file, WorkbookKind kind,
     throw OpenError(
         "Die Datei ist beschädigt oder manipuliert; das Leseprogramm ist an ihr gescheitert");
   }
+  return std::move(run.output);
+}
+
+}  // namespace
+
+void for_each_row_isolated(const InputFile& file, WorkbookKind kind,
+                           const std::filesystem::path& reader, const RowVisitor& on_row,
+                           int timeout_seconds) {
+  std::string output = run_reader(file, kind, reader, timeout_seconds);
   try {
-    return decode(run.output);
+    decode(output, on_row);
   } catch (const Malformed&) {
     throw OpenError(
         "Die Datei ist beschädigt oder manipuliert; das Leseprogramm ist an ihr gescheitert");
   }
+}
+
+Sheet read_first_sheet_isolated(const InputFile& file, WorkbookKind kind,
+                                const std::filesystem::path& reader, int timeout_seconds) {
+  Sheet sheet;
+  for_each_row_isolated(
+      file, kind, reader,
+      [&](int number, const std::vector<std::string_view>& cells) {
+        sheet.rows.push_back({number, std::vector<std::string>(cells.begin(), cells.end())});
+      },
+      timeout_seconds);
+  return sheet;
 }
 
 int sheet_reader_main(int argc, char** argv) {
