@@ -30,7 +30,7 @@
 #include "core/money.hpp"
 #include "core/transaction.hpp"
 #include "services/file_io.hpp"
-#include "services/pdf_generator/reports.hpp"
+#include "services/pdf_generator/pdf_reports.hpp"
 
 namespace talmora {
 

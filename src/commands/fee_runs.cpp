@@ -12,7 +12,7 @@
 #include "commands/fee_plan.hpp"
 #include "core/error.hpp"
 #include "core/transaction.hpp"
-#include "services/pdf_generator/reports.hpp"
+#include "services/pdf_generator/pdf_reports.hpp"
 
 namespace talmora {
 

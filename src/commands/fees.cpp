@@ -9,7 +9,7 @@
 #include "core/money.hpp"
 #include "core/partial_update.hpp"
 #include "core/transaction.hpp"
-#include "services/pdf_generator/text.hpp"
+#include "services/pdf_generator/pdf_text.hpp"
 
 namespace talmora {
 

@@ -9,7 +9,7 @@
 #include "commands/ownership.hpp"
 #include "core/dates.hpp"
 #include "core/error.hpp"
-#include "services/pdf_generator/reports.hpp"
+#include "services/pdf_generator/pdf_reports.hpp"
 
 namespace talmora {
 

@@ -6,8 +6,8 @@
 #include "pdf_reader.hpp"
 #include "services/pdf_generator/layout.hpp"
 #include "services/pdf_generator/page_writer.hpp"
-#include "services/pdf_generator/reports.hpp"
-#include "services/pdf_generator/text.hpp"
+#include "services/pdf_generator/pdf_reports.hpp"
+#include "services/pdf_generator/pdf_text.hpp"
 #include "test_app.hpp"
 
 namespace talmora::pdf {

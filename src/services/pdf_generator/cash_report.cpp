@@ -1,7 +1,7 @@
 #include "core/money.hpp"
-#include "services/pdf_generator/reports.hpp"
+#include "services/pdf_generator/pdf_reports.hpp"
 #include "services/pdf_generator/table.hpp"
-#include "services/pdf_generator/text.hpp"
+#include "services/pdf_generator/pdf_text.hpp"
 
 namespace talmora::pdf {
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "services/pdf_generator/layout.hpp"
-#include "services/pdf_generator/reports.hpp"
-#include "services/pdf_generator/text.hpp"
+#include "services/pdf_generator/pdf_reports.hpp"
+#include "services/pdf_generator/pdf_text.hpp"
 
 namespace talmora::pdf {
 

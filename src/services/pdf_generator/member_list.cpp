@@ -1,6 +1,6 @@
-#include "services/pdf_generator/reports.hpp"
+#include "services/pdf_generator/pdf_reports.hpp"
 #include "services/pdf_generator/table.hpp"
-#include "services/pdf_generator/text.hpp"
+#include "services/pdf_generator/pdf_text.hpp"
 
 namespace talmora::pdf {
 

@@ -13,7 +13,7 @@
 #include "core/ids.hpp"
 #include "core/utf8.hpp"
 #include "services/file_io.hpp"
-#include "services/pdf_generator/text.hpp"
+#include "services/pdf_generator/pdf_text.hpp"
 
 namespace talmora::pdf {
 

@@ -1,9 +1,9 @@
 // Reminder letters ("Zahlungserinnerung"): one page per member with the club's letterhead, the
 // member's address, the open items and their sum. Items beyond one page continue on a following
 // page of the same member.
-#include "services/pdf_generator/reports.hpp"
+#include "services/pdf_generator/pdf_reports.hpp"
 #include "services/pdf_generator/table.hpp"
-#include "services/pdf_generator/text.hpp"
+#include "services/pdf_generator/pdf_text.hpp"
 
 namespace talmora::pdf {
 

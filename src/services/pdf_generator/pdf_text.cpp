@@ -1,4 +1,4 @@
-#include "services/pdf_generator/text.hpp"
+#include "services/pdf_generator/pdf_text.hpp"
 
 #include <array>
 
