@@ -288,12 +288,14 @@ struct PollDraft {
   std::optional<std::string> closes_at;
 };
 
-PollDraft checked_poll(const Record& p) {
+// The poll comes as the arguments pollQuestion (its presence asks for a poll), pollOptions,
+// pollMultipleChoice and pollClosesAt.
+PollDraft checked_poll(const Args& args, const std::string& question) {
   PollDraft d;
-  d.question = trimmed(p.str("question"));
+  d.question = trimmed(question);
   if (d.question.empty()) throw CommandError("Die Umfrage braucht eine Frage.");
   std::vector<std::string> seen;
-  for (const std::string& raw : p.str_list("options")) {
+  for (const std::string& raw : args.str_list("pollOptions")) {
     std::string label = trimmed(raw);
     if (label.empty()) {
       throw CommandError("Antwort " + std::to_string(d.options.size() + 1) +
@@ -307,8 +309,8 @@ PollDraft checked_poll(const Record& p) {
     d.options.push_back(std::move(label));
   }
   if (d.options.size() < 2) throw CommandError("Eine Umfrage braucht mindestens zwei Antworten.");
-  d.multiple_choice = p.opt_bool("multiple_choice").value_or(false);
-  if (auto closes = p.opt_str("closes_at"); closes && !trimmed(*closes).empty()) {
+  d.multiple_choice = args.opt_bool("pollMultipleChoice").value_or(false);
+  if (auto closes = args.opt_str("pollClosesAt"); closes && !trimmed(*closes).empty()) {
     if (!is_iso_date(trimmed(*closes))) {
       throw CommandError("Das Enddatum der Umfrage ist kein gültiges Datum (JJJJ-MM-TT).");
     }
@@ -322,7 +324,7 @@ PollDraft checked_poll(const Record& p) {
 Json publish_message(AppDb& app, const Args& args) {
   Record m = args.record("message");
   std::optional<PollDraft> poll;
-  if (auto p = args.opt_record("poll")) poll = checked_poll(*p);
+  if (auto question = args.opt_str("pollQuestion")) poll = checked_poll(args, *question);
   Db db = app.db();
   return atomic(db, [&] {
     Json rec = Json::object();

@@ -186,13 +186,6 @@ Record Args::record(std::string_view key) const {
   return Record(command_, key, v);
 }
 
-std::optional<Record> Args::opt_record(std::string_view key) const {
-  const Json* v = find(key);
-  if (!v) return std::nullopt;
-  if (!v->is_object()) fail(command_, key, "invalid type: " + describe(*v) + ", expected a map");
-  return Record(command_, key, *v);
-}
-
 std::vector<Record> Args::record_list(std::string_view key) const {
   const Json& v = require(key);
   if (!v.is_array()) {

@@ -36,8 +36,6 @@ class Args {
   std::vector<std::string> str_list(std::string_view key) const;
   // A required input record.
   Record record(std::string_view key) const;
-  // An optional input record: nullopt when the key is missing or null.
-  std::optional<Record> opt_record(std::string_view key) const;
   // A required array of input records.
   std::vector<Record> record_list(std::string_view key) const;
 

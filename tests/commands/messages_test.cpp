@@ -399,13 +399,16 @@ TEST_F(MessagesTest, AMultipleChoicePollKeepsEveryOptionAMemberChose) {
 
 TEST_F(MessagesTest, PublishStoresTheMessageWithItsCheckedPollOrNothing) {
   Json message = {{"club_id", club}, {"author_id", author}, {"title", "Fest"}, {"content", "?"}};
+  auto with = [&](Json poll) {
+    Json args = std::move(poll);
+    args["message"] = message;
+    return args;
+  };
   // The smallest poll that passes: two answers, blanks trimmed, a real date.
-  Json published = call("publish_message", {{"message", message},
-                                            {"poll",
-                                             {{"question", " Wann? "},
-                                              {"options", {" Samstag ", "Sonntag"}},
-                                              {"multiple_choice", true},
-                                              {"closes_at", "2028-02-29"}}}});
+  Json published = call("publish_message", with({{"pollQuestion", " Wann? "},
+                                                 {"pollOptions", {" Samstag ", "Sonntag"}},
+                                                 {"pollMultipleChoice", true},
+                                                 {"pollClosesAt", "2028-02-29"}}));
   std::string id = published["message"]["id"];
   EXPECT_EQ(published["message"]["title"], "Fest");
   ASSERT_TRUE(published["poll"].is_object());
@@ -415,13 +418,13 @@ TEST_F(MessagesTest, PublishStoresTheMessageWithItsCheckedPollOrNothing) {
   EXPECT_EQ(call("get_polls_for_message", {{"messageId", id}}), Json::array({published["poll"]}));
   EXPECT_EQ(published["poll"]["options"][0]["label"], "Samstag");
 
-  // Without a poll, or with an empty closing date, the message alone / no date is stored.
-  Json plain = call("publish_message", {{"message", message}, {"poll", nullptr}});
+  // Without a question there is no poll; an empty closing date stores none.
+  Json plain = call("publish_message", with({{"pollQuestion", nullptr}}));
   EXPECT_TRUE(plain["poll"].is_null());
   EXPECT_EQ(call("get_polls_for_message", {{"messageId", plain["message"]["id"]}}), Json::array());
-  Json undated = call("publish_message",
-                      {{"message", message},
-                       {"poll", {{"question", "Q"}, {"options", {"A", "B"}}, {"closes_at", ""}}}});
+  Json undated =
+      call("publish_message",
+           with({{"pollQuestion", "Q"}, {"pollOptions", {"A", "B"}}, {"pollClosesAt", ""}}));
   EXPECT_TRUE(undated["poll"]["closes_at"].is_null());
   EXPECT_EQ(undated["poll"]["multiple_choice"], false);
 
@@ -432,42 +435,40 @@ TEST_F(MessagesTest, PublishStoresTheMessageWithItsCheckedPollOrNothing) {
   };
   const std::vector<Case> refused = {
       {"blank question",
-       {{"question", "  "}, {"options", {"A", "B"}}},
+       {{"pollQuestion", "  "}, {"pollOptions", {"A", "B"}}},
        "Die Umfrage braucht eine Frage."},
       {"one answer",
-       {{"question", "Q"}, {"options", {"A"}}},
+       {{"pollQuestion", "Q"}, {"pollOptions", {"A"}}},
        "Eine Umfrage braucht mindestens zwei Antworten."},
       {"no answers",
-       {{"question", "Q"}, {"options", Json::array()}},
+       {{"pollQuestion", "Q"}, {"pollOptions", Json::array()}},
        "Eine Umfrage braucht mindestens zwei Antworten."},
       {"blank answer",
-       {{"question", "Q"}, {"options", {"A", "B", " "}}},
+       {{"pollQuestion", "Q"}, {"pollOptions", {"A", "B", " "}}},
        "Antwort 3 der Umfrage ist leer. Bitte füllen oder entfernen Sie sie."},
       {"same answer twice",
-       {{"question", "Q"}, {"options", {"Ja", "Nein", " JA"}}},
+       {{"pollQuestion", "Q"}, {"pollOptions", {"Ja", "Nein", " JA"}}},
        "Die Antwort „JA“ steht zweimal in der Umfrage."},
       {"same umlaut answer twice",
-       {{"question", "Q"}, {"options", {"Übermorgen", "übermorgen"}}},
+       {{"pollQuestion", "Q"}, {"pollOptions", {"Übermorgen", "übermorgen"}}},
        "Die Antwort „übermorgen“ steht zweimal in der Umfrage."},
       {"no such day",
-       {{"question", "Q"}, {"options", {"A", "B"}}, {"closes_at", "2027-02-29"}},
+       {{"pollQuestion", "Q"}, {"pollOptions", {"A", "B"}}, {"pollClosesAt", "2027-02-29"}},
        "Das Enddatum der Umfrage ist kein gültiges Datum (JJJJ-MM-TT)."},
       {"words for a date",
-       {{"question", "Q"}, {"options", {"A", "B"}}, {"closes_at", "morgen"}},
+       {{"pollQuestion", "Q"}, {"pollOptions", {"A", "B"}}, {"pollClosesAt", "morgen"}},
        "Das Enddatum der Umfrage ist kein gültiges Datum (JJJJ-MM-TT)."},
   };
   int64_t messages_before = count("messages");
   int64_t polls_before = count("polls");
   for (const Case& c : refused) {
-    EXPECT_EQ(call_error("publish_message", {{"message", message}, {"poll", c.poll}}), c.error)
-        << c.what;
+    EXPECT_EQ(call_error("publish_message", with(c.poll)), c.error) << c.what;
   }
-  // A message whose poll fails after the message was written is taken back with it.
-  Json unknown_author = message;
-  unknown_author["author_id"] = "niemand";
-  EXPECT_EQ(call_error("publish_message", {{"message", unknown_author},
-                                           {"poll", {{"question", "Q"}, {"options", {"A", "B"}}}}}),
-            "FOREIGN KEY constraint failed");
+  // A refused message stores no poll either.
+  message["author_id"] = "niemand";
+  EXPECT_EQ(
+      call_error("publish_message", with({{"pollQuestion", "Q"}, {"pollOptions", {"A", "B"}}})),
+      "FOREIGN KEY constraint failed");
   EXPECT_EQ(count("messages"), messages_before);
   EXPECT_EQ(count("polls"), polls_before);
 }

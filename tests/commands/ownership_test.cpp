@@ -147,7 +147,8 @@ std::vector<LinkCase> link_cases(const std::filesystem::path& source) {
          return Json{
              {"message",
               {{"club_id", own.club}, {"author_id", l.member}, {"title", "T"}, {"content", "C"}}},
-             {"poll", {{"question", "Wann?"}, {"options", {"Sa", "So"}}}}};
+             {"pollQuestion", "Wann?"},
+             {"pollOptions", {"Sa", "So"}}};
        }},
       {"publish_message", "target group",
        [](const ClubIds& own, const ClubIds& l, const std::string&) {

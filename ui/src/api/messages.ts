@@ -91,7 +91,18 @@ export interface MailRecipients {
 
 /** The message with its poll, stored all or nothing; a refused poll leaves no message. */
 export const publishMessage = (message: CreateMessageDto, poll: NewPollDto | null) =>
-  call<Published>("publish_message", { message, poll });
+  call<Published>(
+    "publish_message",
+    poll
+      ? {
+          message,
+          pollQuestion: poll.question,
+          pollOptions: poll.options,
+          pollMultipleChoice: poll.multiple_choice ?? false,
+          pollClosesAt: poll.closes_at ?? null,
+        }
+      : { message },
+  );
 export const getMessageMailRecipients = (messageId: string) =>
   call<MailRecipients>("get_message_mail_recipients", { messageId });
 export const createMessage = (message: CreateMessageDto) => call<Message>("create_message", { message });
