@@ -90,9 +90,12 @@ xdotool key --clearmodifiers Escape
 sleep 2
 [ "$(calls seed_test_data)" -eq 0 ] || fail "sample data made although the question was cancelled"
 /usr/bin/python3 "$a11y" press "Testdaten erstellen" 60 || fail "no button \"Testdaten erstellen\" after Escape"
+clubs_before=$(calls list_clubs)
 /usr/bin/python3 "$a11y" press "Beispielverein anlegen" 60 || fail "the question has no button \"Beispielverein anlegen\""
 poll 120 called seed_test_data || fail "confirming did not make the sample data"
-/usr/bin/python3 "$a11y" shows "zum Beispielverein" 120 || fail "no notice that the sample club was made"
+# The club list is read again for the club switcher; the program does not switch clubs.
+poll 120 more list_clubs "$clubs_before" || fail "the club list was not read again after the sample data"
+sleep 1
 [ "$(calls seed_test_data)" -eq 1 ] || fail "seed_test_data called $(calls seed_test_data) times"
 
 kill -TERM "$pid"
