@@ -324,9 +324,23 @@ for (const viewport of VIEWPORTS) {
     const vera = member(server, clubId, "Vera", "Vorstand", { role: "board" });
     setBoardMember(server, clubId, vera);
     const id = message(server, clubId, vera, { title: "Termin" });
-    server.call("create_poll", { poll: { message_id: id, question: "Welcher Tag?", options: ["Samstag", "Sonntag"] } });
+    // Closing today: still open. Closed yesterday: only the result, no voting.
+    const day = (offset: number) => {
+      const d = new Date();
+      d.setDate(d.getDate() + offset);
+      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+    };
+    const german = (iso: string) => iso.split("-").reverse().join(".");
+    server.call("create_poll", { poll: { message_id: id, question: "Welcher Tag?", options: ["Samstag", "Sonntag"], closes_at: day(0) } });
+    const closedId = message(server, clubId, vera, { title: "Vorbei" });
+    server.call("create_poll", { poll: { message_id: closedId, question: "Welche Farbe?", options: ["Rot", "Blau"], closes_at: day(-1) } });
+
+    await page.goto(`${server.url}#/messages/${closedId}`);
+    await expect(page.getByTestId("poll-closes")).toHaveText(`Abstimmung beendet am ${german(day(-1))}`);
+    await expect(page.getByRole("button", { name: /^Rot/ })).toBeDisabled();
 
     await page.goto(`${server.url}#/messages/${id}`);
+    await expect(page.getByTestId("poll-closes")).toHaveText(`Abstimmung bis ${german(day(0))}`);
     await expect(page.getByTestId("acting-member-name")).toHaveText("Vera Vorstand");
     await page.getByRole("button", { name: /^Samstag/ }).click();
     await expect(page.getByRole("button", { name: /^Samstag/ })).toContainText("1 Stimme (100%)");

@@ -26,7 +26,7 @@ import { FullSpinner } from "../../components/ui/spinner";
 import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { explainError, isNotFound } from "../../lib/errors";
-import { formatDate } from "../../lib/format";
+import { formatDate, todayIso } from "../../lib/format";
 import { messageTypeLabel } from "../../lib/labels";
 import type { PickedMember } from "../../components/member-picker";
 import { notify } from "../../store/notices";
@@ -37,6 +37,9 @@ import { pollResults, recipientsText, typeBadgeVariant } from "./messageLogic";
 
 function PollCard({ poll, disabled, onVote }: { poll: Poll; disabled: boolean; onVote: (optionId: string) => void }) {
   const results = pollResults(poll.options.map((o) => o.vote_count));
+  // The closing day still counts; from the day after, the poll only shows its result.
+  const closesOn = poll.closes_at ? poll.closes_at.slice(0, 10) : null;
+  const closed = closesOn !== null && closesOn < todayIso();
   return (
     <Card data-testid="poll">
       <CardHeader className="pb-3">
@@ -52,7 +55,7 @@ function PollCard({ poll, disabled, onVote }: { poll: Poll; disabled: boolean; o
             <button
               key={o.id}
               type="button"
-              disabled={disabled}
+              disabled={disabled || closed}
               onClick={() => onVote(o.id)}
               className="relative flex w-full items-center gap-3 overflow-hidden rounded-md border px-3 py-2 text-left text-sm transition-colors hover:bg-accent/50 disabled:cursor-not-allowed disabled:opacity-60"
             >
@@ -66,6 +69,11 @@ function PollCard({ poll, disabled, onVote }: { poll: Poll; disabled: boolean; o
           {`${votesText(results.total)} insgesamt`}
           {poll.multiple_choice && " | Mehrfachauswahl möglich"}
         </p>
+        {closesOn && (
+          <p className="text-xs text-muted-foreground" data-testid="poll-closes">
+            {closed ? `Abstimmung beendet am ${formatDate(closesOn)}` : `Abstimmung bis ${formatDate(closesOn)}`}
+          </p>
+        )}
       </CardContent>
     </Card>
   );
