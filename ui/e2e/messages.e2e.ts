@@ -423,6 +423,15 @@ test("a group message by e-mail from the message page reaches only the group; a 
   await expect(mail.getByTestId("mail-part")).toHaveText(["E-Mail-Programm öffnen (1 Empfänger)"]);
   await expect(mail.getByTestId("mail-part")).toHaveAttribute("href", /^mailto:\?bcc=tim@example\.org&subject=Training&body=Text$/);
 
+  // A message for the board: the card says so, and the mail reaches the board member only.
+  message(server, clubId, vera, { title: "Vorstandssitzung", target_type: "role_board" });
+  await openList(page, server);
+  await expect(cards(page).filter({ hasText: "Vorstandssitzung" }).getByTestId("message-recipients")).toHaveText(" · An: Vorstand");
+  await cards(page).filter({ hasText: "Vorstandssitzung" }).click();
+  await page.getByRole("button", { name: "Per E-Mail senden" }).click();
+  await expect(page.getByTestId("mail-part")).toHaveAttribute("href", /^mailto:\?bcc=vera@example\.org&/);
+  await expect(page.getByTestId("mail-missing")).toHaveText("Alle Empfänger haben eine E-Mail-Adresse.");
+
   await page.goto(`${server.url}#/messages/${none}`);
   await page.getByRole("button", { name: "Per E-Mail senden" }).click();
   await expect(page.getByTestId("mail-none")).toHaveText("Keiner der Empfänger hat eine gültige E-Mail-Adresse. Es gibt nichts per E-Mail zu senden.");

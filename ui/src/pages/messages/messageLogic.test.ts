@@ -76,6 +76,8 @@ describe("recipientsText", () => {
     [{ target_type: "all", target_id: null }, "Alle Mitglieder"],
     [{ target_type: "group", target_id: "g1" }, "Gruppe Jugend"],
     [{ target_type: "group", target_id: "weg" }, "eine gelöschte Gruppe"],
+    [{ target_type: "role_board", target_id: null }, "Vorstand"],
+    [{ target_type: "role_admin", target_id: null }, "Administratoren"],
   ])("%j → %s", (message, text) => {
     expect(recipientsText(message, groups)).toBe(text);
   });

@@ -78,11 +78,13 @@ export function votesText(count: number): string {
   return count === 1 ? "1 Stimme" : `${count.toLocaleString("de-DE")} Stimmen`;
 }
 
-/** Who a message is for, in words: "Alle Mitglieder", "Gruppe Jugend", or a removed group. */
+/** Who a message is for, in words: "Alle Mitglieder", "Gruppe Jugend", "Vorstand", or a removed group. */
 export function recipientsText(
   message: { target_type: string; target_id: string | null },
   groups: ReadonlyArray<{ id: string; name: string }>,
 ): string {
+  if (message.target_type === "role_board") return "Vorstand";
+  if (message.target_type === "role_admin") return "Administratoren";
   if (message.target_type !== "group") return "Alle Mitglieder";
   const group = groups.find((g) => g.id === message.target_id);
   return group ? `Gruppe ${group.name}` : "eine gelöschte Gruppe";
