@@ -120,6 +120,11 @@ function(talmora_link_shell_tests)
              COMMAND "${CMAKE_SOURCE_DIR}/tests/shell/window_dialogs_test.sh" "$<TARGET_FILE:talmora>")
     set_tests_properties(ShellWindow.AnswersFileDialogUnderXvfb PROPERTIES TIMEOUT 600
                          SKIP_RETURN_CODE 77)
+    add_test(NAME ShellWindow.SampleDataQuestionAndRepeatingEventUnderXvfb
+             COMMAND "${CMAKE_SOURCE_DIR}/tests/shell/window_sample_calendar_test.sh"
+                     "$<TARGET_FILE:talmora>")
+    set_tests_properties(ShellWindow.SampleDataQuestionAndRepeatingEventUnderXvfb PROPERTIES
+                         TIMEOUT 600 SKIP_RETURN_CODE 77)
   endif()
 endfunction()
 cmake_language(DEFER CALL talmora_link_shell_tests)

@@ -1,11 +1,16 @@
 #include "commands/messages.hpp"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "commands/ownership.hpp"
 #include "core/error.hpp"
 #include "core/transaction.hpp"
+#include "core/utf8.hpp"
 
 namespace talmora {
 
@@ -39,8 +44,8 @@ Json poll_options(const Db& db, const std::string& poll_id) {
       kOptionFields, {poll_id});
 }
 
-Json create_message(AppDb& app, const Args& args) {
-  Record m = args.record("message");
+// Stores one message and returns its record; the caller holds the transaction when it writes more.
+Json insert_message(AppDb& app, const Db& db, const Record& m) {
   std::string club_id = m.str("club_id");
   std::string author_id = m.str("author_id");
   std::string title = m.str("title");
@@ -52,10 +57,10 @@ Json create_message(AppDb& app, const Args& args) {
 
   std::string id = new_uuid();
   std::string now = app.timestamp();
-  require_same_club(app.db(), club_id, Owned::member, author_id);
+  require_same_club(db, club_id, Owned::member, author_id);
   // The addressing is free text; when it names a group, it must be one of this club.
-  if (target_type == "group") require_same_club(app.db(), club_id, Owned::group, target_id);
-  app.db().execute(
+  if (target_type == "group") require_same_club(db, club_id, Owned::group, target_id);
+  db.execute(
       "INSERT INTO messages (id, club_id, author_id, title, content, message_type, priority, "
       "target_type, target_id, created_at, updated_at) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
@@ -76,6 +81,11 @@ Json create_message(AppDb& app, const Args& args) {
   rec["created_at"] = now;
   rec["updated_at"] = now;
   return rec;
+}
+
+Json create_message(AppDb& app, const Args& args) {
+  Record m = args.record("message");
+  return insert_message(app, app.db(), m);
 }
 
 JsonText list_messages(AppDb& app, const Args& args) {
@@ -195,33 +205,26 @@ JsonText list_comments(AppDb& app, const Args& args) {
       kCommentFields, {args.str("messageId")});
 }
 
-Json create_poll(AppDb& app, const Args& args) {
-  Record p = args.record("poll");
-  std::string message_id = p.str("message_id");
-  std::string question = p.str("question");
-  std::vector<std::string> labels = p.str_list("options");
-  bool multiple_choice = p.opt_bool("multiple_choice").value_or(false);
-  auto closes_at = p.opt_str("closes_at");
-
+// Stores a poll with its options in their order and returns its record (every count 0).
+Json insert_poll(const Db& db, const std::string& message_id, const std::string& question,
+                 const std::vector<std::string>& labels, bool multiple_choice,
+                 const std::optional<std::string>& closes_at) {
   std::string poll_id = new_uuid();
   std::vector<std::string> option_ids;
   for (size_t i = 0; i < labels.size(); ++i) option_ids.push_back(new_uuid());
 
-  Db db = app.db();
-  bulk_write(db, [&] {
-    db.execute(
-        "INSERT INTO polls (id, message_id, question, multiple_choice, closes_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5)",
-        {poll_id, message_id, question, int64_t{multiple_choice ? 1 : 0}, sql_opt(closes_at)});
-    Stmt stmt = db.prepare(
-        "INSERT INTO poll_options (id, poll_id, label, sort_order) VALUES (?1, ?2, ?3, ?4)");
-    for (size_t i = 0; i < labels.size(); ++i) {
-      stmt.reset();
-      stmt.bind_all(
-          std::array<SqlValue, 4>{option_ids[i], poll_id, labels[i], static_cast<int64_t>(i)});
-      stmt.run();
-    }
-  });
+  db.execute(
+      "INSERT INTO polls (id, message_id, question, multiple_choice, closes_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5)",
+      {poll_id, message_id, question, int64_t{multiple_choice ? 1 : 0}, sql_opt(closes_at)});
+  Stmt stmt = db.prepare(
+      "INSERT INTO poll_options (id, poll_id, label, sort_order) VALUES (?1, ?2, ?3, ?4)");
+  for (size_t i = 0; i < labels.size(); ++i) {
+    stmt.reset();
+    stmt.bind_all(
+        std::array<SqlValue, 4>{option_ids[i], poll_id, labels[i], static_cast<int64_t>(i)});
+    stmt.run();
+  }
 
   Json options = Json::array();
   for (size_t i = 0; i < labels.size(); ++i) {
@@ -234,6 +237,150 @@ Json create_poll(AppDb& app, const Args& args) {
   rec["multiple_choice"] = multiple_choice;
   rec["closes_at"] = opt_json(closes_at);
   rec["options"] = std::move(options);
+  return rec;
+}
+
+Json create_poll(AppDb& app, const Args& args) {
+  Record p = args.record("poll");
+  std::string message_id = p.str("message_id");
+  std::string question = p.str("question");
+  std::vector<std::string> labels = p.str_list("options");
+  bool multiple_choice = p.opt_bool("multiple_choice").value_or(false);
+  auto closes_at = p.opt_str("closes_at");
+  Db db = app.db();
+  return bulk_write(db, [&] {
+    return insert_poll(db, message_id, question, labels, multiple_choice, closes_at);
+  });
+}
+
+std::string trimmed(std::string_view s) {
+  constexpr std::string_view kBlank = " \t\r\n\v\f";
+  auto first = s.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return "";
+  auto last = s.find_last_not_of(kBlank);
+  return std::string(s.substr(first, last - first + 1));
+}
+
+// A real calendar date written "YYYY-MM-DD".
+bool is_iso_date(std::string_view s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+  for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  auto num = [&](size_t at, size_t len) {
+    int v = 0;
+    for (size_t i = at; i < at + len; ++i) v = v * 10 + (s[i] - '0');
+    return v;
+  };
+  std::chrono::year_month_day d{std::chrono::year{num(0, 4)},
+                                std::chrono::month{static_cast<unsigned>(num(5, 2))},
+                                std::chrono::day{static_cast<unsigned>(num(8, 2))}};
+  return d.ok();
+}
+
+// The poll a new message carries, checked before anything is stored: a question, at least two
+// answers, none empty and none twice (compared without case and surrounding blanks), and a
+// closing date that is a date.
+struct PollDraft {
+  std::string question;
+  std::vector<std::string> options;
+  bool multiple_choice = false;
+  std::optional<std::string> closes_at;
+};
+
+// The poll comes as the arguments pollQuestion (its presence asks for a poll), pollOptions,
+// pollMultipleChoice and pollClosesAt.
+PollDraft checked_poll(const Args& args, const std::string& question) {
+  PollDraft d;
+  d.question = trimmed(question);
+  if (d.question.empty()) throw CommandError("Die Umfrage braucht eine Frage.");
+  std::vector<std::string> seen;
+  for (const std::string& raw : args.str_list("pollOptions")) {
+    std::string label = trimmed(raw);
+    if (label.empty()) {
+      throw CommandError("Antwort " + std::to_string(d.options.size() + 1) +
+                         " der Umfrage ist leer. Bitte füllen oder entfernen Sie sie.");
+    }
+    std::string folded = fold_case(label);
+    if (std::find(seen.begin(), seen.end(), folded) != seen.end()) {
+      throw CommandError("Die Antwort „" + label + "“ steht zweimal in der Umfrage.");
+    }
+    seen.push_back(std::move(folded));
+    d.options.push_back(std::move(label));
+  }
+  if (d.options.size() < 2) throw CommandError("Eine Umfrage braucht mindestens zwei Antworten.");
+  d.multiple_choice = args.opt_bool("pollMultipleChoice").value_or(false);
+  if (auto closes = args.opt_str("pollClosesAt"); closes && !trimmed(*closes).empty()) {
+    if (!is_iso_date(trimmed(*closes))) {
+      throw CommandError("Das Enddatum der Umfrage ist kein gültiges Datum (JJJJ-MM-TT).");
+    }
+    d.closes_at = trimmed(*closes);
+  }
+  return d;
+}
+
+// A new message, with its poll when it has one, stored all or nothing: a refused poll leaves no
+// message behind.
+Json publish_message(AppDb& app, const Args& args) {
+  Record m = args.record("message");
+  std::optional<PollDraft> poll;
+  if (auto question = args.opt_str("pollQuestion")) poll = checked_poll(args, *question);
+  Db db = app.db();
+  return atomic(db, [&] {
+    Json rec = Json::object();
+    rec["message"] = insert_message(app, db, m);
+    rec["poll"] = nullptr;
+    if (poll) {
+      rec["poll"] = insert_poll(db, rec["message"]["id"].get<std::string>(), poll->question,
+                                poll->options, poll->multiple_choice, poll->closes_at);
+    }
+    return rec;
+  });
+}
+
+// Who a message reaches by e-mail: the active, not erased members of its club among its
+// recipients (all members, the chosen group, the board or the administrators). Addresses are
+// trimmed and each is given once (compared without case), in the order of the members' names.
+Json get_message_mail_recipients(AppDb& app, const Args& args) {
+  std::string message_id = args.str("messageId");
+  Db db = app.db();
+  auto target = db.query_opt_text("SELECT target_type FROM messages WHERE id = ?1", {message_id});
+  if (!target) throw CommandError("Nachricht nicht gefunden.");
+  std::string filter;
+  if (*target == "group") {
+    filter =
+        " AND cm.id IN (SELECT gm.member_id FROM group_memberships gm WHERE gm.group_id = "
+        "m.target_id)";
+  } else if (*target == "role_board") {
+    filter = " AND cm.role IN ('board', 'treasurer')";
+  } else if (*target == "role_admin") {
+    filter = " AND cm.role = 'admin'";
+  }
+  Stmt stmt = db.prepare(
+      "SELECT cm.email FROM messages m JOIN club_members cm ON cm.club_id = m.club_id "
+      "WHERE m.id = ?1 AND cm.status = 'active' AND cm.erased_at IS NULL" +
+      filter + " ORDER BY cm.last_name, cm.first_name, cm.id");
+  stmt.bind(1, message_id);
+  Json addresses = Json::array();
+  std::vector<std::string> seen;
+  int64_t members = 0;
+  int64_t without = 0;
+  while (stmt.step()) {
+    ++members;
+    std::string email = trimmed(stmt.opt_text(0).value_or(""));
+    if (email.empty()) {
+      ++without;
+      continue;
+    }
+    std::string folded = fold_case(email);
+    if (std::find(seen.begin(), seen.end(), folded) != seen.end()) continue;
+    seen.push_back(std::move(folded));
+    addresses.push_back(std::move(email));
+  }
+  Json rec = Json::object();
+  rec["addresses"] = std::move(addresses);
+  rec["member_count"] = members;
+  rec["without_address"] = without;
   return rec;
 }
 
@@ -301,6 +448,11 @@ std::span<const Command> message_commands() {
       {"get_polls_for_message", "Listet die Umfragen einer Nachricht mit Stimmenzahlen",
        get_polls_for_message},
       {"vote_on_poll", "Gibt eine Stimme für eine Antwort einer Umfrage ab", vote_on_poll},
+      {"publish_message", "Veröffentlicht eine Nachricht, auf Wunsch mit einer Umfrage",
+       publish_message},
+      {"get_message_mail_recipients",
+       "Die E-Mail-Adressen der Empfänger einer Nachricht und wie vielen eine Adresse fehlt",
+       get_message_mail_recipients},
   };
   return table;
 }

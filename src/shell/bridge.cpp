@@ -156,6 +156,10 @@ Json run_plugin(Desktop& desktop, std::string_view name, const Json& args) {
     desktop.open_uri(open_target_uri(a.str("path")));
     return nullptr;
   }
+  if (name == "plugin:shell|mail") {
+    desktop.open_uri(mail_target_uri(a.str("url")));
+    return nullptr;
+  }
   throw CommandError("Unbekannter Befehl: `" + cut_for_message(name) + "`");
 }
 
@@ -226,6 +230,16 @@ std::string open_target_uri(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) throw CommandError("Datei nicht gefunden: " + path);
   return file_uri(file.lexically_normal());
+}
+
+std::string mail_target_uri(const std::string& url) {
+  if (uri_scheme(url) != "mailto")
+    throw CommandError("Nur E-Mail-Entwürfe (mailto:) können hier geöffnet werden.");
+  if (has_control_chars(url)) throw CommandError("Der E-Mail-Entwurf enthält ungültige Zeichen.");
+  if (url.size() <= 7) throw CommandError("Der E-Mail-Entwurf ist leer.");
+  if (url.size() > kMaxMailUriLength)
+    throw CommandError("Der E-Mail-Entwurf ist für das E-Mail-Programm zu lang.");
+  return url;
 }
 
 std::string reply_text(const Json& reply) {

@@ -30,6 +30,12 @@ std::string invoke_message(AppDb& app, Desktop& desktop, const Json& message);
 // name an existing file or folder. Anything else throws CommandError with a German text.
 std::string open_target_uri(const std::string& path);
 
+// Checks what `plugin:shell|mail` was given: a mailto: address (a draft for the default mail
+// program) and nothing else, without control characters and not longer than a mail program takes.
+// Anything else throws CommandError with a German text.
+std::string mail_target_uri(const std::string& url);
+inline constexpr size_t kMaxMailUriLength = 8000;
+
 // True for addresses the window hands to the default program instead of showing them itself.
 bool is_external_address(std::string_view uri);
 

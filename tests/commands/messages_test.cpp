@@ -397,5 +397,135 @@ TEST_F(MessagesTest, AMultipleChoicePollKeepsEveryOptionAMemberChose) {
   EXPECT_EQ(votes, (std::vector<int64_t>{1, 0, 1}));
 }
 
+TEST_F(MessagesTest, PublishStoresTheMessageWithItsCheckedPollOrNothing) {
+  Json message = {{"club_id", club}, {"author_id", author}, {"title", "Fest"}, {"content", "?"}};
+  auto with = [&](Json poll) {
+    Json args = std::move(poll);
+    args["message"] = message;
+    return args;
+  };
+  // The smallest poll that passes: two answers, blanks trimmed, a real date.
+  Json published = call("publish_message", with({{"pollQuestion", " Wann? "},
+                                                 {"pollOptions", {" Samstag ", "Sonntag"}},
+                                                 {"pollMultipleChoice", true},
+                                                 {"pollClosesAt", "2028-02-29"}}));
+  std::string id = published["message"]["id"];
+  EXPECT_EQ(published["message"]["title"], "Fest");
+  ASSERT_TRUE(published["poll"].is_object());
+  EXPECT_EQ(published["poll"]["question"], "Wann?");
+  EXPECT_EQ(published["poll"]["closes_at"], "2028-02-29");
+  EXPECT_EQ(published["poll"]["multiple_choice"], true);
+  EXPECT_EQ(call("get_polls_for_message", {{"messageId", id}}), Json::array({published["poll"]}));
+  EXPECT_EQ(published["poll"]["options"][0]["label"], "Samstag");
+
+  // Without a question there is no poll; an empty closing date stores none.
+  Json plain = call("publish_message", with({{"pollQuestion", nullptr}}));
+  EXPECT_TRUE(plain["poll"].is_null());
+  EXPECT_EQ(call("get_polls_for_message", {{"messageId", plain["message"]["id"]}}), Json::array());
+  Json undated =
+      call("publish_message",
+           with({{"pollQuestion", "Q"}, {"pollOptions", {"A", "B"}}, {"pollClosesAt", ""}}));
+  EXPECT_TRUE(undated["poll"]["closes_at"].is_null());
+  EXPECT_EQ(undated["poll"]["multiple_choice"], false);
+
+  struct Case {
+    const char* what;
+    Json poll;
+    std::string error;
+  };
+  const std::vector<Case> refused = {
+      {"blank question",
+       {{"pollQuestion", "  "}, {"pollOptions", {"A", "B"}}},
+       "Die Umfrage braucht eine Frage."},
+      {"one answer",
+       {{"pollQuestion", "Q"}, {"pollOptions", {"A"}}},
+       "Eine Umfrage braucht mindestens zwei Antworten."},
+      {"no answers",
+       {{"pollQuestion", "Q"}, {"pollOptions", Json::array()}},
+       "Eine Umfrage braucht mindestens zwei Antworten."},
+      {"blank answer",
+       {{"pollQuestion", "Q"}, {"pollOptions", {"A", "B", " "}}},
+       "Antwort 3 der Umfrage ist leer. Bitte füllen oder entfernen Sie sie."},
+      {"same answer twice",
+       {{"pollQuestion", "Q"}, {"pollOptions", {"Ja", "Nein", " JA"}}},
+       "Die Antwort „JA“ steht zweimal in der Umfrage."},
+      {"same umlaut answer twice",
+       {{"pollQuestion", "Q"}, {"pollOptions", {"Übermorgen", "übermorgen"}}},
+       "Die Antwort „übermorgen“ steht zweimal in der Umfrage."},
+      {"no such day",
+       {{"pollQuestion", "Q"}, {"pollOptions", {"A", "B"}}, {"pollClosesAt", "2027-02-29"}},
+       "Das Enddatum der Umfrage ist kein gültiges Datum (JJJJ-MM-TT)."},
+      {"words for a date",
+       {{"pollQuestion", "Q"}, {"pollOptions", {"A", "B"}}, {"pollClosesAt", "morgen"}},
+       "Das Enddatum der Umfrage ist kein gültiges Datum (JJJJ-MM-TT)."},
+  };
+  int64_t messages_before = count("messages");
+  int64_t polls_before = count("polls");
+  for (const Case& c : refused) {
+    EXPECT_EQ(call_error("publish_message", with(c.poll)), c.error) << c.what;
+  }
+  // A refused message stores no poll either.
+  message["author_id"] = "niemand";
+  EXPECT_EQ(
+      call_error("publish_message", with({{"pollQuestion", "Q"}, {"pollOptions", {"A", "B"}}})),
+      "FOREIGN KEY constraint failed");
+  EXPECT_EQ(count("messages"), messages_before);
+  EXPECT_EQ(count("polls"), polls_before);
+}
+
+TEST_F(MessagesTest, MailRecipientsAreTheActiveMembersWithAnAddressAmongTheRecipients) {
+  std::string other_club = make_club("Anderer Verein");
+  make_member(other_club, "Fremd", "Anders", {{"email", "fremd@example.org"}});
+  db().execute("UPDATE club_members SET email = 'vera@example.org', role = 'board' WHERE id = ?1",
+               {author});
+  std::string anna = make_member(club, "Anna", "Arndt", {{"email", " anna@example.org "}});
+  make_member(club, "Bert", "Bauer");                                     // no address
+  make_member(club, "Carla", "Chor", {{"email", "   "}});                 // blank address
+  make_member(club, "Dora", "Doppelt", {{"email", "ANNA@example.org"}});  // same address
+  make_member(club, "Emil", "Ehemalig", {{"email", "emil@example.org"}, {"status", "inactive"}});
+  std::string erased = make_member(club, "Fritz", "Fort", {{"email", "fritz@example.org"}});
+  db().execute("UPDATE club_members SET erased_at = '2026-01-01' WHERE id = ?1", {erased});
+  make_member(club, "Gerd", "Geld", {{"email", "kasse@example.org"}, {"role", "treasurer"}});
+  make_member(club, "Hanna", "Haupt", {{"email", "admin@example.org"}, {"role", "admin"}});
+  std::string group =
+      call("create_group", {{"group", {{"club_id", club}, {"name", "Jugend"}}}})["id"];
+  call("add_member_to_group", {{"groupId", group}, {"memberId", anna}});
+  call("add_member_to_group", {{"groupId", group}, {"memberId", erased}});
+
+  auto recipients = [&](Json extra) {
+    std::string id = make_message("Rundbrief", std::move(extra))["id"];
+    return call("get_message_mail_recipients", {{"messageId", id}});
+  };
+  struct Case {
+    const char* what;
+    Json extra;
+    Json addresses;
+    int64_t members;
+    int64_t without;
+  };
+  const std::vector<Case> cases = {
+      {"all members",
+       Json::object(),
+       {"anna@example.org", "kasse@example.org", "admin@example.org", "vera@example.org"},
+       7,
+       2},
+      {"a group", {{"target_type", "group"}, {"target_id", group}}, {"anna@example.org"}, 1, 0},
+      {"the board",
+       {{"target_type", "role_board"}},
+       {"kasse@example.org", "vera@example.org"},
+       2,
+       0},
+      {"the administrators", {{"target_type", "role_admin"}}, {"admin@example.org"}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    Json got = recipients(c.extra);
+    EXPECT_EQ(got["addresses"], c.addresses) << c.what;
+    EXPECT_EQ(got["member_count"], c.members) << c.what;
+    EXPECT_EQ(got["without_address"], c.without) << c.what;
+  }
+  EXPECT_EQ(call_error("get_message_mail_recipients", {{"messageId", "keine"}}),
+            "Nachricht nicht gefunden.");
+}
+
 }  // namespace
 }  // namespace talmora

@@ -142,6 +142,24 @@ std::vector<LinkCase> link_cases(const std::filesystem::path& source) {
                        {"target_type", "group"},
                        {"target_id", l.group}}}};
        }},
+      {"publish_message", "author, with a poll",
+       [](const ClubIds& own, const ClubIds& l, const std::string&) {
+         return Json{
+             {"message",
+              {{"club_id", own.club}, {"author_id", l.member}, {"title", "T"}, {"content", "C"}}},
+             {"pollQuestion", "Wann?"},
+             {"pollOptions", {"Sa", "So"}}};
+       }},
+      {"publish_message", "target group",
+       [](const ClubIds& own, const ClubIds& l, const std::string&) {
+         return Json{{"message",
+                      {{"club_id", own.club},
+                       {"author_id", own.member},
+                       {"title", "T"},
+                       {"content", "C"},
+                       {"target_type", "group"},
+                       {"target_id", l.group}}}};
+       }},
       {"create_comment", "author",
        [](const ClubIds& own, const ClubIds& l, const std::string&) {
          return Json{{"messageId", own.message}, {"authorId", l.member}, {"content", "Ich!"}};
@@ -316,6 +334,7 @@ TEST_F(OneClubPerCommand, EveryCommandOfTheTableIsClassified) {
                                          "list_comments",
                                          "create_poll",
                                          "get_polls_for_message",
+                                         "get_message_mail_recipients",
                                          "list_documents",
                                          "delete_document",
                                          "get_document_path",

@@ -7,6 +7,8 @@ every change of the layout.
 
   a11y.py press NAME [SECONDS]   presses the enabled button named NAME once it appears
   a11y.py shows TEXT [SECONDS]   waits until a control or text named TEXT appears
+  a11y.py buttons NAME N [SECONDS]
+                                 waits until exactly N buttons are named NAME (repeated chips)
 
 Exits with 0 once done, with 1 when nothing matched in time (default 60 s; the machine may be
 busy), with 77 when the accessibility bindings are missing.
@@ -74,7 +76,39 @@ def named(text):
     return lambda node: text in (node.get_name() or "")
 
 
+def count_buttons(name, want, seconds):
+    """Waits until exactly `want` buttons are named `name`; returns the last count seen."""
+    end = time.monotonic() + seconds
+    seen = -1
+    while True:
+        seen = 0
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            try:
+                if app is None or app.get_name() != APP:
+                    continue
+                for node in descendants(app):
+                    try:
+                        if node.get_role() == Atspi.Role.PUSH_BUTTON and node.get_name() == name:
+                            seen += 1
+                    except GLib.Error:
+                        pass
+            except GLib.Error:
+                pass
+        if seen == want or time.monotonic() > end:
+            return seen
+        time.sleep(0.25)
+
+
 def main(argv):
+    if len(argv) in (4, 5) and argv[1] == "buttons":
+        want = int(argv[3])
+        seen = count_buttons(argv[2], want, float(argv[4]) if len(argv) == 5 else 60.0)
+        if seen != want:
+            print(f"a11y: {seen} buttons named {argv[2]!r}, not {want}", file=sys.stderr)
+            return 1
+        return 0
     if len(argv) not in (3, 4) or argv[1] not in ("press", "shows"):
         print(__doc__, file=sys.stderr)
         return 2

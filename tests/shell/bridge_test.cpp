@@ -206,6 +206,37 @@ TEST_F(BridgeTest, ShellOpenHandsOnlyCheckedTargetsToTheDesktop) {
   EXPECT_EQ(desktop.calls, (std::vector<std::string>{"open_uri:https://example.org"}));
 }
 
+TEST_F(BridgeTest, ShellMailOpensOnlyMailDrafts) {
+  const std::string draft = "mailto:?bcc=a@example.org,b@example.org&subject=Fest&body=Hallo%0D%0A";
+  const std::string longest = "mailto:?body=" + std::string(shell::kMaxMailUriLength - 13, 'x');
+  EXPECT_EQ(invoke("plugin:shell|mail", {{"url", draft}}), ok(nullptr));
+  EXPECT_EQ(invoke("plugin:shell|mail", {{"url", "MAILTO:a@example.org"}}), ok(nullptr));
+  EXPECT_EQ(invoke("plugin:shell|mail", {{"url", longest}}), ok(nullptr));
+  struct Case {
+    Json args;
+    std::string error;
+  };
+  const Case refused[] = {
+      {{{"url", "https://example.org"}},
+       "Nur E-Mail-Entwürfe (mailto:) können hier geöffnet werden."},
+      {{{"url", "/etc/passwd"}}, "Nur E-Mail-Entwürfe (mailto:) können hier geöffnet werden."},
+      {{{"url", "file:///etc/passwd"}},
+       "Nur E-Mail-Entwürfe (mailto:) können hier geöffnet werden."},
+      {{{"url", "mailto:"}}, "Der E-Mail-Entwurf ist leer."},
+      {{{"url", "mailto:a@example.org\nbcc:b@example.org"}},
+       "Der E-Mail-Entwurf enthält ungültige Zeichen."},
+      {{{"url", longest + "x"}}, "Der E-Mail-Entwurf ist für das E-Mail-Programm zu lang."},
+      {{{"path", draft}}, "Ungültige Argumente für `plugin:shell|mail`: url fehlt"},
+  };
+  for (const Case& c : refused) {
+    Json reply = invoke("plugin:shell|mail", c.args);
+    EXPECT_EQ(reply, (Json{{"ok", false}, {"error", c.error}})) << c.args.dump();
+  }
+  EXPECT_EQ(desktop.calls,
+            (std::vector<std::string>{"open_uri:" + draft, "open_uri:MAILTO:a@example.org",
+                                      "open_uri:" + longest}));
+}
+
 TEST(ExternalAddress, WhatTheWindowHandsToTheDefaultProgram) {
   struct Case {
     const char* uri;

@@ -66,6 +66,45 @@ export interface CreatePollDto {
   closes_at?: string;
 }
 
+/** A poll as a new message carries it; the message is given by publishing. */
+export interface NewPollDto {
+  question: string;
+  options: string[];
+  multiple_choice?: boolean;
+  /** YYYY-MM-DD */
+  closes_at?: string;
+}
+
+export interface Published {
+  message: Message;
+  poll: Poll | null;
+}
+
+/** Who a message reaches by e-mail: addresses of its active recipients, each once. */
+export interface MailRecipients {
+  addresses: string[];
+  /** Active, not erased members among the recipients. */
+  member_count: number;
+  /** Of them, those without an address. */
+  without_address: number;
+}
+
+/** The message with its poll, stored all or nothing; a refused poll leaves no message. */
+export const publishMessage = (message: CreateMessageDto, poll: NewPollDto | null) =>
+  call<Published>(
+    "publish_message",
+    poll
+      ? {
+          message,
+          pollQuestion: poll.question,
+          pollOptions: poll.options,
+          pollMultipleChoice: poll.multiple_choice ?? false,
+          pollClosesAt: poll.closes_at ?? null,
+        }
+      : { message },
+  );
+export const getMessageMailRecipients = (messageId: string) =>
+  call<MailRecipients>("get_message_mail_recipients", { messageId });
 export const createMessage = (message: CreateMessageDto) => call<Message>("create_message", { message });
 export const listMessages = (clubId: string) => callList<Message>("list_messages", { clubId });
 /** One message by its id; fails with "Query returned no rows" when there is none. */

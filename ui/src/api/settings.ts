@@ -10,6 +10,8 @@ export type SettingKey =
   | "custom_fields"
   | "sepa_creditor"
   | "last_backup_at"
+  /** The member the program acts as: sender of messages, voter and commenter; "" for none. */
+  | "board_member_id"
   | TaxSettingKey;
 
 /** The club's tax exemption, which every donation receipt cites; the program reads these. */

@@ -46,6 +46,20 @@ export function openWithDefaultApp(path: string): Promise<void> {
   return invoke<null>("plugin:shell|open", { path }).then(() => undefined);
 }
 
+/**
+ * Opens a mailto: draft in the user's mail program. In the program's window the program starts
+ * the desktop's default mail program (and refuses anything but a mailto: address); in browser
+ * mode the browser does, as for any mail link, by following the address.
+ */
+export async function openMailDraft(url: string): Promise<void> {
+  if (!url.startsWith("mailto:")) throw "Nur E-Mail-Entwürfe (mailto:) können hier geöffnet werden.";
+  if (window.webkit?.messageHandlers?.talmora) {
+    await invoke<null>("plugin:shell|mail", { url });
+    return;
+  }
+  window.location.href = url;
+}
+
 /** The native message box with one OK button; resolves when the user has closed it. */
 export async function messageBox(message: string): Promise<void> {
   try {

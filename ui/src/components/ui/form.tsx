@@ -61,6 +61,8 @@ export interface FormDialogProps {
   onSubmit: () => void;
   /** Width and height classes of the dialog box, e.g. "max-w-2xl". */
   className?: string;
+  /** Further buttons between "Abbrechen" and the submit button. */
+  extraActions?: ReactNode;
   children: ReactNode;
 }
 
@@ -77,6 +79,7 @@ export function FormDialog({
   submitDisabled = false,
   onSubmit,
   className,
+  extraActions,
   children,
 }: FormDialogProps) {
   const submit = (e: FormEvent) => {
@@ -97,6 +100,7 @@ export function FormDialog({
             <Button variant="outline" onClick={() => onOpenChange(false)}>
               Abbrechen
             </Button>
+            {extraActions}
             <Button type="submit" disabled={busy || submitDisabled}>
               {busy ? busyLabel : submitLabel}
             </Button>

@@ -1,8 +1,8 @@
 import { votesText } from "./messageLogic";
-import { ArrowLeft, BarChart3, Eye, MessageSquare, Pin, PinOff, SendHorizontal, Trash2 } from "lucide-react";
-import { useId, useMemo, useState } from "react";
+import { ArrowLeft, BarChart3, Eye, Mail, MessageSquare, Pin, PinOff, SendHorizontal, Trash2 } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router-dom";
-import { listMembers } from "../../api/members";
+import { listGroups } from "../../api/groups";
 import {
   createComment,
   deleteMessage,
@@ -10,6 +10,7 @@ import {
   getMessageReadCount,
   getPollsForMessage,
   listComments,
+  markMessageRead,
   pinMessage,
   voteOnPoll,
   type Poll,
@@ -24,15 +25,21 @@ import { PageHeader } from "../../components/ui/page-header";
 import { FullSpinner } from "../../components/ui/spinner";
 import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
-import { isNotFound } from "../../lib/errors";
-import { formatDate } from "../../lib/format";
+import { explainError, isNotFound } from "../../lib/errors";
+import { formatDate, todayIso } from "../../lib/format";
 import { messageTypeLabel } from "../../lib/labels";
+import type { PickedMember } from "../../components/member-picker";
 import { notify } from "../../store/notices";
-import { activeMembers, defaultSenderId, pollResults, typeBadgeVariant } from "./messageLogic";
-import { NO_ACTIVE_MEMBERS, SenderSelect } from "./SenderSelect";
+import { useBoardMember } from "../../hooks/useBoardMember";
+import { ActingMemberField } from "./ActingMember";
+import { MailDraftDialog, type MailDraftTarget } from "./MailDraftDialog";
+import { pollResults, recipientsText, typeBadgeVariant } from "./messageLogic";
 
 function PollCard({ poll, disabled, onVote }: { poll: Poll; disabled: boolean; onVote: (optionId: string) => void }) {
   const results = pollResults(poll.options.map((o) => o.vote_count));
+  // The closing day still counts; from the day after, the poll only shows its result.
+  const closesOn = poll.closes_at ? poll.closes_at.slice(0, 10) : null;
+  const closed = closesOn !== null && closesOn < todayIso();
   return (
     <Card data-testid="poll">
       <CardHeader className="pb-3">
@@ -48,7 +55,7 @@ function PollCard({ poll, disabled, onVote }: { poll: Poll; disabled: boolean; o
             <button
               key={o.id}
               type="button"
-              disabled={disabled}
+              disabled={disabled || closed}
               onClick={() => onVote(o.id)}
               className="relative flex w-full items-center gap-3 overflow-hidden rounded-md border px-3 py-2 text-left text-sm transition-colors hover:bg-accent/50 disabled:cursor-not-allowed disabled:opacity-60"
             >
@@ -62,6 +69,11 @@ function PollCard({ poll, disabled, onVote }: { poll: Poll; disabled: boolean; o
           {`${votesText(results.total)} insgesamt`}
           {poll.multiple_choice && " | Mehrfachauswahl möglich"}
         </p>
+        {closesOn && (
+          <p className="text-xs text-muted-foreground" data-testid="poll-closes">
+            {closed ? `Abstimmung beendet am ${formatDate(closesOn)}` : `Abstimmung bis ${formatDate(closesOn)}`}
+          </p>
+        )}
       </CardContent>
     </Card>
   );
@@ -70,17 +82,34 @@ function PollCard({ poll, disabled, onVote }: { poll: Poll; disabled: boolean; o
 export default function MessagePage() {
   const { id = "" } = useParams();
   const navigate = useNavigate();
-  const actorId = useId();
   const message = useLoad(id, () => getMessage(id), "get_message");
   const polls = useLoad(id, () => getPollsForMessage(id), "get_polls_for_message");
   const comments = useLoad(id, () => listComments(id), "list_comments");
   const readCount = useLoad(id, () => getMessageReadCount(id), "get_message_read_count");
   const clubId = message.data?.club_id ?? null;
-  const members = useLoad(clubId, () => listMembers(clubId!, {}), "list_members");
-  const actors = useMemo(() => activeMembers(members.data ?? []), [members.data]);
+  const board = useBoardMember(clubId);
+  const groups = useLoad(clubId, () => listGroups(clubId!), "list_groups");
 
-  const [picked, setPicked] = useState("");
-  const actor = actors.some((m) => m.id === picked) ? picked : defaultSenderId(actors);
+  // The member picked here, else the club's board member; nobody when neither is set.
+  const [picked, setPicked] = useState<PickedMember | null>(null);
+  const acting = picked ?? board.data?.member ?? null;
+  const actor = acting?.id ?? "";
+  const [mail, setMail] = useState<MailDraftTarget | null>(null);
+
+  // Opening the message marks it read for the member the program acts as (once per member).
+  const marked = useRef(new Set<string>());
+  const messageId = message.data?.id;
+  const reloadReadCount = readCount.reload;
+  useEffect(() => {
+    if (!messageId || !actor) return;
+    const key = `${messageId}|${actor}`;
+    if (marked.current.has(key)) return;
+    marked.current.add(key);
+    markMessageRead(messageId, actor).then(
+      () => reloadReadCount(),
+      (e: unknown) => notify("Die Nachricht konnte nicht als gelesen vermerkt werden.", explainError(e, "save")),
+    );
+  }, [messageId, actor, reloadReadCount]);
   const [text, setText] = useState("");
   const [deleteOpen, setDeleteOpen] = useState(false);
   const pin = useAction(pinMessage);
@@ -146,8 +175,7 @@ export default function MessagePage() {
   };
 
   const commentList = comments.data ?? [];
-  const noActors = members.data !== undefined && actors.length === 0;
-  const sideError = polls.error ?? comments.error ?? readCount.error ?? members.error;
+  const sideError = polls.error ?? comments.error ?? readCount.error;
   return (
     <>
       <PageHeader
@@ -157,6 +185,16 @@ export default function MessagePage() {
             <Button size="sm" variant="outline" onClick={() => navigate("/messages")}>
               <ArrowLeft />
               Zurück
+            </Button>
+            <Button
+              size="sm"
+              variant="outline"
+              onClick={() =>
+                setMail({ messageId: m.id, subject: m.title, body: m.content, recipients: recipientsText(m, groups.data ?? []) })
+              }
+            >
+              <Mail />
+              Per E-Mail senden
             </Button>
             <Button size="sm" variant="outline" onClick={() => void togglePin()} disabled={pin.busy}>
               {pinned ? <PinOff /> : <Pin />}
@@ -190,19 +228,17 @@ export default function MessagePage() {
           </CardContent>
         </Card>
 
-        {noActors ? (
-          <p className="text-sm text-amber-700 dark:text-amber-400" role="note">
-            {NO_ACTIVE_MEMBERS}
-          </p>
-        ) : (
-          <div className="flex flex-wrap items-center gap-2 text-sm">
-            <span className="text-muted-foreground">Abstimmen und kommentieren</span>
-            <label htmlFor={actorId}>als</label>
-            <div className="w-64 max-w-full">
-              <SenderSelect id={actorId} members={actors} value={actor} onChange={setPicked} className="h-9" />
-            </div>
-          </div>
-        )}
+        <Card>
+          <CardContent className="pt-6">
+            <ActingMemberField
+              clubId={m.club_id}
+              acting={acting}
+              onPick={setPicked}
+              label="Abstimmen und kommentieren als"
+              board={board}
+            />
+          </CardContent>
+        </Card>
 
         {(polls.data ?? []).map((p) => (
           <PollCard key={p.id} poll={p} disabled={!actor || vote.busy} onVote={(o) => void castVote(o)} />
@@ -259,6 +295,7 @@ export default function MessagePage() {
         variant="destructive"
         onConfirm={confirmDelete}
       />
+      <MailDraftDialog target={mail} onClose={() => setMail(null)} />
     </>
   );
 }

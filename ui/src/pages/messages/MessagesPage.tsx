@@ -1,14 +1,14 @@
-import { MessageSquare, Pin, PinOff, Plus, Trash2 } from "lucide-react";
-import { useMemo, useState } from "react";
+import { BarChart3, Mail, MessageSquare, Pin, PinOff, Plus, Trash2, X } from "lucide-react";
+import { useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { listGroups } from "../../api/groups";
-import { listMembers } from "../../api/members";
-import { createMessage, deleteMessage, listMessages, pinMessage, type Message } from "../../api/messages";
+import { deleteMessage, listMessages, pinMessage, publishMessage, type Message } from "../../api/messages";
+import type { PickedMember } from "../../components/member-picker";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
 import { Card } from "../../components/ui/card";
 import { EmptyState } from "../../components/ui/empty-state";
-import { Field, FormDialog } from "../../components/ui/form";
+import { DateField, Field, FormDialog } from "../../components/ui/form";
 import { Input } from "../../components/ui/input";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
@@ -17,22 +17,27 @@ import { Textarea } from "../../components/ui/textarea";
 import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { confirm } from "../../lib/bridge";
-import { formatDateTime } from "../../lib/format";
+import { formatDateTime, todayIso } from "../../lib/format";
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
-import { notify } from "../../store/notices";
+import { confirmDone, notify } from "../../store/notices";
+import { useBoardMember } from "../../hooks/useBoardMember";
+import { ActingMemberField } from "./ActingMember";
+import { MailDraftDialog, type MailDraftTarget } from "./MailDraftDialog";
 import {
+  EMPTY_POLL,
   MESSAGE_TYPE_OPTIONS,
+  MIN_POLL_OPTIONS,
   RECIPIENT_OPTIONS,
-  activeMembers,
   composeRecord,
-  defaultSenderId,
   listTypeLabel,
+  pollProblem,
+  pollRecord,
   typeBadgeVariant,
   type ComposeForm,
+  type PollForm,
   recipientsText,
 } from "./messageLogic";
-import { NO_ACTIVE_MEMBERS, SenderSelect } from "./SenderSelect";
 
 const EMPTY_FORM: ComposeForm = { authorId: "", title: "", content: "", messageType: "announcement", targetType: "all", groupId: "" };
 
@@ -108,20 +113,82 @@ function MessageCard({
   );
 }
 
+/** The poll part of the compose dialog: question, answers to add and remove, kind and end. */
+function PollFields({ poll, onChange, onRemove }: { poll: PollForm; onChange: (poll: PollForm) => void; onRemove: () => void }) {
+  const setOption = (index: number, value: string) => onChange({ ...poll, options: poll.options.map((o, i) => (i === index ? value : o)) });
+  return (
+    <fieldset className="flex flex-col gap-3 rounded-md border p-3" data-testid="poll-fields">
+      <legend className="flex items-center gap-2 px-1 text-sm font-medium">
+        <BarChart3 className="h-4 w-4" aria-hidden="true" />
+        Umfrage
+      </legend>
+      <Field label="Frage *">
+        <Input value={poll.question} onChange={(e) => onChange({ ...poll, question: e.target.value })} />
+      </Field>
+      <div className="flex flex-col gap-2">
+        {poll.options.map((option, i) => (
+          <div key={i} className="flex items-center gap-2">
+            <Input aria-label={`Antwort ${i + 1}`} placeholder={`Antwort ${i + 1}`} value={option} onChange={(e) => setOption(i, e.target.value)} />
+            <Button
+              type="button"
+              variant="ghost"
+              size="icon"
+              aria-label={`Antwort ${i + 1} entfernen`}
+              title={poll.options.length <= MIN_POLL_OPTIONS ? "Eine Umfrage braucht mindestens zwei Antworten" : `Antwort ${i + 1} entfernen`}
+              disabled={poll.options.length <= MIN_POLL_OPTIONS}
+              onClick={() => onChange({ ...poll, options: poll.options.filter((_, j) => j !== i) })}
+            >
+              <X />
+            </Button>
+          </div>
+        ))}
+        <div>
+          <Button type="button" size="sm" variant="outline" onClick={() => onChange({ ...poll, options: [...poll.options, ""] })}>
+            <Plus />
+            Antwort hinzufügen
+          </Button>
+        </div>
+      </div>
+      <Field label="Auswahl">
+        <Select
+          value={poll.multipleChoice ? "multiple" : "single"}
+          onChange={(e) => onChange({ ...poll, multipleChoice: e.target.value === "multiple" })}
+          options={[
+            { value: "single", label: "Eine Antwort (Einfachauswahl)" },
+            { value: "multiple", label: "Mehrere Antworten (Mehrfachauswahl)" },
+          ]}
+        />
+      </Field>
+      <Field label="Abstimmung endet am">
+        <DateField value={poll.closesAt} min={todayIso()} onChange={(v) => onChange({ ...poll, closesAt: v })} />
+      </Field>
+      <div>
+        <Button type="button" size="sm" variant="ghost" onClick={onRemove}>
+          Umfrage entfernen
+        </Button>
+      </div>
+    </fieldset>
+  );
+}
+
 export default function MessagesPage() {
   const title = useRouteTitle();
   const navigate = useNavigate();
   const clubId = useAppState((s) => s.currentClubId);
   const messages = useLoad(clubId, () => listMessages(clubId!), "list_messages");
   const groups = useLoad(clubId, () => listGroups(clubId!), "list_groups");
-  const members = useLoad(clubId, () => listMembers(clubId!, {}), "list_members");
-  const senders = useMemo(() => activeMembers(members.data ?? []), [members.data]);
+  const board = useBoardMember(clubId);
 
   const [open, setOpen] = useState(false);
   const [form, setForm] = useState<ComposeForm>(EMPTY_FORM);
-  // The picked sender while it is still an active member; otherwise the preselection.
-  const authorId = senders.some((m) => m.id === form.authorId) ? form.authorId : defaultSenderId(senders);
-  const compose = useAction(createMessage);
+  const [poll, setPoll] = useState<PollForm | null>(null);
+  // A member picked here belongs to the club it was picked in.
+  const [pickedIn, setPickedIn] = useState<{ clubId: string; member: PickedMember } | null>(null);
+  const picked = pickedIn && pickedIn.clubId === clubId ? pickedIn.member : null;
+  const [mail, setMail] = useState<MailDraftTarget | null>(null);
+  // The picked sender, else the board member of the settings, else nobody: the user picks.
+  const sender = picked ?? board.data?.member ?? null;
+  const compose = useAction(publishMessage);
   const pin = useAction(pinMessage);
   const remove = useAction(deleteMessage, "deleteMessage");
 
@@ -130,15 +197,30 @@ export default function MessagesPage() {
     compose.clearError();
     setOpen(true);
   };
-  const ready = form.title.trim() !== "" && form.content.trim() !== "" && authorId !== "";
+  const problem = poll ? pollProblem(poll, todayIso()) : null;
+  const ready = form.title.trim() !== "" && form.content.trim() !== "" && sender !== null && problem === null;
 
-  const send = async () => {
-    if (!clubId || !ready) return;
-    const result = await compose.run(composeRecord(clubId, { ...form, authorId }));
+  const send = async (byMail: boolean) => {
+    if (!clubId || !ready || !sender) return;
+    const record = composeRecord(clubId, { ...form, authorId: sender.id });
+    const result = await compose.run(record, poll ? pollRecord(poll) : null);
     if (!result.ok) return;
-    messages.setData((list) => [result.value, ...(list ?? [])]);
+    const published = result.value.message;
+    messages.setData((list) => [published, ...(list ?? [])]);
     setForm((f) => ({ ...f, title: "", content: "" }));
+    setPoll(null);
     setOpen(false);
+    if (byMail) {
+      setMail({
+        messageId: published.id,
+        subject: published.title,
+        body: published.content,
+        recipients: recipientsText(published, groups.data ?? []),
+        published: true,
+      });
+    } else {
+      confirmDone(result.value.poll ? "Nachricht mit Umfrage veröffentlicht." : "Nachricht veröffentlicht.");
+    }
   };
 
   const togglePin = async (m: Message) => {
@@ -170,7 +252,6 @@ export default function MessagesPage() {
       <div className="flex flex-col gap-3 p-6">
         {messages.error && <InlineNotice title="Die Nachrichten konnten nicht geladen werden." error={messages.error} />}
         {groups.error && <InlineNotice title="Die Gruppen konnten nicht geladen werden." error={groups.error} />}
-        {members.error && <InlineNotice title="Die Mitglieder konnten nicht geladen werden." error={members.error} />}
         {list.length === 0 && !messages.loading && !messages.error ? (
           <EmptyState
             icon={MessageSquare}
@@ -201,21 +282,28 @@ export default function MessagesPage() {
         open={open}
         onOpenChange={setOpen}
         title="Neue Nachricht"
-        error={compose.error}
+        className="max-w-2xl"
+        error={compose.error ?? problem}
         busy={compose.busy}
         submitLabel="Veröffentlichen"
         busyLabel="Wird veröffentlicht..."
         submitDisabled={!ready}
-        onSubmit={send}
+        onSubmit={() => void send(false)}
+        extraActions={
+          <Button
+            type="button"
+            variant="outline"
+            disabled={!ready || compose.busy}
+            title="Veröffentlicht die Nachricht und öffnet Ihr E-Mail-Programm mit den Empfängern in Blindkopie"
+            onClick={() => void send(true)}
+          >
+            <Mail />
+            Per E-Mail senden
+          </Button>
+        }
       >
-        {members.data && senders.length === 0 ? (
-          <p className="text-sm text-amber-700 dark:text-amber-400" role="note">
-            {NO_ACTIVE_MEMBERS}
-          </p>
-        ) : (
-          <Field label="Absender">
-            <SenderSelect members={senders} value={authorId} onChange={(v) => set("authorId", v)} />
-          </Field>
+        {clubId && (
+          <ActingMemberField clubId={clubId} acting={sender} onPick={(member) => setPickedIn({ clubId, member })} label="Absender" board={board} />
         )}
         <Field label="Titel *">
           <Input value={form.title} onChange={(e) => set("title", e.target.value)} autoFocus />
@@ -242,7 +330,18 @@ export default function MessagesPage() {
         <Field label="Nachricht *">
           <Textarea value={form.content} onChange={(e) => set("content", e.target.value)} className="min-h-[120px]" />
         </Field>
+        {poll ? (
+          <PollFields poll={poll} onChange={setPoll} onRemove={() => setPoll(null)} />
+        ) : (
+          <div>
+            <Button type="button" size="sm" variant="outline" onClick={() => setPoll(EMPTY_POLL)}>
+              <BarChart3 />
+              Umfrage hinzufügen
+            </Button>
+          </div>
+        )}
       </FormDialog>
+      <MailDraftDialog target={mail} onClose={() => setMail(null)} />
     </>
   );
 }

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { composeRecord, defaultSenderId, listTypeLabel, pollResults, typeBadgeVariant, votesText, recipientsText } from "./messageLogic";
+import { EMPTY_POLL, composeRecord, listTypeLabel, pollProblem, pollRecord, pollResults, typeBadgeVariant, votesText, recipientsText } from "./messageLogic";
 
 describe("poll shares", () => {
   test.each([
@@ -18,20 +18,6 @@ describe("poll shares", () => {
 
   test("bars use the unrounded share", () => {
     expect(pollResults([1, 2]).options[0].share).toBeCloseTo(33.333, 3);
-  });
-});
-
-describe("sender", () => {
-  const m = (id: string, role: string, status = "active") => ({ id, role, status });
-  test.each([
-    ["first office holder among the active", [m("a", "member"), m("b", "treasurer"), m("c", "board")], "b"],
-    ["admin counts", [m("a", "honorary"), m("b", "admin")], "b"],
-    ["an inactive board member does not", [m("a", "board", "inactive"), m("b", "member"), m("c", "board", "exited")], "b"],
-    ["no office holder: first active member", [m("a", "member", "pending"), m("b", "honorary"), m("c", "member")], "b"],
-    ["nobody active", [m("a", "board", "inactive")], ""],
-    ["no members", [], ""],
-  ])("%s", (_what, members, want) => {
-    expect(defaultSenderId(members)).toBe(want);
   });
 });
 
@@ -90,7 +76,37 @@ describe("recipientsText", () => {
     [{ target_type: "all", target_id: null }, "Alle Mitglieder"],
     [{ target_type: "group", target_id: "g1" }, "Gruppe Jugend"],
     [{ target_type: "group", target_id: "weg" }, "eine gelöschte Gruppe"],
+    [{ target_type: "role_board", target_id: null }, "Vorstand"],
+    [{ target_type: "role_admin", target_id: null }, "Administratoren"],
   ])("%j → %s", (message, text) => {
     expect(recipientsText(message, groups)).toBe(text);
+  });
+});
+
+describe("a new poll", () => {
+  const today = "2026-12-15";
+  const poll = (extra: Partial<typeof EMPTY_POLL>) => ({ ...EMPTY_POLL, question: "Wann?", options: ["Samstag", "Sonntag"], ...extra });
+  test.each([
+    ["the smallest valid poll", poll({}), null],
+    ["closing today", poll({ closesAt: today }), null],
+    ["no closing date", poll({ closesAt: "" }), null],
+    ["the form as it opens", EMPTY_POLL, "Bitte geben Sie die Frage der Umfrage ein."],
+    ["blank question", poll({ question: "  " }), "Bitte geben Sie die Frage der Umfrage ein."],
+    ["one answer", poll({ options: ["Samstag"] }), "Eine Umfrage braucht mindestens zwei Antworten."],
+    ["an empty answer", poll({ options: ["Samstag", " ", "Sonntag"] }), "Antwort 2 der Umfrage ist leer. Bitte füllen oder entfernen Sie sie."],
+    ["the same answer twice", poll({ options: ["Ja", "Nein", " ja "] }), "Die Antwort „ja“ steht zweimal in der Umfrage."],
+    ["umlauts in other case", poll({ options: ["Über", "ÜBER"] }), "Die Antwort „ÜBER“ steht zweimal in der Umfrage."],
+    ["closing yesterday", poll({ closesAt: "2026-12-14" }), "Das Enddatum der Umfrage liegt in der Vergangenheit."],
+  ])("%s", (_what, p, problem) => {
+    expect(pollProblem(p, today)).toBe(problem);
+  });
+
+  test("the record is trimmed and leaves out an empty closing date", () => {
+    expect(pollRecord(poll({ question: " Wann? ", options: [" Sa ", "So"], multipleChoice: true }))).toEqual({
+      question: "Wann?",
+      options: ["Sa", "So"],
+      multiple_choice: true,
+    });
+    expect(pollRecord(poll({ closesAt: "2026-12-31" })).closes_at).toBe("2026-12-31");
   });
 });

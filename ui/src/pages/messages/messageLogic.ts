@@ -29,26 +29,6 @@ export function typeBadgeVariant(type: string): "destructive" | "outline" {
   return type === "urgent" ? "destructive" : "outline";
 }
 
-interface MemberLike {
-  id: string;
-  status: string;
-  role: string;
-}
-
-// Office holders are the natural authors of club announcements.
-const OFFICE_ROLES = new Set(["board", "treasurer", "admin"]);
-
-/** Who may write or vote: the club's active members, in the order they were loaded. */
-export function activeMembers<M extends MemberLike>(members: readonly M[]): M[] {
-  return members.filter((m) => m.status === "active");
-}
-
-/** The preselected sender: the first active office holder, else the first active member. */
-export function defaultSenderId(members: readonly MemberLike[]): string {
-  const active = members.filter((m) => m.status === "active");
-  return (active.find((m) => OFFICE_ROLES.has(m.role)) ?? active[0])?.id ?? "";
-}
-
 export interface OptionResult {
   votes: number;
   /** Share of all votes of the poll, 0–100, unrounded (the bar's width). */
@@ -98,12 +78,58 @@ export function votesText(count: number): string {
   return count === 1 ? "1 Stimme" : `${count.toLocaleString("de-DE")} Stimmen`;
 }
 
-/** Who a message is for, in words: "Alle Mitglieder", "Gruppe Jugend", or a removed group. */
+/** Who a message is for, in words: "Alle Mitglieder", "Gruppe Jugend", "Vorstand", or a removed group. */
 export function recipientsText(
   message: { target_type: string; target_id: string | null },
   groups: ReadonlyArray<{ id: string; name: string }>,
 ): string {
+  if (message.target_type === "role_board") return "Vorstand";
+  if (message.target_type === "role_admin") return "Administratoren";
   if (message.target_type !== "group") return "Alle Mitglieder";
   const group = groups.find((g) => g.id === message.target_id);
   return group ? `Gruppe ${group.name}` : "eine gelöschte Gruppe";
+}
+
+export interface PollForm {
+  question: string;
+  /** The answers in their order; the form starts with two empty ones. */
+  options: string[];
+  multipleChoice: boolean;
+  /** "YYYY-MM-DD" or "" for none. */
+  closesAt: string;
+}
+
+export const EMPTY_POLL: PollForm = { question: "", options: ["", ""], multipleChoice: false, closesAt: "" };
+
+/** At least this many answers; the remove buttons stop there. */
+export const MIN_POLL_OPTIONS = 2;
+
+/**
+ * What keeps a poll from being published, in German, or null: a question, at least two answers,
+ * none empty, none twice (without case and surrounding blanks), no closing date in the past.
+ */
+export function pollProblem(poll: PollForm, today: string): string | null {
+  if (poll.question.trim() === "") return "Bitte geben Sie die Frage der Umfrage ein.";
+  const seen = new Set<string>();
+  for (const [i, raw] of poll.options.entries()) {
+    const label = raw.trim();
+    if (label === "") return `Antwort ${i + 1} der Umfrage ist leer. Bitte füllen oder entfernen Sie sie.`;
+    const folded = label.toLocaleLowerCase("de-DE");
+    if (seen.has(folded)) return `Die Antwort „${label}“ steht zweimal in der Umfrage.`;
+    seen.add(folded);
+  }
+  if (poll.options.length < MIN_POLL_OPTIONS) return "Eine Umfrage braucht mindestens zwei Antworten.";
+  if (poll.closesAt !== "" && poll.closesAt < today) return "Das Enddatum der Umfrage liegt in der Vergangenheit.";
+  return null;
+}
+
+/** The `poll` record of `publish_message` for a checked poll form. */
+export function pollRecord(poll: PollForm): { question: string; options: string[]; multiple_choice: boolean; closes_at?: string } {
+  const record: { question: string; options: string[]; multiple_choice: boolean; closes_at?: string } = {
+    question: poll.question.trim(),
+    options: poll.options.map((o) => o.trim()),
+    multiple_choice: poll.multipleChoice,
+  };
+  if (poll.closesAt !== "") record.closes_at = poll.closesAt;
+  return record;
 }

@@ -23,6 +23,7 @@ import { useRouteTitle } from "../../lib/routeContext";
 import type { Theme } from "../../lib/theme";
 import { setTheme, useAppState } from "../../store/appState";
 import { fetchClubs, updateClub, useClubStore } from "../../store/clubStore";
+import { BoardMemberCard } from "./BoardMemberCard";
 import { TaxExemptionCard } from "./TaxExemptionCard";
 import {
   DEFAULT_TAX_CATEGORIES,
@@ -430,6 +431,7 @@ export default function SettingsPage() {
         <ThemeCard />
         {clubId && (
           <>
+            <BoardMemberCard clubId={clubId} />
             <FiscalYearCard clubId={clubId} />
             <TaxCategoriesCard clubId={clubId} />
             <TaxExemptionCard clubId={clubId} />
