@@ -341,5 +341,36 @@ TEST_F(MemberErasure, DueAfterTheConfiguredYears) {
   EXPECT_EQ(due_ids(), std::set<std::string>{});  // unreadable: the default of two years
 }
 
+// The club's period is read from 0 to 100 years; anything else counts as the default of two.
+TEST_F(MemberErasure, ConfiguredYearsAtTheirLimits) {
+  // Today is 2026-03-01: 100 years back is 1926-03-01.
+  std::string older = make_member(club, "Ex", "Mitglied Alt");
+  set_status(older, "exited", "1926-02-28");
+  std::string exact = make_member(club, "Ex", "Mitglied Genau");
+  set_status(exact, "exited", "1926-03-01");
+  std::string recent = make_member(club, "Ex", "Mitglied Neu");
+  set_status(recent, "exited", "2026-02-28");
+  struct Case {
+    const char* years;
+    std::set<std::string> due;
+  };
+  const Case cases[] = {
+      {"100", {older}},  // the longest period there is
+      {"99", {older, exact}},
+      {"101", {older, exact}},        // beyond it: two years
+      {"0", {older, exact, recent}},  // every exit before today
+      {"-1", {older, exact}},         // below it: two years
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.years);
+    call("set_setting", {{"clubId", club}, {"key", "erasure_after_years"}, {"value", c.years}});
+    std::set<std::string> ids;
+    for (const Json& m : call("list_members_due_for_erasure", {{"clubId", club}})) {
+      ids.insert(m["id"].get<std::string>());
+    }
+    EXPECT_EQ(ids, c.due);
+  }
+}
+
 }  // namespace
 }  // namespace talmora::testing
