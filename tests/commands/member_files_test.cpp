@@ -170,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, FixtureImport,
                                            "mitglieder-xlsxwriter-inline.xlsx",
                                            "mitglieder-inline.xlsx", "mitglieder-absolut.xlsx",
                                            // days counted from 1904, as Mac programs save them
-                                           "mitglieder-1904.xlsx"));
+                                           "mitglieder-1904.xlsx",
+                                           // null date 1904: date cells are ISO text all the same
+                                           "mitglieder-1904.ods"));
 
 // An XLS workbook records its date system in its DATEMODE record (0x0022: 0 counts days from
 // 1900, 1 from 1904). The same stored numbers in a 1904 workbook are days 4 years and 1 day later,
