@@ -143,6 +143,24 @@ TEST_F(ListOrder, NewestFirstWithTiesInStorageOrder) {
   EXPECT_EQ(listed("list_sepa_files", {{"clubId", club}}), newest);
 }
 
+// Donation receipts: newest year first, within a year the highest number first. The numbers of a
+// year are stored neither ascending nor descending, so no scan of the year's index gives them.
+TEST_F(ListOrder, DonationReceiptsByYearAndNumber) {
+  for (auto [year, sequence] :
+       {std::pair{2025, 2}, {2026, 2}, {2025, 3}, {2026, 3}, {2025, 1}, {2026, 1}}) {
+    std::string number = std::to_string(year) + "-" + std::to_string(sequence);
+    db().execute(
+        "INSERT INTO donation_receipts (id, club_id, number, year, sequence, kind, amount, "
+        "donor_name, issue_date, file_name) VALUES (?1, ?2, ?1, ?3, ?4, 'donation', 100, 'X', "
+        "'2026-01-01', ?1)",
+        {number, club, int64_t{year}, int64_t{sequence}});
+  }
+  EXPECT_EQ(listed("list_donation_receipts", {{"clubId", club}}),
+            (std::vector<std::string>{"2026-3", "2026-2", "2026-1", "2025-3", "2025-2", "2025-1"}));
+  EXPECT_EQ(listed("list_donation_receipts", {{"clubId", club}, {"year", 2025}}),
+            (std::vector<std::string>{"2025-3", "2025-2", "2025-1"}));
+}
+
 TEST_F(ListOrder, FeeItemsByDueDateThenMember) {
   member("m-berg-zoe", "Zoe", "Berg");
   member("m-adler-max", "Max", "Adler");
