@@ -4,7 +4,9 @@
 // come back in, shows up here.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "test_app.hpp"
@@ -19,12 +21,28 @@ class ListOrder : public AppTest {
     club = make_club("Ordnungsverein");
   }
 
-  // The `field` of each record the command lists, in the order given.
+  // The `field` of each record the command lists, in the order given. The command runs twice:
+  // as the database is, and with every index dropped (inside a savepoint taken back after), so
+  // that rows come in storage order and only the statement's ORDER BY decides.
   std::vector<std::string> listed(const std::string& command, const Json& args,
                                   const std::string& field = "id") {
-    std::vector<std::string> out;
-    for (const Json& r : call(command, args)) out.push_back(r[field].get<std::string>());
-    return out;
+    auto run = [&] {
+      std::vector<std::string> out;
+      for (const Json& r : call(command, args)) out.push_back(r[field].get<std::string>());
+      return out;
+    };
+    std::vector<std::string> with_indexes = run();
+    db().exec("SAVEPOINT ohne_index");
+    Json names = db().query_records(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL",
+        std::array<std::string_view, 1>{"name"});
+    for (const Json& n : names) db().exec("DROP INDEX \"" + n["name"].get<std::string>() + "\"");
+    std::vector<std::string> without_indexes = run();
+    db().exec("ROLLBACK TO ohne_index");
+    db().exec("RELEASE ohne_index");
+    EXPECT_FALSE(names.empty());
+    EXPECT_EQ(without_indexes, with_indexes) << command << " without indexes";
+    return with_indexes;
   }
 
   std::string member(const std::string& id, const std::string& first, const std::string& last) {
@@ -186,12 +204,9 @@ TEST_F(ListOrder, FeeItemsByDueDateThenMember) {
   EXPECT_EQ(listed("list_sepa_candidates", {{"clubId", club}}),
             (std::vector<std::string>{"f-1", "f-3", "f-4", "f-5", "f-2"}));
   // The fee list: latest due first.
-  std::vector<std::string> due;
-  for (const Json& r : call("list_member_fees", {{"clubId", club}})) {
-    due.push_back(r["due_date"].get<std::string>());
-  }
-  EXPECT_EQ(due, (std::vector<std::string>{"2026-04-01", "2026-03-01", "2026-03-01", "2026-03-01",
-                                           "2026-02-01"}));
+  EXPECT_EQ(listed("list_member_fees", {{"clubId", club}}, "due_date"),
+            (std::vector<std::string>{"2026-04-01", "2026-03-01", "2026-03-01", "2026-03-01",
+                                      "2026-02-01"}));
 }
 
 }  // namespace
