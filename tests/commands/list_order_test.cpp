@@ -191,8 +191,8 @@ TEST_F(ListOrder, FeeItemsByDueDateThenMember) {
     const char* due;
   };
   for (const Item& i :
-       {Item{"f-5", "m-berg-zoe", "2026-03-01"}, Item{"f-2", "m-adler-max", "2026-04-01"},
-        Item{"f-4", "m-berg-anna", "2026-03-01"}, Item{"f-1", "m-adler-max", "2026-02-01"},
+       {Item{"f-4", "m-berg-zoe", "2026-03-01"}, Item{"f-2", "m-adler-max", "2026-04-01"},
+        Item{"f-5", "m-berg-anna", "2026-03-01"}, Item{"f-1", "m-adler-max", "2026-02-01"},
         Item{"f-3", "m-adler-max", "2026-03-01"}}) {
     db().execute(
         "INSERT INTO member_fees (id, member_id, fee_category_id, amount, period_start, "
@@ -200,9 +200,10 @@ TEST_F(ListOrder, FeeItemsByDueDateThenMember) {
         "'open')",
         {std::string(i.id), std::string(i.member), std::string(i.due)});
   }
-  // For a direct debit: earliest due first, then by member name.
+  // For a direct debit: earliest due first, then by member name; the item ids run against the
+  // first names, so the last key (the id) cannot stand in for a lost one.
   EXPECT_EQ(listed("list_sepa_candidates", {{"clubId", club}}),
-            (std::vector<std::string>{"f-1", "f-3", "f-4", "f-5", "f-2"}));
+            (std::vector<std::string>{"f-1", "f-3", "f-5", "f-4", "f-2"}));
   // The fee list: latest due first.
   EXPECT_EQ(listed("list_member_fees", {{"clubId", club}}, "due_date"),
             (std::vector<std::string>{"2026-04-01", "2026-03-01", "2026-03-01", "2026-03-01",
