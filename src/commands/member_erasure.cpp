@@ -127,7 +127,8 @@ std::string erase_member(AppDb& app, const Db& db, const std::string& id, const 
       "erased_at = COALESCE(erased_at, ?4) WHERE id = ?1",
       {id, std::string(kErasedFirstName), std::string(kErasedLastName), now});
   db.execute("DELETE FROM group_memberships WHERE member_id = ?1", {id});
-  db.execute("UPDATE groups SET leader_id = NULL WHERE leader_id = ?1", {id});
+  // Rows of the club that change here carry the time of the erasure, as every other change does.
+  db.execute("UPDATE groups SET leader_id = NULL, updated_at = ?2 WHERE leader_id = ?1", {id, now});
   // A response's comment is the member's own free text; the response itself counts.
   db.execute("UPDATE event_responses SET comment = NULL WHERE member_id = ?1", {id});
   // Own comments are personal: their text goes, the comment stays as a placeholder so that the
@@ -135,9 +136,13 @@ std::string erase_member(AppDb& app, const Db& db, const std::string& id, const 
   // show "gelöschtes Mitglied" as author.
   db.execute("UPDATE message_comments SET content = ?2 WHERE author_id = ?1",
              {id, std::string(kErasedComment)});
-  db.execute("UPDATE documents SET uploaded_by = NULL WHERE uploaded_by = ?1", {id});
+  db.execute("UPDATE documents SET uploaded_by = NULL, updated_at = ?2 WHERE uploaded_by = ?1",
+             {id, now});
   // Notes and references of the person's own fee items and payments.
-  db.execute("UPDATE member_fees SET notes = NULL WHERE member_id = ?1", {id});
+  db.execute(
+      "UPDATE member_fees SET notes = NULL, updated_at = ?2 WHERE member_id = ?1 AND notes IS NOT "
+      "NULL",
+      {id, now});
   db.execute(
       "UPDATE fee_payments SET notes = NULL, reference = NULL WHERE member_fee_id IN "
       "(SELECT id FROM member_fees WHERE member_id = ?1)",
@@ -166,12 +171,15 @@ std::string erase_member(AppDb& app, const Db& db, const std::string& id, const 
       }
     }
     for (const auto& [entry, text] : descriptions) {
-      db.execute("UPDATE cashbook_entries SET description = ?2 WHERE id = ?1", {entry, text});
+      db.execute("UPDATE cashbook_entries SET description = ?2, updated_at = ?3 WHERE id = ?1",
+                 {entry, text, now});
     }
   }
   for (const Rename& r : work.renames) {
-    db.execute("UPDATE cashbook_entries SET receipt_path = ?2 WHERE id = ?1 AND receipt_path = ?3",
-               {r.entry_id, r.to, r.from});
+    db.execute(
+        "UPDATE cashbook_entries SET receipt_path = ?2, updated_at = ?4 WHERE id = ?1 AND "
+        "receipt_path = ?3",
+        {r.entry_id, r.to, r.from, now});
   }
   // Documents stay the club's; a title, display name or description naming the person goes.
   {
@@ -191,8 +199,8 @@ std::string erase_member(AppDb& app, const Db& db, const std::string& id, const 
           "UPDATE documents SET title = ?2, description = NULL, "
           "file_name = 'Dokument' || CASE WHEN instr(file_name, '.') > 0 THEN "
           "'.' || replace(file_name, rtrim(file_name, replace(file_name, '.', '')), '') ELSE '' "
-          "END WHERE id = ?1",
-          {doc, std::string(kErasedDocument)});
+          "END, updated_at = ?3 WHERE id = ?1",
+          {doc, std::string(kErasedDocument), now});
     }
     work.documents_named += static_cast<int64_t>(named.size());
   }

@@ -322,6 +322,15 @@ TEST_F(FeeRunsTest, OptionsThatARunCannotUseAreRefused) {
   // Day 28 and day 1 are the limits that hold.
   EXPECT_NO_THROW(call("preview_fee_run", args(2026, {{"dueDay", 28}})));
   EXPECT_NO_THROW(call("preview_fee_run", args(2026, {{"dueDay", 1}})));
+  // The years 1900 and 9999 hold; one past either is refused.
+  for (int year : {1900, 9999}) {
+    EXPECT_EQ(call("preview_fee_run", args(year, {}))["year"], year);
+  }
+  for (int year : {1899, 10000}) {
+    EXPECT_EQ(call_error("preview_fee_run", args(year, {})),
+              "Das Jahr des Beitragslaufs muss zwischen 1900 und 9999 liegen.")
+        << year;
+  }
   EXPECT_EQ(count("fee_runs"), 0);
 }
 

@@ -341,5 +341,69 @@ TEST_F(MemberErasure, DueAfterTheConfiguredYears) {
   EXPECT_EQ(due_ids(), std::set<std::string>{});  // unreadable: the default of two years
 }
 
+// Which texts count as naming the person: the last name from three letters on (shorter ones occur
+// inside ordinary words), phone, e-mail and IBAN from five characters on. A booking naming them
+// becomes neutral; one that merely contains two letters of a short name stays.
+TEST_F(MemberErasure, ShortTracesAtTheirLimit) {
+  struct Case {
+    const char* last_name;
+    const char* phone;
+    const char* booking;
+    bool neutral;
+  } cases[] = {
+      {"Wu", "", "Wurstverkauf", false},            // two letters: not searched
+      {"Rau", "", "Rauchmelder", true},             // three letters: searched
+      {"Xaver", "1234", "Rechnung 1234", false},    // four digits: not searched
+      {"Yilmaz", "12345", "Rechnung 12345", true},  // five: searched
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.booking);
+    std::string id = make_member(club, "Zora", c.last_name);
+    if (*c.phone) call("update_member", {{"id", id}, {"data", {{"phone", c.phone}}}});
+    set_status(id, "exited", "2020-01-01");
+    std::string entry = "grenze-" + std::to_string(++n);
+    sql("INSERT INTO cashbook_entries (id, club_id, entry_number, date, description, category, "
+        "amount, entry_type, fiscal_year) VALUES (?1, ?2, ?3, '2025-03-05', ?4, 'Sonstiges', 100, "
+        "'income', 2025)",
+        {entry, club, static_cast<int64_t>(100 + n), std::string(c.booking)});
+    call("anonymize_members", {{"ids", {id}}});
+    EXPECT_EQ(
+        db().query_opt_text("SELECT description FROM cashbook_entries WHERE id = ?1", {entry}),
+        c.neutral ? "Buchung zu einem gelöschten Mitglied" : c.booking);
+  }
+}
+
+// The club's period is read from 0 to 100 years; anything else counts as the default of two.
+TEST_F(MemberErasure, ConfiguredYearsAtTheirLimits) {
+  // Today is 2026-03-01: 100 years back is 1926-03-01.
+  std::string older = make_member(club, "Ex", "Mitglied Alt");
+  set_status(older, "exited", "1926-02-28");
+  std::string exact = make_member(club, "Ex", "Mitglied Genau");
+  set_status(exact, "exited", "1926-03-01");
+  std::string recent = make_member(club, "Ex", "Mitglied Neu");
+  set_status(recent, "exited", "2026-02-28");
+  struct Case {
+    const char* years;
+    std::set<std::string> due;
+  };
+  const Case cases[] = {
+      {"100", {older}},  // the longest period there is
+      {"99", {older, exact}},
+      {"101", {older, exact}},        // beyond it: two years
+      {"0", {older, exact, recent}},  // every exit before today
+      {"-1", {older, exact}},         // below it: two years
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.years);
+    call("set_setting", {{"clubId", club}, {"key", "erasure_after_years"}, {"value", c.years}});
+    std::set<std::string> ids;
+    for (const Json& m : call("list_members_due_for_erasure", {{"clubId", club}})) {
+      ids.insert(m["id"].get<std::string>());
+    }
+    EXPECT_EQ(ids, c.due);
+  }
+}
+
 }  // namespace
 }  // namespace talmora::testing

@@ -183,7 +183,32 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, FixtureImport,
                                            "mitglieder-openpyxl.xlsx", "mitglieder-xlsxwriter.xlsx",
                                            // every text an inline string
                                            "mitglieder-xlsxwriter-inline.xlsx",
-                                           "mitglieder-inline.xlsx", "mitglieder-absolut.xlsx"));
+                                           "mitglieder-inline.xlsx", "mitglieder-absolut.xlsx",
+                                           // days counted from 1904, as Mac programs save them
+                                           "mitglieder-1904.xlsx",
+                                           // null date 1904: date cells are ISO text all the same
+                                           "mitglieder-1904.ods"));
+
+// An XLS workbook records its date system in its DATEMODE record (0x0022: 0 counts days from
+// 1900, 1 from 1904). The same stored numbers in a 1904 workbook are days 4 years and 1 day later,
+// as the spreadsheet program that saved it shows them.
+TEST_F(MemberFiles, XlsInThe1904DateSystemCountsFrom1904) {
+  std::string bytes = read_bytes(fixture("members/mitglieder.xls"));
+  const std::string date_mode("\x22\x00\x02\x00\x00\x00", 6);
+  size_t at = bytes.find(date_mode);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(bytes.find(date_mode, at + 1), std::string::npos);
+  bytes[at + 4] = '\x01';
+  fs::path p = dir.path() / "mitglieder-1904.xls";
+  write_bytes(p, bytes);
+  EXPECT_EQ(import_file(p)["imported"], 4);
+  Json dates = db().query_records(
+      "SELECT date_of_birth, join_date FROM club_members WHERE club_id = ?1 ORDER BY rowid",
+      std::array<std::string_view, 2>{"b", "j"}, {club});
+  EXPECT_EQ(dates.dump(),
+            R"([{"b":"1965-04-13","j":"2008-05-02"},{"b":"1979-12-01","j":"2014-01-16"},)"
+            R"({"b":"1994-03-01","j":"2023-09-02"},{"b":"2003-12-18","j":"2025-03-02"}])");
+}
 
 TEST_F(MemberFiles, CsvCommandAssignsNoNumbersAndIgnoresTheExtension) {
   fs::path p = dir.path() / "liste.txt";

@@ -330,6 +330,76 @@ TEST_F(SepaTest, LongNamesAreCutWithoutSplittingCharacters) {
   EXPECT_EQ(occurrences(xml, "<Nm>" + std::string(140, 'V') + "</Nm>"), 2u);
 }
 
+// Every limit of a transaction at its edge and one past it: the mandate reference (35), the
+// creditor identifier (35), names and the remittance text (140 characters, cut there), the
+// mandate date (today at the latest) and the collection date (one TARGET2 business day ahead).
+TEST_F(SepaTest, LimitsHoldAtTheirEdgeAndOnePastIt) {
+  struct Case {
+    const char* what;
+    std::string last_name;  // the debtor is "Li " + last name
+    std::string mandate_ref;
+    std::string mandate_date;
+    std::string creditor_id;
+    std::string collection_date;
+    // Empty: the file is written; otherwise the item's reason or the refusal.
+    std::string passed_over;
+    std::string refused;
+  };
+  const std::string ok_ref = "M-1", ok_date = "2024-01-02", ok_id = "DE98ZZZ09999999999",
+                    ok_collection = "2026-03-27";
+  const Case cases[] = {
+      {"reference of 35", "Lang", std::string(35, 'R'), ok_date, ok_id, ok_collection, "", ""},
+      {"reference of 36", "Lang", std::string(36, 'R'), ok_date, ok_id, ok_collection,
+       "Mandatsreferenz ist länger als 35 Zeichen", ""},
+      {"reference of 1", "Lang", "R", ok_date, ok_id, ok_collection, "", ""},
+      {"mandate signed today", "Lang", ok_ref, "2026-03-14", ok_id, ok_collection, "", ""},
+      {"mandate dated tomorrow", "Lang", ok_ref, "2026-03-15", ok_id, ok_collection,
+       "Datum des Mandats liegt in der Zukunft", ""},
+      {"creditor id of 35", "Lang", ok_ref, ok_date, std::string(35, 'D'), ok_collection, "", ""},
+      {"creditor id of 36", "Lang", ok_ref, ok_date, std::string(36, 'D'), ok_collection, "",
+       "Die Gläubiger-Identifikationsnummer des Vereins ist ungültig: \"" + std::string(36, 'D') +
+           "\""},
+      // Friday the 13th is one business day before Monday the 16th; today is Saturday the 14th.
+      {"first possible collection day", "Lang", ok_ref, ok_date, ok_id, "2026-03-16", "", ""},
+      {"name of 140", std::string(137, 'n'), ok_ref, ok_date, ok_id, ok_collection, "", ""},
+      {"name of 141", std::string(138, 'n'), ok_ref, ok_date, ok_id, ok_collection, "", ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string id =
+        member("Li", c.last_name, "DE89370400440532013000", "", c.mandate_ref, c.mandate_date);
+    std::string fee_id = "fee-" + std::to_string(++n);
+    fee(fee_id, id, 1000);
+    Json args = request({fee_id}, "grenze-" + std::to_string(n) + ".xml");
+    args["request"]["creditor_id"] = c.creditor_id;
+    args["request"]["collection_date"] = c.collection_date;
+    if (!c.refused.empty()) {
+      EXPECT_EQ(call_error("generate_sepa_xml", args), c.refused);
+      continue;
+    }
+    if (!c.passed_over.empty()) {
+      std::string error = call_error("generate_sepa_xml", args);
+      EXPECT_NE(error.find("Li " + c.last_name + " (" + c.passed_over + ")"), std::string::npos)
+          << error;
+      continue;
+    }
+    Json r;
+    std::string xml = export_valid(args, &r);
+    EXPECT_EQ(r["transaction_count"], 1);
+    EXPECT_EQ(occurrences(xml, "<MndtId>" + c.mandate_ref + "</MndtId>"), 1u);
+    EXPECT_EQ(occurrences(xml, "<Id>" + c.creditor_id + "</Id>"), 1u);
+    EXPECT_EQ(occurrences(xml, "<ReqdColltnDt>" + c.collection_date + "</ReqdColltnDt>"), 1u);
+    // The debtor's name whole up to 140 characters, cut to 140 beyond; the remittance text
+    // ("Mitgliedsbeitrag " + name) cut to 140 as well.
+    std::string name = "Li " + c.last_name;
+    std::string shown = name.substr(0, 140);
+    EXPECT_EQ(occurrences(xml, "<Nm>" + shown + "</Nm>"), 1u);
+    std::string remittance = ("Mitgliedsbeitrag " + name).substr(0, 140);
+    EXPECT_EQ(occurrences(xml, "<Ustrd>" + remittance + "</Ustrd>"), 1u);
+  }
+}
+
 TEST_F(SepaTest, FailuresWriteNothing) {
   std::string anna = member("Anna", "Adler", "DE89370400440532013000");
   fee("f1", anna, 1000);

@@ -57,6 +57,26 @@ TEST(IbanCheckDigits, MatchesTheMod97Rule) {
   }
 }
 
+// A full IBAN check wants 15 to 34 characters (the shortest and longest country formats);
+// the check digits of every case hold, so only the length decides.
+TEST(IbanRule, FullCheckAtTheLengthLimits) {
+  struct Case {
+    size_t length;
+    IbanCheck want;
+  } cases[] = {
+      {14, IbanCheck::kBadFormat},
+      {15, IbanCheck::kOk},
+      {34, IbanCheck::kOk},
+      {35, IbanCheck::kBadFormat},
+  };
+  for (const auto& c : cases) {
+    std::string iban = iban_with_check_digits("NO", std::string(c.length - 4, '1'));
+    ASSERT_EQ(iban.size(), c.length);
+    ASSERT_TRUE(iban_check_digits_ok(iban) || c.length > 34) << iban;
+    EXPECT_EQ(check_iban(iban), c.want) << iban;
+  }
+}
+
 // The cases the interface runs too (ui/src/lib/iban.test.ts): both sides read, check and write
 // an IBAN the same way, pasted no-break spaces included.
 TEST(IbanRule, SharedCasesWithTheInterface) {

@@ -73,7 +73,9 @@ std::optional<std::string> serial_date_text(double serial, int origin_year, int 
   sys_days origin = year_month_day{year{origin_year}, month{static_cast<unsigned>(origin_month)},
                                    day{static_cast<unsigned>(origin_day)}};
   if (origin_year == 1899 && origin_month == 12 && origin_day == 30 && whole < 61) {
-    if (whole == 60) whole = 59;  // shown as 29.02.1900; the nearest real day is the 28th
+    // Shown by spreadsheet programs as 29.02.1900. No real day is meant, so the cell keeps the
+    // text they show, which no date check accepts, instead of becoming a neighbouring day.
+    if (whole == 60) return "29.02.1900";
     whole += 1;
   }
   year_month_day ymd{origin + days{static_cast<long>(whole)}};

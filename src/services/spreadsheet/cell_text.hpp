@@ -20,8 +20,10 @@ std::string date_time_text(int year, int month, int day, int hour, int minute, d
 // "HH:MM:SS".
 std::string time_text(int hour, int minute, double second);
 
-// A serial day number (days since `origin`, fraction = time of day) as date text.
-// nullopt when the number is outside the years 1..9999.
+// A serial day number (days since `origin`, fraction = time of day) as date text; seconds are
+// rounded to the nearest whole second. nullopt when the number is outside the years 1..9999.
+// The origin 1899-12-30 is the 1900 date system with its 29 February 1900 (serial 60), which
+// comes back as the text "29.02.1900", never as a date; 1904-01-01 is the 1904 date system.
 std::optional<std::string> serial_date_text(double serial, int origin_year, int origin_month,
                                             int origin_day);
 std::optional<std::string> serial_time_text(double serial);

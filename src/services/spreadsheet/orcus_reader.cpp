@@ -379,6 +379,7 @@ class Factory final : public iface::import_factory {
 
   bool has_sheet() const { return !sheets_.empty(); }
   SheetCells& first() { return *sheets_.front(); }
+  void count_days_from_1904() { settings_.set_origin_date(1904, 1, 1); }
   Sheet first_sheet() const { return sheets_.front()->finish(styles_, settings_); }
 
  private:
@@ -415,6 +416,8 @@ Sheet read_xlsx(const std::filesystem::path& path) {
     throw OpenError(e.what());
   }
   if (!factory.has_sheet()) throw NoSheetsError();
+  // Serial numbers become dates only in first_sheet(), so the workbook's origin applies to all.
+  if (package.date1904) factory.count_days_from_1904();
   return factory.first_sheet();
 }
 

@@ -274,9 +274,11 @@ XlsxPackage prepare_xlsx(const std::filesystem::path& path) {
   Doc workbook_rels = parse(read_entry(z.get(), rels_name));
   // The first sheet's part, before the targets are rewritten (resolve handles both forms).
   std::string first_sheet;
+  bool date1904 = false;
   Doc book = parse(read_entry(z.get(), workbook));
   if (xmlNode* root = book ? xmlDocGetRootElement(book.get()) : nullptr) {
     for (xmlNode* n = root->children; n && first_sheet.empty(); n = n->next) {
+      if (named(n, "workbookPr")) date1904 = is_date1904(attr(n, "date1904", nullptr));
       if (!named(n, "sheets")) continue;
       for (xmlNode* s = n->children; s; s = s->next) {
         if (!named(s, "sheet")) continue;
@@ -290,6 +292,7 @@ XlsxPackage prepare_xlsx(const std::filesystem::path& path) {
   }
 
   XlsxPackage out;
+  out.date1904 = date1904;
   if (!first_sheet.empty()) {
     if (auto xml = read_entry(z.get(), first_sheet)) {
       // Most packages have none; the search is much cheaper than a second parse.

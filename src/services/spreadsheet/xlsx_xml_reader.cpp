@@ -25,6 +25,7 @@
 #include "services/spreadsheet/cell_text.hpp"
 #include "services/spreadsheet/sheet.hpp"
 #include "services/spreadsheet/text_decode.hpp"
+#include "services/spreadsheet/xlsx_package.hpp"
 
 namespace talmora::spreadsheet::detail {
 
@@ -416,7 +417,7 @@ Sheet read_xlsx_package(const std::filesystem::path& path) {
                                           sheet_part.c_str(), nullptr, kXmlOptions);
   if (r == nullptr) throw SheetReadError("Das Tabellenblatt ist nicht lesbar");
   std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> reader(r, xmlFreeTextReader);
-  return SheetReader(r, strings, styles, date1904 == "1" || date1904 == "true").run();
+  return SheetReader(r, strings, styles, is_date1904(date1904)).run();
 }
 
 }  // namespace talmora::spreadsheet::detail
