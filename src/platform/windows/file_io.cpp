@@ -23,6 +23,7 @@
 
 #include "core/error.hpp"
 #include "core/ids.hpp"
+#include "core/system_text.hpp"
 #include "platform/text.hpp"
 
 namespace talmora {
@@ -30,7 +31,7 @@ namespace talmora {
 namespace fs = std::filesystem;
 
 std::string os_error_text(int err) {
-  return std::generic_category().message(err != 0 ? err : EIO);
+  return german_system_text(std::generic_category().message(err != 0 ? err : EIO));
 }
 
 namespace {
@@ -267,6 +268,7 @@ SafeFile::SafeFile(const fs::path& target, std::string prefix) : prefix_(std::mo
   if (std::string why = windows_path_refusal(final_); !why.empty()) {
     throw CommandError(prefix_ + why);
   }
+  if (auto own = own_file_refusal(final_)) throw CommandError(prefix_ + *own);
   DWORD attributes = GetFileAttributesW(final_.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -306,6 +308,11 @@ void SafeFile::fail(int err) const {
   throw CommandError(prefix_ + os_error_text(err));
 }
 
+// The named file beside the target is what a library writes into as well.
+const fs::path& SafeFile::temp_path() {
+  return temp_;
+}
+
 void SafeFile::write(std::string_view data) {
   HANDLE h = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -338,6 +345,8 @@ void SafeFile::commit() {
   }
   CloseHandle(h);
 
+  // Nothing may have put one of the program's own files at the target meanwhile.
+  if (auto own = own_file_refusal(final_)) throw CommandError(prefix_ + *own);
   // What is at the target now must still be something we may replace.
   DWORD now = GetFileAttributesW(final_.c_str());
   if (now != INVALID_FILE_ATTRIBUTES &&

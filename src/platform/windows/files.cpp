@@ -1,6 +1,9 @@
 #include "platform/files.hpp"
 
+#include <io.h>
 #include <windows.h>
+
+#include "platform/text.hpp"
 
 namespace talmora::platform {
 
@@ -28,5 +31,25 @@ std::filesystem::path own_executable() {
 }
 
 void keep_new_files_private() {}
+
+std::string c_path(const std::filesystem::path& path) {
+  return narrow(path.native());
+}
+
+std::FILE* open_c_file(const std::filesystem::path& path, const char* mode) {
+  return _wfopen(path.c_str(), widen(mode).c_str());
+}
+
+int duplicate_descriptor(int fd) {
+  return _dup(fd);
+}
+
+bool redirect_descriptor(int from, int to) {
+  return _dup2(from, to) == 0;
+}
+
+void close_descriptor(int fd) {
+  _close(fd);
+}
 
 }  // namespace talmora::platform
