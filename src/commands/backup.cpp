@@ -24,6 +24,7 @@
 #include "core/ids.hpp"
 #include "core/transaction.hpp"
 #include "core/utf8.hpp"
+#include "platform/files.hpp"
 #include "schema.hpp"
 #include "services/archive/zip_archive.hpp"
 #include "services/file_io.hpp"
@@ -245,7 +246,7 @@ void keep_previous(AppDb& app) {
     copy_database(out.get(), app.conn, -1);
     out.reset();
     std::error_code ec;
-    fs::rename(temp.path, previous, ec);
+    platform::rename_replacing(temp.path, previous, ec);
     if (ec) throw CommandError(ec.message());
   } catch (const CommandError& e) {
     throw CommandError(
@@ -410,7 +411,7 @@ void place_files(const std::vector<StagedFile>& files) {
     fs::path real_root = fs::weakly_canonical(f.root, ec);
     if (ec || !is_inside(real_parent, real_root)) continue;
     if (fs::is_symlink(f.target, ec)) continue;
-    fs::rename(f.staged, f.target, ec);
+    platform::rename_replacing(f.staged, f.target, ec);
   }
 }
 

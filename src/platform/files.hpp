@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace talmora::platform {
 
@@ -63,6 +64,12 @@ std::string c_path(const std::filesystem::path& path);
 
 // std::fopen for a path of any letters (on Windows through the wide-string call).
 std::FILE* open_c_file(const std::filesystem::path& path, const char* mode);
+
+// Gives `from` the name `to`, replacing a file there in one step (POSIX rename; on Windows
+// MoveFileExW with MOVEFILE_REPLACE_EXISTING, as the C runtime's rename refuses an existing
+// target). Sets `ec` on failure.
+void rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                      std::error_code& ec);
 
 // C runtime descriptors (POSIX dup, dup2, close; Windows _dup, _dup2, _close). -1 / false with
 // errno set on failure.

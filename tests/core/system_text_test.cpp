@@ -41,11 +41,15 @@ TEST(SystemText, TheSystemsEnglishPhrasesReachTheUserInGerman) {
 
 // The system's own words for these error numbers are all in the table.
 TEST(SystemText, EveryFileErrorNumberHasAGermanText) {
-  std::vector<int> numbers = {ENOENT, EISDIR, ENOTDIR, ELOOP,  ENOSPC,    EFBIG,
-                              EACCES, EPERM,  EROFS,   EEXIST, ENOTEMPTY, ENAMETOOLONG,
-                              EIO,    EMFILE, ENOMEM,  EBUSY,  EXDEV};
+  std::vector<int> numbers = {ENOENT, EISDIR, ENOTDIR, ENOSPC,    EFBIG,        EACCES,
+                              EPERM,  EROFS,  EEXIST,  ENOTEMPTY, ENAMETOOLONG, EIO,
+                              EMFILE, ENOMEM, EBUSY,   EXDEV};
 #ifdef EDQUOT
   numbers.push_back(EDQUOT);  // not a number Windows' C runtime has
+#endif
+#ifndef _WIN32
+  // Windows' C runtime has no words of its own for ELOOP (the program supplies them there).
+  numbers.push_back(ELOOP);
 #endif
   for (int err : numbers) {
     std::string english = std::generic_category().message(err);

@@ -43,4 +43,9 @@ void close_descriptor(int fd) {
   ::close(fd);
 }
 
+void rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                      std::error_code& ec) {
+  std::filesystem::rename(from, to, ec);
+}
+
 }  // namespace talmora::platform

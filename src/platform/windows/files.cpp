@@ -3,6 +3,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+
 #include "platform/text.hpp"
 
 namespace talmora::platform {
@@ -50,6 +52,20 @@ bool redirect_descriptor(int from, int to) {
 
 void close_descriptor(int fd) {
   _close(fd);
+}
+
+void rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                      std::error_code& ec) {
+  ec.clear();
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // The C error numbers, whose texts the program has in German, as on Linux.
+    DWORD code = GetLastError();
+    int err = EIO;
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) err = ENOENT;
+    if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) err = EACCES;
+    if (code == ERROR_NOT_SAME_DEVICE) err = EXDEV;
+    ec = std::error_code(err, std::generic_category());
+  }
 }
 
 }  // namespace talmora::platform
