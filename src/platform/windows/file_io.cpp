@@ -17,6 +17,7 @@
 
 #include "services/file_io.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cwctype>
 #include <system_error>
@@ -407,8 +408,25 @@ void SafeFile::fail(int err) const {
   throw CommandError(prefix_ + os_error_text(err));
 }
 
-// The named file beside the target is what a library writes into as well.
+// The named file beside the target is what a library writes into as well. Some libraries open
+// it through the C runtime's narrow calls (libxlsxwriter), which read the name in the system's
+// code page: where the name has letters beyond ASCII they get its short (8.3) form, which has
+// none.
 const fs::path& SafeFile::temp_path() {
+  auto ascii = [](const std::wstring& w) {
+    return std::all_of(w.begin(), w.end(), [](wchar_t c) { return c < 0x80; });
+  };
+  if (!temp_.empty() && !ascii(temp_.native())) {
+    DWORD n = GetShortPathNameW(temp_.c_str(), nullptr, 0);
+    if (n > 0) {
+      std::wstring short_name(n, L'\0');
+      DWORD m = GetShortPathNameW(temp_.c_str(), short_name.data(), n);
+      if (m > 0 && m < n) {
+        short_name.resize(m);
+        if (ascii(short_name)) temp_ = fs::path(short_name);
+      }
+    }
+  }
   return temp_;
 }
 
