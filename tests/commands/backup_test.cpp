@@ -339,10 +339,22 @@ TEST_F(BackupTest, SpecialNamesAreWrittenAsFilesOrRefused) {
     explicit InFolder(const fs::path& p) { fs::current_path(p); }
     ~InFolder() { fs::current_path(previous); }
   } in_folder(dir.path());
-  for (std::string name : {":memory:", "file:kopie.db?mode=memory"}) {
+#ifdef _WIN32
+  constexpr bool kColonInNames = false;  // Windows refuses such names with a German text
+#else
+  constexpr bool kColonInNames = true;
+#endif
+  const std::vector<std::pair<std::string, bool>> names = {
+      {":memory:", kColonInNames}, {"file:kopie.db?mode=memory", kColonInNames}};
+  for (const auto& [name, a_file_name] : names) {
     SCOPED_TRACE(name);
-    call("create_backup", {{"path", name}});
-    EXPECT_TRUE(has_sqlite_header(read_bytes(dir.path() / name)));
+    if (a_file_name) {
+      call("create_backup", {{"path", name}});
+      EXPECT_TRUE(has_sqlite_header(read_bytes(dir.path() / name)));
+    } else {
+      EXPECT_NE(call_error("create_backup", {{"path", name}}).find("nicht erlaubt"),
+                std::string::npos);
+    }
   }
   EXPECT_EQ(call_error("create_backup", {{"path", ""}}).rfind("Backup fehlgeschlagen: ", 0), 0u);
 }
