@@ -204,6 +204,22 @@ fi
 end_stage "interface suites + package checks"
 echo "  (davon Oberfläche allein: $ui_secs s)"
 
+# The Windows build: cross-built with MinGW-w64, its GoogleTest suite and the smoke test of
+# talmora.exe run under Wine (scripts/windows/test.sh; libraries and Wine prefix cached outside
+# the checkout).
+begin_stage "windows (MinGW + Wine)"
+win_log=$(mktemp)
+scripts/windows/test.sh 2>&1 | tee "$win_log"
+line=$(grep -E '^windows: [0-9]+ passed, [0-9]+ failed' "$win_log" | tail -n1)
+if [ -n "$line" ]; then
+  add "$(echo "$line" | grep -oE '[0-9]+ passed' | grep -oE '[0-9]+')" \
+      "$(echo "$line" | grep -oE '[0-9]+ failed' | grep -oE '[0-9]+')"
+else
+  add 0 1
+fi
+rm -f "$win_log"
+end_stage "windows (MinGW + Wine)"
+
 print_stages
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

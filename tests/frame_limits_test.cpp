@@ -95,7 +95,7 @@ TEST_F(FrameLimitsTest, LongStringsInTypeErrorsAreCut) {
 void hold_write(const std::filesystem::path& db_file, std::chrono::milliseconds hold,
                 std::atomic<bool>& started) {
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(db_file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(db_file.string().c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   started = true;
   std::this_thread::sleep_for(hold);

@@ -24,7 +24,7 @@ using testing::TempDir;
 std::map<std::string, int64_t> row_counts(const fs::path& file) {
   sqlite3* raw = nullptr;
   std::map<std::string, int64_t> out;
-  if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(raw);
     ADD_FAILURE() << "cannot open " << file;
     return out;
@@ -120,7 +120,7 @@ TEST_F(MigrationsRestore, BackupFromANewerProgramIsRefusedAndNothingIsReplaced) 
   const int newer = latest_schema_version() + 1;
   {
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(backup.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(backup.string().c_str(), &raw), SQLITE_OK);
     Db copy(raw);
     copy.execute("INSERT INTO schema_version (version) VALUES (?1)", {int64_t{newer}});
     copy.execute("UPDATE clubs SET name = 'Aus der Zukunft'");

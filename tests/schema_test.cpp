@@ -139,9 +139,9 @@ TEST(Startup, FileMadeBeforeTheAddedIndexesGetsThemAndStillHasTheProgramsSchema)
   {
     // A file opened read-only is left as it is, and opening it does not fail.
     sqlite3* raw = nullptr;
-    ASSERT_EQ(
-        sqlite3_open_v2((tmp.path() / "fennick.db").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr),
-        SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2((tmp.path() / "fennick.db").string().c_str(), &raw,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     Db db(raw);
     EXPECT_NO_THROW(migrate(db));
     EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM sqlite_master WHERE name IN "
@@ -164,7 +164,7 @@ TEST(Startup, FileWithoutVersionTableGetsMissingTablesAndKeepsItsRows) {
   TempDir tmp;
   {
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((tmp.path() / "fennick.db").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((tmp.path() / "fennick.db").string().c_str(), &raw), SQLITE_OK);
     Db db(raw);
     db.exec(
         "CREATE TABLE clubs (id TEXT PRIMARY KEY, name TEXT); INSERT INTO clubs VALUES ('c', "

@@ -1,5 +1,6 @@
 #include "test_app.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -37,10 +38,17 @@ std::string AppTest::call_error(std::string_view name, const Json& args) {
 }
 
 std::chrono::system_clock::time_point parse_utc(const std::string& iso) {
-  std::tm tm{};
-  const char* rest = strptime(iso.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
-  if (rest == nullptr) throw std::runtime_error("bad time in test: " + iso);
-  auto t = std::chrono::system_clock::from_time_t(timegm(&tm));
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, used = 0;
+  if (std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &sec, &used) !=
+      6) {
+    throw std::runtime_error("bad time in test: " + iso);
+  }
+  std::chrono::year_month_day date{std::chrono::year(y), std::chrono::month(unsigned(mo)),
+                                   std::chrono::day(unsigned(d))};
+  if (!date.ok()) throw std::runtime_error("bad time in test: " + iso);
+  std::chrono::system_clock::time_point t = std::chrono::sys_days(date) + std::chrono::hours(h) +
+                                            std::chrono::minutes(mi) + std::chrono::seconds(sec);
+  const char* rest = iso.c_str() + used;
   if (*rest == '.') {
     std::string frac;
     for (++rest; *rest >= '0' && *rest <= '9'; ++rest) frac += *rest;

@@ -27,7 +27,9 @@ fi
 step "GoogleTest under Wine"
 filter=$(sed -e 's/ #.*//' -e '/^#/d' -e '/^\s*$/d' tests/windows/skipped_tests.txt | paste -sd: -)
 log=$(mktemp)
-wine build-windows/talmora_tests.exe --gtest_brief=1 ${filter:+--gtest_filter=-$filter} \
+# The shared fixtures, as the Windows program sees the build machine's root (drive Z:).
+shared=$(realpath "${TALMORA_SHARED_DIR:-$repo/../shared}")
+TALMORA_SHARED_DIR="Z:$shared" wine build-windows/talmora_tests.exe --gtest_brief=1 ${filter:+--gtest_filter=-$filter} \
   >"$log" 2>&1
 rc=$?
 tr -d '\r' <"$log" | grep -E '^\[  (FAILED|PASSED|SKIPPED) |^\[==========\]' | tail -20

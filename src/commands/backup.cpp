@@ -24,6 +24,7 @@
 #include "core/ids.hpp"
 #include "core/transaction.hpp"
 #include "core/utf8.hpp"
+#include "platform/files.hpp"
 #include "schema.hpp"
 #include "services/archive/zip_archive.hpp"
 #include "services/file_io.hpp"
@@ -245,7 +246,7 @@ void keep_previous(AppDb& app) {
     copy_database(out.get(), app.conn, -1);
     out.reset();
     std::error_code ec;
-    fs::rename(temp.path, previous, ec);
+    platform::rename_replacing(temp.path, previous, ec);
     if (ec) throw CommandError(ec.message());
   } catch (const CommandError& e) {
     throw CommandError(
@@ -410,7 +411,7 @@ void place_files(const std::vector<StagedFile>& files) {
     fs::path real_root = fs::weakly_canonical(f.root, ec);
     if (ec || !is_inside(real_parent, real_root)) continue;
     if (fs::is_symlink(f.target, ec)) continue;
-    fs::rename(f.staged, f.target, ec);
+    platform::rename_replacing(f.staged, f.target, ec);
   }
 }
 
@@ -474,13 +475,17 @@ std::vector<std::string> clear_foreign_paths(StagedDatabase& staged, const fs::p
   return clear_paths_outside_store(Db(staged.conn.get()), data_dir);
 }
 
-std::vector<std::string> restore_bare(AppDb& app, const InputFile& source) {
+std::vector<std::string> restore_bare(AppDb& app, InputFile source) {
   uint64_t offset = 0;
   StagedDatabase staged(app, [&](char* buf, size_t size) {
     size_t got = source.read_at(buf, size, offset);
     offset += got;
     return got;
   });
+  // Staged whole, the backup is closed before the live data is kept aside in
+  // restore_previous.db, which may be the very file being restored (an undo): Windows replaces
+  // no file that is still open.
+  { InputFile done = std::move(source); }
   std::vector<std::string> cleared = clear_foreign_paths(staged, app.data_dir);
   replace_database(app, staged.conn.get(), [] {});
   return cleared;
@@ -597,7 +602,7 @@ Json restore_backup(AppDb& app, const Args& args) {
   InputFile source = InputFile::open(path, kNoSizeLimit);
   std::lock_guard lock(app.mutex);
   std::vector<std::string> cleared =
-      ends_with(path, ".zip") ? restore_archive(app, source) : restore_bare(app, source);
+      ends_with(path, ".zip") ? restore_archive(app, source) : restore_bare(app, std::move(source));
   if (cleared.empty()) return kRestored;
   std::string text = std::string(kRestored) + " " + std::to_string(cleared.size()) +
                      (cleared.size() == 1 ? " Dateiverweis zeigte" : " Dateiverweise zeigten") +

@@ -1,13 +1,12 @@
 #include "commands/erased_people.hpp"
 
-#include <openssl/evp.h>
-
 #include <vector>
 
 #include "commands/member_record.hpp"
 #include "core/error.hpp"
 #include "core/ids.hpp"
 #include "core/utf8.hpp"
+#include "platform/digest.hpp"
 #include "services/spreadsheet/cell_text.hpp"
 
 namespace talmora {
@@ -43,17 +42,13 @@ std::string person_text(const std::optional<std::string>& first,
 }
 
 std::string sha256_hex(const std::string& salt, const std::string& text) {
-  std::string input = salt + '\x1e' + text;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_Digest(input.data(), input.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
-    throw CommandError("Interner Fehler: SHA-256 nicht verfügbar");
-  }
+  auto digest = platform::sha256(salt + '\x1e' + text);
+  if (!digest) throw CommandError("Interner Fehler: SHA-256 nicht verfügbar");
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
+  for (unsigned char byte : *digest) {
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
   }
   return out;
 }

@@ -15,6 +15,7 @@
 #include "core/error.hpp"
 #include "core/transaction.hpp"
 #include "core/utf8.hpp"
+#include "platform/files.hpp"
 #include "services/spreadsheet/cell_text.hpp"
 
 namespace talmora {
@@ -218,7 +219,7 @@ std::string finish_erasure(AppDb& app, const Db& db, const Erasure& work) {
   int failed_renames = 0;
   for (const Rename& r : work.renames) {
     std::error_code ec;
-    fs::rename(r.from, r.to, ec);
+    platform::rename_replacing(r.from, r.to, ec);
     if (ec && fs::exists(r.from)) {
       ++failed_renames;
       db.execute("UPDATE cashbook_entries SET receipt_path = ?2 WHERE id = ?1",

@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace talmora::platform {
 
@@ -54,5 +56,25 @@ void keep_new_files_private();
 // the user, not a link), made when missing: "talmora-UID" in the system's temporary folder.
 // Empty when it cannot be made safely.
 std::filesystem::path private_temp_folder();
+
+// A path as C libraries take their file names (`const char*`): UTF-8. libzip, libxml2 and
+// libxlsxwriter read such names as UTF-8 on Windows too; for the others the program's manifest
+// makes UTF-8 the process code page there.
+std::string c_path(const std::filesystem::path& path);
+
+// std::fopen for a path of any letters (on Windows through the wide-string call).
+std::FILE* open_c_file(const std::filesystem::path& path, const char* mode);
+
+// Gives `from` the name `to`, replacing a file there in one step (POSIX rename; on Windows
+// MoveFileExW with MOVEFILE_REPLACE_EXISTING, as the C runtime's rename refuses an existing
+// target). Sets `ec` on failure.
+void rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                      std::error_code& ec);
+
+// C runtime descriptors (POSIX dup, dup2, close; Windows _dup, _dup2, _close). -1 / false with
+// errno set on failure.
+int duplicate_descriptor(int fd);
+bool redirect_descriptor(int from, int to);
+void close_descriptor(int fd);
 
 }  // namespace talmora::platform

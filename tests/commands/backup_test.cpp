@@ -74,7 +74,7 @@ void make_archive(const fs::path& p, const std::vector<NewEntry>& entries) {
     zip_int64_t idx = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_RAW);
     ASSERT_GE(idx, 0) << e.name << ": " << zip_strerror(za);
     if (e.symlink) {
-      zip_file_set_external_attributes(za, idx, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
+      zip_file_set_external_attributes(za, idx, 0, ZIP_OPSYS_UNIX, (0120000 | 0777) << 16);
     }
   }
   ASSERT_EQ(zip_close(za), 0) << zip_strerror(za);
@@ -302,7 +302,8 @@ TEST_F(BackupTest, EveryNameNotEndingInLowerCaseZipMakesABareCopy) {
     std::string bytes = read_bytes(target);
     ASSERT_TRUE(has_sqlite_header(bytes));
     sqlite3* copy = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(target.c_str(), &copy, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(target.string().c_str(), &copy, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     EXPECT_EQ(Db(copy).query_opt_text("SELECT name FROM clubs"), "Kopie e.V.");
     sqlite3_close(copy);
   }
@@ -338,10 +339,22 @@ TEST_F(BackupTest, SpecialNamesAreWrittenAsFilesOrRefused) {
     explicit InFolder(const fs::path& p) { fs::current_path(p); }
     ~InFolder() { fs::current_path(previous); }
   } in_folder(dir.path());
-  for (std::string name : {":memory:", "file:kopie.db?mode=memory"}) {
+#ifdef _WIN32
+  constexpr bool kColonInNames = false;  // Windows refuses such names with a German text
+#else
+  constexpr bool kColonInNames = true;
+#endif
+  const std::vector<std::pair<std::string, bool>> names = {
+      {":memory:", kColonInNames}, {"file:kopie.db?mode=memory", kColonInNames}};
+  for (const auto& [name, a_file_name] : names) {
     SCOPED_TRACE(name);
-    call("create_backup", {{"path", name}});
-    EXPECT_TRUE(has_sqlite_header(read_bytes(dir.path() / name)));
+    if (a_file_name) {
+      call("create_backup", {{"path", name}});
+      EXPECT_TRUE(has_sqlite_header(read_bytes(dir.path() / name)));
+    } else {
+      EXPECT_NE(call_error("create_backup", {{"path", name}}).find("nicht erlaubt"),
+                std::string::npos);
+    }
   }
   EXPECT_EQ(call_error("create_backup", {{"path", ""}}).rfind("Backup fehlgeschlagen: ", 0), 0u);
 }
@@ -398,7 +411,7 @@ TEST_F(BackupTest, BackupWithAnotherPageSizeRestores) {
   source.call("create_backup", {{"path", copy.string()}});
   {
     sqlite3* c = nullptr;
-    sqlite3_open(copy.c_str(), &c);
+    sqlite3_open(copy.string().c_str(), &c);
     Db(c).exec("PRAGMA journal_mode = DELETE; PRAGMA page_size = 1024; VACUUM;");
     EXPECT_EQ(Db(c).query_int("PRAGMA page_size"), 1024);
     sqlite3_close(c);
@@ -427,7 +440,7 @@ TEST_F(BackupTest, RefusedRestoresLeaveEverythingAsItWas) {
   fs::path foreign = dir.path() / "fremd.db";
   {
     sqlite3* c = nullptr;
-    sqlite3_open(foreign.c_str(), &c);
+    sqlite3_open(foreign.string().c_str(), &c);
     Db(c).exec("CREATE TABLE kunden (name TEXT); INSERT INTO kunden VALUES ('Meier');");
     sqlite3_close(c);
   }
@@ -459,7 +472,7 @@ TEST_F(BackupTest, RefusedRestoresLeaveEverythingAsItWas) {
   write_bytes(bad_index, bytes);
   {
     sqlite3* c = nullptr;
-    sqlite3_open(bad_index.c_str(), &c);
+    sqlite3_open(bad_index.string().c_str(), &c);
     Db(c).exec(
         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'last_name, "
         "first_name', 'first_name, last_name') WHERE name = 'idx_members_name';");
@@ -626,7 +639,7 @@ TEST_F(BackupTest, PreviousDataIsKeptSoARestoreCanBeUndone) {
 fs::path altered_copy(const fs::path& source, const fs::path& target, const std::string& sql) {
   fs::copy_file(source, target);
   sqlite3* c = nullptr;
-  sqlite3_open(target.c_str(), &c);
+  sqlite3_open(target.string().c_str(), &c);
   Db(c).exec(sql);
   sqlite3_close(c);
   return target;
@@ -635,7 +648,7 @@ fs::path altered_copy(const fs::path& source, const fs::path& target, const std:
 // A new database file made from `sql` alone.
 fs::path database_from(const fs::path& target, const std::string& sql) {
   sqlite3* c = nullptr;
-  sqlite3_open(target.c_str(), &c);
+  sqlite3_open(target.string().c_str(), &c);
   Db(c).exec(sql);
   sqlite3_close(c);
   return target;
@@ -803,7 +816,7 @@ TEST_F(BackupTest, AFileThatCannotBeReadInTheArchiveChangesNothing) {
   const std::string receipt = "BELEG-" + std::string(4000, 'x') + "-ENDE";
   {
     int code = 0;
-    zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* za = zip_open(archive.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     std::string db_bytes = read_bytes(good);
     zip_file_add(za, "fennick.db", zip_source_buffer(za, db_bytes.data(), db_bytes.size(), 0), 0);
     zip_int64_t idx = zip_file_add(za, "receipts/b.pdf",

@@ -305,6 +305,13 @@ TEST_F(CashbookTest, ReceiptCopiesGetUniqueNamesInTheReceiptsFolder) {
   EXPECT_TRUE(fs::exists(first.get<std::string>()));
 }
 
+// A file named as a folder: Linux says a part is no folder, Windows that the name is invalid.
+#ifdef _WIN32
+constexpr const char* kFileAsFolder = "Der Datei- oder Ordnername ist ungültig";
+#else
+constexpr const char* kFileAsFolder = "Ein Teil des Pfads ist kein Ordner";
+#endif
+
 TEST_F(CashbookTest, ReceiptCopyFailures) {
   fs::path folder = write_file("Beleg.pdf", "x").parent_path();
   struct Case {
@@ -320,7 +327,7 @@ TEST_F(CashbookTest, ReceiptCopyFailures) {
       {(folder / "fehlt.pdf").string(), "Datei oder Ordner nicht gefunden"},
       // A trailing separator names the last folder, which cannot be copied as a file.
       {(folder / "").string(), "Das ist ein Ordner, keine Datei"},
-      {(folder / "Beleg.pdf" / "").string(), "Ein Teil des Pfads ist kein Ordner"},
+      {(folder / "Beleg.pdf" / "").string(), kFileAsFolder},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(call_error("copy_receipt_file", {{"sourcePath", c.source}}), c.error) << c.source;

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // One entry of a ZIP archive; nullopt when it is missing.
 std::optional<std::string> zip_entry(const fs::path& path, const char* name) {
   int err = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+  zip_t* z = zip_open(path.string().c_str(), ZIP_RDONLY, &err);
   if (!z) return std::nullopt;
   std::optional<std::string> out;
   zip_stat_t st;
@@ -438,7 +438,7 @@ TEST_F(MemberFiles, EntityExpansionIsRefused) {
   fs::path bomb = dir.path() / "bombe.xlsx";
   fs::copy_file(fixture("members/mitglieder.xlsx"), bomb);
   int err = 0;
-  zip_t* z = zip_open(bomb.c_str(), 0, &err);
+  zip_t* z = zip_open(bomb.string().c_str(), 0, &err);
   ASSERT_NE(z, nullptr);
   zip_source_t* src = zip_source_buffer(z, strings.data(), strings.size(), 0);
   ASSERT_GE(zip_file_add(z, "xl/sharedStrings.xml", src, ZIP_FL_OVERWRITE), 0);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
 #include "services/file_io.hpp"
 
@@ -40,8 +41,17 @@ TEST(SystemText, TheSystemsEnglishPhrasesReachTheUserInGerman) {
 
 // The system's own words for these error numbers are all in the table.
 TEST(SystemText, EveryFileErrorNumberHasAGermanText) {
-  for (int err : {ENOENT, EISDIR, ENOTDIR, ELOOP, ENOSPC, EDQUOT, EFBIG, EACCES, EPERM, EROFS,
-                  EEXIST, ENOTEMPTY, ENAMETOOLONG, EIO, EMFILE, ENOMEM, EBUSY, EXDEV}) {
+  std::vector<int> numbers = {ENOENT, EISDIR, ENOTDIR, ENOSPC,    EFBIG,        EACCES,
+                              EPERM,  EROFS,  EEXIST,  ENOTEMPTY, ENAMETOOLONG, EIO,
+                              EMFILE, ENOMEM, EBUSY,   EXDEV};
+#ifdef EDQUOT
+  numbers.push_back(EDQUOT);  // not a number Windows' C runtime has
+#endif
+#ifndef _WIN32
+  // Windows' C runtime has no words of its own for ELOOP (the program supplies them there).
+  numbers.push_back(ELOOP);
+#endif
+  for (int err : numbers) {
     std::string english = std::generic_category().message(err);
     std::string text = os_error_text(err);
     EXPECT_NE(text, english) << err;

@@ -21,12 +21,17 @@ TEST_F(ReservedNames, WritingAndReadingAreRefusedInGerman) {
     std::string name;
     const char* says;
   };
+  // A name without an extension the export knows is refused for its format first.
   std::vector<Case> cases = {
-      {"CON", "reservierter Gerätename"},      {"NUL", "reservierter Gerätename"},
-      {"aux.xlsx", "reservierter Gerätename"}, {"com1.csv", "reservierter Gerätename"},
-      {"LPT9.ods", "reservierter Gerätename"}, {"nul .csv", "reservierter Gerätename"},
-      {"Liste.", "Punkt oder Leerzeichen"},    {"Liste ", "Punkt oder Leerzeichen"},
-      {"Liste?.csv", "nicht erlaubt"},         {"Liste.csv:versteckt", "nicht erlaubt"},
+      {"CON", "Exportformat"},
+      {"NUL.csv", "reservierter Gerätename"},
+      {"aux.xlsx", "reservierter Gerätename"},
+      {"com1.csv", "reservierter Gerätename"},
+      {"LPT9.ods", "reservierter Gerätename"},
+      {"nul .csv", "reservierter Gerätename"},
+      {"Liste.", "Exportformat"},
+      {"Liste?.csv", "nicht erlaubt"},
+      {"Liste.csv:versteckt", "Exportformat"},
   };
   for (const Case& c : cases) {
     std::string path = (folder / fs::path(c.name)).string();
@@ -39,7 +44,8 @@ TEST_F(ReservedNames, WritingAndReadingAreRefusedInGerman) {
       EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
     }
   }
-  for (std::string device : {"\\\\?\\C:\\Windows\\Temp\\liste.csv", "\\\\.\\NUL", "//./CON"}) {
+  for (std::string device :
+       {"\\\\?\\C:\\Windows\\Temp\\liste.csv", "\\\\.\\C:\\liste.csv", "//./C:/liste.csv"}) {
     std::string error = call_error("export_members_file", {{"clubId", club}, {"path", device}});
     EXPECT_NE(error.find("Gerätepfad"), std::string::npos) << device << ": " << error;
   }

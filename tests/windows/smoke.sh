@@ -40,9 +40,12 @@ seeded=$(count_members "$club")
 [ "${seeded:-0}" -gt 0 ] && ok "Beispielverein mit $seeded Mitgliedern" || bad "Beispielverein" "$seeded"
 
 # --- member lists: export and import in each format, umlauts in the names ---------------------------
-target=$(call create_club '{"club":{"name":"Import Müller","club_type":"sportverein"}}' | json 'd["id"]')
+# Each format into a club of its own: the same members twice in one club would be refused (their
+# mandate references are taken).
 total=0
 for ext in csv xlsx ods; do
+  target=$(call create_club "{\"club\":{\"name\":\"Import Müller $ext\",\"club_type\":\"sportverein\"}}" |
+    json 'd["id"]')
   file="$folder/Mitglieder_Müller.$ext"
   if call export_members_file "{\"clubId\":\"$club\",\"path\":\"$(win "$file" | sed 's/\\/\\\\/g')\"}" \
       >/dev/null && [ -s "$file" ]; then
@@ -123,7 +126,7 @@ else
 fi
 
 # --- names Windows reserves: a German refusal and nothing written -----------------------------------
-for name in CON NUL aux.xlsx "com1.csv" "Liste." "Liste " 'Liste?.csv'; do
+for name in CON.csv NUL.xlsx aux.xlsx "com1.csv" "nul .ods" 'Liste?.csv'; do
   path="$(win "$folder" | sed 's/\\/\\\\/g')\\\\$name"
   if call export_members_file "{\"clubId\":\"$club\",\"path\":\"$path\"}" >/dev/null; then
     bad "\"$name\" abgelehnt" "die Ausgabe wurde angenommen"
@@ -133,7 +136,7 @@ for name in CON NUL aux.xlsx "com1.csv" "Liste." "Liste " 'Liste?.csv'; do
     bad "\"$name\" abgelehnt" "$(cat "$work/stderr")"
   fi
 done
-for path in '\\\\?\\C:\\Windows\\Temp\\liste.csv' '\\\\.\\NUL'; do
+for path in '\\\\?\\C:\\Windows\\Temp\\liste.csv' '\\\\.\\C:\\liste.csv'; do
   if call export_members_file "{\"clubId\":\"$club\",\"path\":\"$path\"}" >/dev/null; then
     bad "Gerätepfad $path abgelehnt"
   elif grep -q 'Gerät' "$work/stderr"; then
@@ -147,24 +150,25 @@ wine "$exe" serve --no-browser >"$work/serve.out" 2>&1 &
 serve_pid=$!
 url=
 for _ in $(seq 1 120); do
-  url=$(tr -d '\r' <"$work/serve.out" | grep -o 'http://127\.0\.0\.1:[0-9]*/?key=[0-9a-f]*' | head -1)
+  url=$(tr -d '\r' <"$work/serve.out" | grep -o 'http://127\.0\.0\.1:[0-9]*/?code=[0-9a-f]*' | head -1)
   [ -n "$url" ] && break
   sleep 0.5
 done
 if [ -n "$url" ]; then
   port=$(echo "$url" | sed 's/.*:\([0-9]*\)\/.*/\1/')
-  key=${url##*key=}
-  page=$(curl -s --max-time 20 "$url")
+  # The address's one-time code is exchanged for the session cookie, as a browser does.
+  page=$(curl -s -L -c "$work/cookies" -b "$work/cookies" --max-time 20 "$url")
   echo "$page" | grep -qi '<html' && ok "Browser-Modus liefert die Oberfläche" || bad "Browser-Modus: Seite" "$page"
-  invoke() {
-    curl -s --max-time 20 -H "X-Talmora-Key: $1" -H "Origin: http://127.0.0.1:$port" \
-      -H 'Content-Type: application/json' -d "$2" "http://127.0.0.1:$port/api/invoke"
+  invoke() {  # AUTH-ARGS... JSON
+    local body=${!#}
+    curl -s --max-time 20 "${@:1:$#-1}" -H "Origin: http://127.0.0.1:$port" \
+      -H 'Content-Type: application/json' -d "$body" "http://127.0.0.1:$port/api/invoke"
   }
-  made=$(invoke "$key" "{\"name\":\"create_member\",\"args\":{\"member\":{\"club_id\":\"$club\",\"first_name\":\"Zoë\",\"last_name\":\"Groß\"}}}")
-  listed=$(invoke "$key" "{\"name\":\"list_members\",\"args\":{\"clubId\":\"$club\",\"filters\":{}}}")
+  made=$(invoke -b "$work/cookies" "{\"name\":\"create_member\",\"args\":{\"member\":{\"club_id\":\"$club\",\"first_name\":\"Zoë\",\"last_name\":\"Groß\",\"join_date\":\"2026-01-01\"}}}")
+  listed=$(invoke -b "$work/cookies" "{\"name\":\"list_members\",\"args\":{\"clubId\":\"$club\",\"filters\":{}}}")
   echo "$listed" | grep -q 'Groß' && ok "Browser-Modus: Mitglied angelegt und gelistet" ||
     bad "Browser-Modus: Mitglied" "$made $listed"
-  refused=$(invoke "0000" '{"name":"list_clubs","args":{}}')
+  refused=$(invoke -H "X-Talmora-Key: 0000" '{"name":"list_clubs","args":{}}')
   echo "$refused" | grep -q 'Zugriff verweigert' && ok "Browser-Modus: falscher Schlüssel abgelehnt" ||
     bad "Browser-Modus: falscher Schlüssel" "$refused"
 else

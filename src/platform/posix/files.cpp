@@ -23,4 +23,29 @@ void keep_new_files_private() {
   ::umask(077);
 }
 
+std::string c_path(const std::filesystem::path& path) {
+  return path.native();
+}
+
+std::FILE* open_c_file(const std::filesystem::path& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
+int duplicate_descriptor(int fd) {
+  return ::dup(fd);
+}
+
+bool redirect_descriptor(int from, int to) {
+  return ::dup2(from, to) >= 0;
+}
+
+void close_descriptor(int fd) {
+  ::close(fd);
+}
+
+void rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                      std::error_code& ec) {
+  std::filesystem::rename(from, to, ec);
+}
+
 }  // namespace talmora::platform

@@ -17,25 +17,123 @@
 
 #include "services/file_io.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cwctype>
 #include <system_error>
 
 #include "core/error.hpp"
 #include "core/ids.hpp"
+#include "core/system_text.hpp"
 #include "platform/text.hpp"
 
 namespace talmora {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The C runtime's own words for some numbers differ from the GNU C library's (or it has none):
+// the GNU words are used, so that every system gives the same German text.
+const char* gnu_words(int err) {
+  switch (err) {
+    case ENOENT:
+      return "No such file or directory";
+    case EISDIR:
+      return "Is a directory";
+    case ENOTDIR:
+      return "Not a directory";
+    case ELOOP:
+      return "Too many levels of symbolic links";
+    case ENOSPC:
+      return "No space left on device";
+    case EFBIG:
+      return "File too large";
+    case EACCES:
+      return "Permission denied";
+    case EPERM:
+      return "Operation not permitted";
+    case EROFS:
+      return "Read-only file system";
+    case EEXIST:
+      return "File exists";
+    case ENOTEMPTY:
+      return "Directory not empty";
+    case ENAMETOOLONG:
+      return "File name too long";
+    case EIO:
+      return "Input/output error";
+    case EMFILE:
+      return "Too many open files";
+    case ENOMEM:
+      return "Cannot allocate memory";
+    case EBUSY:
+      return "Device or resource busy";
+    case EXDEV:
+      return "Invalid cross-device link";
+    default:
+      return nullptr;
+  }
+}
+
+// The C error number of a Windows error code where one fits; 0 where none does.
+int errno_of(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return ELOOP;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 std::string os_error_text(int err) {
-  return std::generic_category().message(err != 0 ? err : EIO);
+  if (err == 0) err = EIO;
+  const char* words = gnu_words(err);
+  return german_system_text(words ? std::string(words) : std::generic_category().message(err));
 }
 
 namespace {
 
+// A file being used by another program is the usual cause of a refusal on Windows; it is named.
 std::string win_text(DWORD code) {
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) {
+    return "Die Datei wird gerade von einem anderen Programm verwendet";
+  }
+  if (code == ERROR_INVALID_NAME) return "Der Datei- oder Ordnername ist ungültig";
+  if (int err = errno_of(code)) return os_error_text(err);
   return platform::windows_error_text(code);
 }
 
@@ -107,7 +205,10 @@ InputFile InputFile::open(const fs::path& path, uint64_t max_bytes, const std::s
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     throw CommandError(prefix + os_error_text(EISDIR));
   }
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  // FILE_SHARE_DELETE: while the file is read, it may be renamed or replaced (as on Linux), for
+  // instance when the backup being restored is restore_previous.db itself.
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) throw CommandError(prefix + win_text(GetLastError()));
   if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -267,6 +368,7 @@ SafeFile::SafeFile(const fs::path& target, std::string prefix) : prefix_(std::mo
   if (std::string why = windows_path_refusal(final_); !why.empty()) {
     throw CommandError(prefix_ + why);
   }
+  if (auto own = own_file_refusal(final_)) throw CommandError(prefix_ + *own);
   DWORD attributes = GetFileAttributesW(final_.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -306,6 +408,28 @@ void SafeFile::fail(int err) const {
   throw CommandError(prefix_ + os_error_text(err));
 }
 
+// The named file beside the target is what a library writes into as well. Some libraries open
+// it through the C runtime's narrow calls (libxlsxwriter), which read the name in the system's
+// code page: where the name has letters beyond ASCII they get its short (8.3) form, which has
+// none.
+const fs::path& SafeFile::temp_path() {
+  auto ascii = [](const std::wstring& w) {
+    return std::all_of(w.begin(), w.end(), [](wchar_t c) { return c < 0x80; });
+  };
+  if (!temp_.empty() && !ascii(temp_.native())) {
+    DWORD n = GetShortPathNameW(temp_.c_str(), nullptr, 0);
+    if (n > 0) {
+      std::wstring short_name(n, L'\0');
+      DWORD m = GetShortPathNameW(temp_.c_str(), short_name.data(), n);
+      if (m > 0 && m < n) {
+        short_name.resize(m);
+        if (ascii(short_name)) temp_ = fs::path(short_name);
+      }
+    }
+  }
+  return temp_;
+}
+
 void SafeFile::write(std::string_view data) {
   HANDLE h = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -338,6 +462,8 @@ void SafeFile::commit() {
   }
   CloseHandle(h);
 
+  // Nothing may have put one of the program's own files at the target meanwhile.
+  if (auto own = own_file_refusal(final_)) throw CommandError(prefix_ + *own);
   // What is at the target now must still be something we may replace.
   DWORD now = GetFileAttributesW(final_.c_str());
   if (now != INVALID_FILE_ATTRIBUTES &&

@@ -1,6 +1,11 @@
 #include "platform/files.hpp"
 
+#include <io.h>
 #include <windows.h>
+
+#include <cerrno>
+
+#include "platform/text.hpp"
 
 namespace talmora::platform {
 
@@ -28,5 +33,39 @@ std::filesystem::path own_executable() {
 }
 
 void keep_new_files_private() {}
+
+std::string c_path(const std::filesystem::path& path) {
+  return narrow(path.native());
+}
+
+std::FILE* open_c_file(const std::filesystem::path& path, const char* mode) {
+  return _wfopen(path.c_str(), widen(mode).c_str());
+}
+
+int duplicate_descriptor(int fd) {
+  return _dup(fd);
+}
+
+bool redirect_descriptor(int from, int to) {
+  return _dup2(from, to) == 0;
+}
+
+void close_descriptor(int fd) {
+  _close(fd);
+}
+
+void rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                      std::error_code& ec) {
+  ec.clear();
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // The C error numbers, whose texts the program has in German, as on Linux.
+    DWORD code = GetLastError();
+    int err = EIO;
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) err = ENOENT;
+    if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) err = EACCES;
+    if (code == ERROR_NOT_SAME_DEVICE) err = EXDEV;
+    ec = std::error_code(err, std::generic_category());
+  }
+}
 
 }  // namespace talmora::platform

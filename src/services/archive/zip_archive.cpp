@@ -1,6 +1,5 @@
 #include "services/archive/zip_archive.hpp"
 
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <fstream>
 
 #include "core/error.hpp"
+#include "platform/files.hpp"
 #include "services/file_io.hpp"
 
 namespace talmora::archive {
@@ -65,7 +65,7 @@ bool is_compressed_format(std::string_view name, std::string_view head) {
 
 ZipWriter::ZipWriter(const std::filesystem::path& path) {
   int code = 0;
-  za_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  za_ = zip_open(platform::c_path(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (za_ == nullptr) throw CommandError(zip_code_text(code));
 }
 
@@ -78,7 +78,7 @@ std::string ZipWriter::error_text() const {
 }
 
 bool ZipWriter::add_file(const std::string& name, const std::filesystem::path& file) {
-  zip_source_t* src = zip_source_file(za_, file.string().c_str(), 0, -1);
+  zip_source_t* src = zip_source_file(za_, platform::c_path(file).c_str(), 0, -1);
   if (src == nullptr) return false;
   zip_int64_t idx = zip_file_add(za_, name.c_str(), src, ZIP_FL_ENC_UTF_8);
   if (idx < 0) {
@@ -127,12 +127,12 @@ size_t ZipEntryReader::read(char* buf, size_t size) {
 
 ZipReader ZipReader::open_fd(int fd) {
   // libzip closes the descriptor it is given; the caller keeps its own.
-  int own = ::dup(fd);
+  int own = platform::duplicate_descriptor(fd);
   if (own < 0) throw CommandError(os_error_text(errno));
   int code = 0;
   zip_t* za = zip_fdopen(own, 0, &code);  // always read-only
   if (za == nullptr) {
-    ::close(own);
+    platform::close_descriptor(own);
     throw CommandError(zip_code_text(code));
   }
   return ZipReader(za);

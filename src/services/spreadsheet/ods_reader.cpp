@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/files.hpp"
 #include "services/spreadsheet/cell_text.hpp"
 #include "services/spreadsheet/sheet.hpp"
 #include "services/spreadsheet/text_decode.hpp"
@@ -35,7 +36,7 @@ constexpr int kMaxRows = 1048576;
 
 std::string read_content(const std::filesystem::path& path) {
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  zip_t* archive = zip_open(platform::c_path(path).c_str(), ZIP_RDONLY, &error);
   if (archive == nullptr) {
     throw OpenError("Die Datei ist keine gültige ODS-Datei (kein lesbares ZIP-Archiv)");
   }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/error.hpp"
+#include "platform/files.hpp"
 #include "services/file_io.hpp"
 #include "services/spreadsheet/text_decode.hpp"
 #include "services/spreadsheet/writers.hpp"
@@ -220,7 +221,8 @@ void write_ods(const std::filesystem::path& path, const TextTable& table) {
 
   SafeFile file(path);
   int error = 0;
-  zip_t* archive = zip_open(file.temp_path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  zip_t* archive =
+      zip_open(platform::c_path(file.temp_path()).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) {
     zip_error_t ze;
     zip_error_init_with_code(&ze, error);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/files.hpp"
+
 namespace talmora::spreadsheet {
 
 void count_cell_text(size_t& total, size_t bytes) {
@@ -23,7 +25,7 @@ namespace {
 // a clear message, and refuses archives that would unpack to more than we are willing to hold.
 void check_archive(const std::filesystem::path& path, const char* format_name) {
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  zip_t* archive = zip_open(platform::c_path(path).c_str(), ZIP_RDONLY, &error);
   if (archive == nullptr) {
     throw OpenError(std::string("Die Datei ist keine gültige ") + format_name +
                     "-Datei (kein lesbares ZIP-Archiv)");
@@ -48,7 +50,7 @@ void check_archive(const std::filesystem::path& path, const char* format_name) {
 
 Sheet read_first_sheet(const std::filesystem::path& path, WorkbookKind kind) {
   // The operating system's reason when the file itself cannot be opened.
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+  if (FILE* f = platform::open_c_file(path, "rb")) {
     std::fclose(f);
   } else {
     throw OpenError(std::strerror(errno));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/files.hpp"
 #include "services/spreadsheet/cell_text.hpp"
 #include "services/spreadsheet/sheet.hpp"
 #include "services/spreadsheet/text_decode.hpp"
@@ -41,7 +42,7 @@ Sheet read_xls(const std::filesystem::path& path) {
   // Every Excel 97-2003 workbook starts with the compound-file signature; anything else (a CSV
   // or XLSX renamed to .xls) gets a plain answer instead of a low-level read error.
   {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> f(platform::open_c_file(path, "rb"), std::fclose);
     unsigned char magic[8] = {};
     static constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (!f || std::fread(magic, 1, 8, f.get()) != 8 || std::memcmp(magic, kSignature, 8) != 0) {
@@ -49,7 +50,7 @@ Sheet read_xls(const std::filesystem::path& path) {
     }
   }
   const void* raw = nullptr;
-  int rc = freexl_open(path.c_str(), &raw);
+  int rc = freexl_open(platform::c_path(path).c_str(), &raw);
   std::unique_ptr<const void, Closer> handle(raw);
   if (rc != FREEXL_OK) throw OpenError(freexl_text(rc));
 

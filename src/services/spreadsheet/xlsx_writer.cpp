@@ -1,9 +1,9 @@
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cstdio>
 
 #include "core/error.hpp"
+#include "platform/files.hpp"
 #include "services/file_io.hpp"
 #include "services/spreadsheet/text_decode.hpp"
 #include "services/spreadsheet/writers.hpp"
@@ -20,14 +20,14 @@ class QuietStderr {
   QuietStderr() {
     std::fflush(stderr);
     sink_ = std::tmpfile();
-    saved_ = sink_ ? ::dup(STDERR_FILENO) : -1;
-    if (saved_ >= 0) ::dup2(::fileno(sink_), STDERR_FILENO);
+    saved_ = sink_ ? platform::duplicate_descriptor(kStderr) : -1;
+    if (saved_ >= 0) platform::redirect_descriptor(fileno(sink_), kStderr);
   }
   ~QuietStderr() {
     std::fflush(stderr);
     if (saved_ >= 0) {
-      ::dup2(saved_, STDERR_FILENO);
-      ::close(saved_);
+      platform::redirect_descriptor(saved_, kStderr);
+      platform::close_descriptor(saved_);
     }
     if (sink_) std::fclose(sink_);
   }
@@ -35,6 +35,7 @@ class QuietStderr {
   QuietStderr& operator=(const QuietStderr&) = delete;
 
  private:
+  static constexpr int kStderr = 2;
   std::FILE* sink_ = nullptr;
   int saved_ = -1;
 };
@@ -61,7 +62,7 @@ void write_xlsx(const std::filesystem::path& path, const TextTable& table, const
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   options.tmpdir = scratch.data();
-  lxw_workbook* wb = workbook_new_opt(file.temp_path().c_str(), &options);
+  lxw_workbook* wb = workbook_new_opt(platform::c_path(file.temp_path()).c_str(), &options);
   if (wb == nullptr) throw CommandError("Die XLSX-Datei konnte nicht angelegt werden");
   // Until workbook_close takes it over, the workbook is freed on every way out.
   auto fail = [&](lxw_error err) {

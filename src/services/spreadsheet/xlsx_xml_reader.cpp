@@ -54,6 +54,13 @@ std::optional<std::string> read_entry(zip_t* z, const std::string& name) {
   std::string data(static_cast<size_t>(st.size), '\0');
   zip_int64_t n = zip_fread(f.get(), data.data(), st.size);
   if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) return std::nullopt;
+  // No part of a workbook has a document type; one that declares entities could expand a few
+  // bytes into gigabytes.
+  if (data.find("<!DOCTYPE") != std::string::npos || data.find("<!ENTITY") != std::string::npos) {
+    throw SheetReadError(
+        "Die Datei enthält eine Dokumenttyp-Deklaration (<!DOCTYPE>), die in XLSX-Dateien nicht "
+        "vorkommt, und wird nicht gelesen");
+  }
   return data;
 }
 
