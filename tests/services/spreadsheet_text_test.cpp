@@ -1,9 +1,15 @@
 // Cell texts, German dates, number formats, text decoding and CSV parsing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "core/error.hpp"
 #include "services/spreadsheet/cell_text.hpp"
 #include "services/spreadsheet/csv.hpp"
+#include "services/spreadsheet/sheet.hpp"
 #include "services/spreadsheet/text_decode.hpp"
+#include "test_app.hpp"
 
 namespace talmora::spreadsheet {
 namespace {
@@ -183,6 +189,24 @@ TEST(Csv, WritesQuotesOnlyWhereNeeded) {
   ASSERT_EQ(back.rows.size(), 1u);
   EXPECT_EQ(back.rows[0].fields,
             (std::vector<std::string>{"a", "b;c", "sagt \"x\"", "l1\nl2", "", "cr\r"}));
+}
+
+// The size limits of a member list, at their edge and one past it: the file's size (a sparse file,
+// so the test writes nothing of that size) and the expanded cell text.
+TEST(ListLimits, FileSizeAndCellTextAtTheirEdge) {
+  testing::TempDir dir;
+  const std::filesystem::path p = dir.path() / "liste.csv";
+  { std::ofstream(p) << ""; }
+  std::filesystem::resize_file(p, kMaxListBytes);
+  EXPECT_NO_THROW(InputFile::open(p, kMaxListBytes));
+  std::filesystem::resize_file(p, kMaxListBytes + 1);
+  EXPECT_THROW(InputFile::open(p, kMaxListBytes), talmora::CommandError);
+
+  size_t total = 0;
+  count_cell_text(total, kMaxCellTextBytes - 1);
+  EXPECT_NO_THROW(count_cell_text(total, 1));
+  EXPECT_EQ(total, kMaxCellTextBytes);
+  EXPECT_THROW(count_cell_text(total, 1), SheetReadError);
 }
 
 }  // namespace
