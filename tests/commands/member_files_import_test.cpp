@@ -252,18 +252,15 @@ TEST_F(MemberImport, AReaderThatCrashesHangsOrTalksNonsenseGivesAGermanError) {
 }
 
 // A reader that never answers is stopped at the deadline.
-// An ODS of `rows` rows, each one cell holding `text`, written as one row repeated.
-void write_repeated_ods(const fs::path& path, int rows, const std::string& text) {
+// An ODS whose first sheet holds `rows` (table:table-row elements).
+void write_ods_rows(const fs::path& path, const std::string& rows) {
   std::string content =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
       "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
       "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
       "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
-      "<office:spreadsheet><table:table table:name=\"A\"><table:table-row "
-      "table:number-rows-repeated=\"" +
-      std::to_string(rows) + "\"><table:table-cell office:value-type=\"string\"><text:p>" + text +
-      "</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet>"
-      "</office:body></office:document-content>";
+      "<office:spreadsheet><table:table table:name=\"A\">" +
+      rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
   static const std::string mimetype = "application/vnd.oasis.opendocument.spreadsheet";
   int error = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -275,6 +272,57 @@ void write_repeated_ods(const fs::path& path, int rows, const std::string& text)
     ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE), 0);
   }
   ASSERT_EQ(zip_close(z), 0);
+}
+
+// An ODS of `rows` rows, each one cell holding `text`, written as one row repeated.
+void write_repeated_ods(const fs::path& path, int rows, const std::string& text) {
+  write_ods_rows(path, "<table:table-row table:number-rows-repeated=\"" + std::to_string(rows) +
+                           "\"><table:table-cell office:value-type=\"string\"><text:p>" + text +
+                           "</text:p></table:table-cell></table:table-row>");
+}
+
+// The cell limit at its edge and one past it, the cells given as repeated rows and as repeated
+// cells: each cell counts once.
+TEST(SheetReaderProcess, TwoMillionCellsAreReadOneMoreIsRefused) {
+  TempDir dir;
+  ASSERT_EQ(spreadsheet::kMaxCells, 2'000'000u);
+  auto cell = [](const char* text, int repeated = 1) {
+    return std::string("<table:table-cell office:value-type=\"string\"") +
+           (repeated > 1 ? " table:number-columns-repeated=\"" + std::to_string(repeated) + "\""
+                         : std::string()) +
+           "><text:p>" + text + "</text:p></table:table-cell>";
+  };
+  auto row = [](const std::string& cells, int repeated = 1) {
+    return std::string("<table:table-row") +
+           (repeated > 1 ? " table:number-rows-repeated=\"" + std::to_string(repeated) + "\""
+                         : std::string()) +
+           ">" + cells + "</table:table-row>";
+  };
+  struct Case {
+    const char* name;
+    std::string rows;
+    size_t read_rows;  // 0: refused
+  } cases[] = {
+      {"2,000,000 cells in repeated rows", row(cell("a") + cell("b"), 1'000'000), 1'000'000},
+      {"2,000,001 cells", row(cell("a") + cell("b"), 1'000'000) + row(cell("c")), 0},
+      // 122 rows of 16,384 cells: 1,998,848, under the limit however the rows are written.
+      {"repeated cells in repeated rows", row(cell("x", 16384), 122), 122},
+      {"one row of repeated cells more", row(cell("x", 16384), 123), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path file = dir.path() / "grenze.ods";
+    write_ods_rows(file, c.rows);
+    InputFile input = InputFile::open(file, kMaxListBytes);
+    try {
+      spreadsheet::Sheet sheet = spreadsheet::read_first_sheet_isolated(
+          input, spreadsheet::WorkbookKind::ods, default_sheet_reader());
+      EXPECT_EQ(sheet.rows.size(), c.read_rows);
+    } catch (const spreadsheet::SheetReadError& e) {
+      EXPECT_EQ(c.read_rows, 0u) << e.what();
+      EXPECT_STREQ(e.what(), "Das Tabellenblatt hat mehr als 2 Millionen Zellen");
+    }
+  }
 }
 
 // A few kilobytes that repeat one long text: the reader counts the text as expanded and stops

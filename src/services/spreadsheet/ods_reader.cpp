@@ -231,8 +231,8 @@ class Reader {
       size_t row_bytes = 0;
       for (const std::string& cell : cells_) row_bytes += cell.size();
       for (int i = 0; i < row_repeat_ && row_number_ + i <= kMaxRows; ++i) {
-        // The first copy's text was counted as its cells came.
-        count(cells_.size(), i > 0 ? row_bytes : 0);
+        // The first copy's cells and text were counted as its cells came.
+        if (i > 0) count(cells_.size(), row_bytes);
         sheet_.rows.push_back(SheetRow{row_number_ + i, cells_});
       }
     }
