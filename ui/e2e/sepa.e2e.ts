@@ -89,9 +89,14 @@ test("export with the debtors named, the passed-over members listed and the cred
   expect(dialogs.suggested.at(-1)).toMatch(/^sepa-lastschrift-\d{4}-\d{2}-\d{2}\.xml$/);
   expect(schemaErrors(file)).toBe("");
 
-  // Remembered per club, and filled in on the next visit.
-  const stored = server.call<string | null>("get_setting", { clubId: club, key: "sepa_creditor" });
-  expect(JSON.parse(stored!)).toEqual({ iban: "DE02 1203 0000 0000 2020 51", bic: "", creditor_id: "DE98ZZZ09999999999" });
+  // Remembered per club, and filled in on the next visit. The page stores the data after it has
+  // shown the result, so the stored value is awaited rather than read once.
+  await expect
+    .poll(() => {
+      const stored = server.call<string | null>("get_setting", { clubId: club, key: "sepa_creditor" });
+      return stored ? JSON.parse(stored) : null;
+    })
+    .toEqual({ iban: "DE02 1203 0000 0000 2020 51", bic: "", creditor_id: "DE98ZZZ09999999999" });
   await page.reload();
   await expect(page.getByLabel("Gläubiger-IBAN *")).toHaveValue("DE02 1203 0000 0000 2020 51");
   await expect(page.getByLabel("Gläubiger-ID *")).toHaveValue("DE98ZZZ09999999999");
