@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "commands/backup.hpp"
+#include "commands/bank_statements.hpp"
 #include "commands/banks.hpp"
 #include "commands/cashbook.hpp"
 #include "commands/clubs.hpp"
@@ -53,6 +54,7 @@ std::vector<Command> build_table() {
       seed_commands(),           system_commands(),
       bank_commands(),           donation_receipt_commands(),
       sepa_register_commands(),  mandate_commands(),
+      bank_statement_commands(),
   };
   for (auto area : areas) all.insert(all.end(), area.begin(), area.end());
   return all;

@@ -7,7 +7,7 @@ namespace talmora {
 namespace {
 
 // Append new entries at the end; see the header for the rules.
-constexpr std::array<Migration, 6> kMigrations{{
+constexpr std::array<Migration, 7> kMigrations{{
     {2, "gelöschte Mitglieder: Zeitpunkt der Löschung und Wiedererkennung beim Import",
      // erased_at marks a member whose personal data was erased (names and texts stay readable
      // as placeholders). erased_people keeps, for erased members only, a salted SHA-256 of the
@@ -127,6 +127,67 @@ CREATE INDEX idx_sepa_file_items_fee ON sepa_file_items(member_fee_id);
      // before were written when they were recorded.
      "ALTER TABLE sepa_files ADD COLUMN written_at TEXT;"
      "UPDATE sepa_files SET written_at = created_at;"},
+    {8, "Eingelesene Kontoauszüge, ihre Buchungen und was aus jeder gebucht wurde",
+     R"SQL(
+-- One row per account statement read (a file may hold several). A statement read again is the
+-- same row (club, account, reference, period); the counts add up over the imports. Dates are
+-- "YYYY-MM-DD".
+CREATE TABLE bank_statements (
+    id TEXT PRIMARY KEY,
+    club_id TEXT NOT NULL REFERENCES clubs(id) ON DELETE CASCADE,
+    account_iban TEXT NOT NULL,
+    reference TEXT NOT NULL,
+    period_from TEXT NOT NULL,
+    period_to TEXT NOT NULL,
+    file_name TEXT NOT NULL,
+    imported_at TEXT NOT NULL,
+    entry_count INTEGER NOT NULL,
+    booked_count INTEGER NOT NULL DEFAULT 0,
+    skipped_count INTEGER NOT NULL DEFAULT 0,
+    UNIQUE (club_id, account_iban, reference, period_from, period_to)
+);
+-- Every booking of a statement that was booked or deliberately passed over. entry_key is the
+-- booking's identity (account and bank reference, or a hash of its fields): UNIQUE per club, so a
+-- booking is never booked twice however often its file is read. amount and charges in cents
+-- (amount signed: money in positive). outcome: 'paid', 'returned', 'booked' (cash book only) or
+-- 'skipped'. Counterparty name, IBAN and purpose are removed when the member is erased.
+CREATE TABLE bank_statement_entries (
+    id TEXT PRIMARY KEY,
+    club_id TEXT NOT NULL REFERENCES clubs(id) ON DELETE CASCADE,
+    statement_id TEXT NOT NULL REFERENCES bank_statements(id) ON DELETE CASCADE,
+    entry_key TEXT NOT NULL,
+    booking_date TEXT NOT NULL,
+    value_date TEXT NOT NULL,
+    amount INTEGER NOT NULL,
+    charges INTEGER NOT NULL DEFAULT 0,
+    counterparty_name TEXT,
+    counterparty_iban TEXT,
+    purpose TEXT,
+    end_to_end_id TEXT,
+    mandate_id TEXT,
+    bank_reference TEXT,
+    return_code TEXT,
+    outcome TEXT NOT NULL,
+    member_id TEXT REFERENCES club_members(id) ON DELETE SET NULL,
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL,
+    UNIQUE (club_id, entry_key)
+);
+CREATE INDEX idx_bank_entries_statement ON bank_statement_entries(statement_id);
+CREATE INDEX idx_bank_entries_member ON bank_statement_entries(member_id);
+-- What a booking changed: the fee item it paid or reopened (with the payment row it wrote) and
+-- the cash-book entry it made. amount in cents.
+CREATE TABLE bank_statement_links (
+    id TEXT PRIMARY KEY,
+    entry_id TEXT NOT NULL REFERENCES bank_statement_entries(id) ON DELETE CASCADE,
+    member_fee_id TEXT REFERENCES member_fees(id) ON DELETE SET NULL,
+    fee_payment_id TEXT,
+    cashbook_entry_id TEXT REFERENCES cashbook_entries(id) ON DELETE SET NULL,
+    amount INTEGER NOT NULL
+);
+CREATE INDEX idx_bank_links_entry ON bank_statement_links(entry_id);
+CREATE INDEX idx_bank_links_fee ON bank_statement_links(member_fee_id);
+)SQL"},
 }};
 
 }  // namespace

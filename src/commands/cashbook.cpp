@@ -328,6 +328,23 @@ Json get_finance_statistics(AppDb& app, const Args& args) {
 
 }  // namespace
 
+std::string append_cashbook_entry(const Db& db, const CashbookLine& line, const std::string& now) {
+  int64_t year = std::stoll(line.date.substr(0, 4));
+  int64_t next = db.query_int(
+                     "SELECT COALESCE(MAX(entry_number), 0) FROM cashbook_entries WHERE "
+                     "club_id = ?1 AND fiscal_year = ?2",
+                     {line.club_id, year}) +
+                 1;
+  std::string id = new_uuid();
+  db.execute(
+      "INSERT INTO cashbook_entries (id, club_id, entry_number, date, description, category, "
+      "amount, entry_type, fiscal_year, member_fee_id, member_id, created_at, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12)",
+      {id, line.club_id, next, line.date, line.description, line.category, line.amount,
+       line.entry_type, year, sql_opt(line.member_fee_id), sql_opt(line.member_id), now});
+  return id;
+}
+
 std::span<const Command> cashbook_commands() {
   static const Command table[] = {
       {"create_cashbook_entry", "Legt eine Kassenbuchung mit der nächsten Belegnummer an",

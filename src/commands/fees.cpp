@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "commands/cashbook.hpp"
 #include "commands/fee_plan.hpp"
 #include "core/error.hpp"
 #include "core/money.hpp"
@@ -274,65 +275,18 @@ Json get_member_fee_categories(AppDb& app, const Args& args) {
 
 // ---- Payments, status and reminders ----
 
-// Payments are rows of fee_payments; the item's paid_amount is their sum and paid_date and
-// payment_method those of the latest one. The item is "paid" once the sum reaches its amount;
-// before that it stays open with the rest visibly owed.
 Json record_payment(AppDb& app, const Args& args) {
-  std::string id = args.str("feeId");
-  int64_t amount = args.i64("amount");
-  std::string method = args.str("method");
+  FeePayment p;
+  p.fee_id = args.str("feeId");
+  p.amount = args.i64("amount");
+  p.method = args.str("method");
   auto date = args.opt_str("date");
-  auto note = args.opt_str("note");
-  bool book = optional_bool(args, "bookInCashbook").value_or(false);
-  if (amount <= 0) throw CommandError("Der gezahlte Betrag muss größer als 0,00 € sein.");
-  std::string day = date.value_or(iso_date(app.today_local()));
-  if (!is_iso_date(day)) {
-    throw CommandError("Das Zahlungsdatum „" + day + "“ ist kein gültiges Datum (JJJJ-MM-TT).");
-  }
+  p.note = args.opt_str("note");
+  p.book_in_cashbook = optional_bool(args, "bookInCashbook").value_or(false);
+  p.date = date.value_or(iso_date(app.today_local()));
   std::string now = app.timestamp();
   Db db = app.db();
-  atomic(db, [&] {
-    Stmt q = db.prepare(
-        "SELECT mf.amount, mf.status, cm.club_id, cm.first_name || ' ' || cm.last_name, fc.name, "
-        "mf.period_start, mf.period_end, "
-        "(SELECT COALESCE(SUM(amount), 0) FROM fee_payments WHERE member_fee_id = mf.id) "
-        "FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
-        "JOIN fee_categories fc ON mf.fee_category_id = fc.id WHERE mf.id = ?1");
-    q.bind(1, id);
-    // An unknown item is no error: nothing to record.
-    if (!q.step()) return;
-    int64_t due = q.int64(0);
-    std::string status = q.text(1);
-    std::string club_id = q.text(2);
-    std::string what = "Mitgliedsbeitrag " + q.text(4) + " " + q.text(3) + " (" + q.text(5) +
-                       " bis " + q.text(6) + ")";
-    int64_t paid = checked_add(q.int64(7), amount);
-    if (status == "paid") {
-      throw CommandError(
-          "Dieser Beitrag ist schon bezahlt. Um die Zahlung zu ändern, zuerst „Zurücksetzen“.");
-    }
-    db.execute(
-        "INSERT INTO fee_payments (id, member_fee_id, amount, payment_date, payment_method, "
-        "notes, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-        {new_uuid(), id, amount, day, method, sql_opt(note), now});
-    db.execute(
-        "UPDATE member_fees SET status = ?1, paid_date = ?2, paid_amount = ?3, "
-        "payment_method = ?4, updated_at = ?5 WHERE id = ?6",
-        {std::string(paid >= due ? "paid" : "open"), day, paid, method, now, id});
-    if (book) {
-      int32_t year = std::stoi(day.substr(0, 4));
-      int64_t next = db.query_int(
-                         "SELECT COALESCE(MAX(entry_number), 0) FROM cashbook_entries WHERE "
-                         "club_id = ?1 AND fiscal_year = ?2",
-                         {club_id, int64_t{year}}) +
-                     1;
-      db.execute(
-          "INSERT INTO cashbook_entries (id, club_id, entry_number, date, description, category, "
-          "amount, entry_type, fiscal_year, member_fee_id, created_at, updated_at) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, 'Mitgliedsbeiträge', ?6, 'income', ?7, ?8, ?9, ?9)",
-          {new_uuid(), club_id, next, day, what, amount, int64_t{year}, id, now});
-    }
-  });
+  atomic(db, [&] { record_fee_payment(db, p, now); });
   return nullptr;
 }
 
@@ -424,6 +378,86 @@ Json send_fee_reminder(AppDb& app, const Args& args) {
 }
 
 }  // namespace
+
+// Payments are rows of fee_payments; the item's paid_amount is their sum and paid_date and
+// payment_method those of the latest one. The item is "paid" once the sum reaches its amount;
+// before that it stays open with the rest visibly owed.
+RecordedPayment record_fee_payment(const Db& db, const FeePayment& p, const std::string& now) {
+  if (p.amount <= 0) throw CommandError("Der gezahlte Betrag muss größer als 0,00 € sein.");
+  if (!is_iso_date(p.date)) {
+    throw CommandError("Das Zahlungsdatum „" + p.date + "“ ist kein gültiges Datum (JJJJ-MM-TT).");
+  }
+  RecordedPayment out;
+  Stmt q = db.prepare(
+      "SELECT mf.amount, mf.status, cm.club_id, cm.first_name || ' ' || cm.last_name, fc.name, "
+      "mf.period_start, mf.period_end, "
+      "(SELECT COALESCE(SUM(amount), 0) FROM fee_payments WHERE member_fee_id = mf.id) "
+      "FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
+      "JOIN fee_categories fc ON mf.fee_category_id = fc.id WHERE mf.id = ?1");
+  q.bind(1, p.fee_id);
+  // An unknown item is no error: nothing to record.
+  if (!q.step()) return out;
+  int64_t due = q.int64(0);
+  std::string status = q.text(1);
+  std::string club_id = q.text(2);
+  std::string what = "Mitgliedsbeitrag " + q.text(4) + " " + q.text(3) + " (" + q.text(5) +
+                     " bis " + q.text(6) + ")";
+  int64_t paid = checked_add(q.int64(7), p.amount);
+  q.reset();
+  if (status == "paid") {
+    throw CommandError(
+        "Dieser Beitrag ist schon bezahlt. Um die Zahlung zu ändern, zuerst „Zurücksetzen“.");
+  }
+  out.found = true;
+  out.payment_id = new_uuid();
+  db.execute(
+      "INSERT INTO fee_payments (id, member_fee_id, amount, payment_date, payment_method, "
+      "notes, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+      {out.payment_id, p.fee_id, p.amount, p.date, p.method, sql_opt(p.note), now});
+  db.execute(
+      "UPDATE member_fees SET status = ?1, paid_date = ?2, paid_amount = ?3, "
+      "payment_method = ?4, updated_at = ?5 WHERE id = ?6",
+      {std::string(paid >= due ? "paid" : "open"), p.date, paid, p.method, now, p.fee_id});
+  if (p.book_in_cashbook) {
+    out.cashbook_entry_id = append_cashbook_entry(db,
+                                                  {.club_id = club_id,
+                                                   .date = p.date,
+                                                   .description = what,
+                                                   .category = p.cashbook_category,
+                                                   .amount = p.amount,
+                                                   .entry_type = "income",
+                                                   .member_fee_id = p.fee_id,
+                                                   .member_id = std::nullopt},
+                                                  now);
+  }
+  return out;
+}
+
+// A returned direct debit takes back what the collection paid: the latest direct-debit payment
+// of exactly `amount` goes, the item's sum, date and status follow the payments left, and `note`
+// becomes a line of the item's notes. Bookings in the cash book stay (they are corrected with a
+// counter entry). True when a payment was taken back.
+bool reverse_fee_payment(const Db& db, const std::string& fee_id, int64_t amount,
+                         const std::string& note, const std::string& now) {
+  auto payment = db.query_opt_text(
+      "SELECT id FROM fee_payments WHERE member_fee_id = ?1 AND payment_method = 'direct_debit' "
+      "AND amount = ?2 ORDER BY payment_date DESC, created_at DESC LIMIT 1",
+      {fee_id, amount});
+  if (payment) db.execute("DELETE FROM fee_payments WHERE id = ?1", {*payment});
+  db.execute(
+      "UPDATE member_fees SET "
+      "paid_amount = (SELECT SUM(amount) FROM fee_payments WHERE member_fee_id = ?1), "
+      "paid_date = (SELECT payment_date FROM fee_payments WHERE member_fee_id = ?1 "
+      "ORDER BY payment_date DESC, created_at DESC LIMIT 1), "
+      "payment_method = (SELECT payment_method FROM fee_payments WHERE member_fee_id = ?1 "
+      "ORDER BY payment_date DESC, created_at DESC LIMIT 1), "
+      "status = CASE WHEN status = 'waived' THEN status WHEN COALESCE((SELECT SUM(amount) FROM "
+      "fee_payments WHERE member_fee_id = ?1), 0) >= amount THEN 'paid' ELSE 'open' END, "
+      "notes = CASE WHEN notes IS NULL OR notes = '' THEN ?2 ELSE notes || char(10) || ?2 END, "
+      "updated_at = ?3 WHERE id = ?1",
+      {fee_id, note, now});
+  return payment.has_value();
+}
 
 std::span<const Command> fee_commands() {
   static const Command table[] = {
