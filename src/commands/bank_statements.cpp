@@ -221,11 +221,13 @@ class Booker {
       links_.push_back({std::nullopt, std::nullopt, id, amount});
       return "booked";
     }
+    if (d.action != "pay" && d.action != "return") {
+      throw CommandError("Unbekannte Entscheidung „" + d.action +
+                         "“ (erwartet: pay, return, cashbook oder skip). Es wurde nichts gebucht.");
+    }
     check_fees(d.fee_ids);
     if (d.action == "pay") return pay(pl, d, member_id);
-    if (d.action == "return") return reopen(pl, d, member_id);
-    throw CommandError("Unbekannte Entscheidung „" + d.action +
-                       "“ (erwartet: pay, return, cashbook oder skip).");
+    return reopen(pl, d, member_id);
   }
 
   struct Link {

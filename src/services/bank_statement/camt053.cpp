@@ -200,7 +200,7 @@ void read_entry(const xmlNode* ntry, const std::string& name, Statement& st) {
       bool payer_side = credit || !return_code.empty() || reversal;
       e.counterparty_name = party_name(parties, payer_side ? "Dbtr" : "Cdtr");
       e.counterparty_iban = party_iban(parties, payer_side ? "DbtrAcct" : "CdtrAcct");
-      if (e.counterparty_name.empty()) {
+      if (e.counterparty_name.empty() && e.counterparty_iban.empty()) {
         e.counterparty_name = party_name(parties, payer_side ? "Cdtr" : "Dbtr");
         e.counterparty_iban = party_iban(parties, payer_side ? "CdtrAcct" : "DbtrAcct");
       }
