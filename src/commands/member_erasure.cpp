@@ -13,6 +13,7 @@
 #include "commands/member_record.hpp"
 #include "commands/stored_files.hpp"
 #include "core/error.hpp"
+#include "core/iban.hpp"
 #include "core/transaction.hpp"
 #include "core/utf8.hpp"
 #include "platform/files.hpp"
@@ -119,6 +120,7 @@ std::string erase_member(AppDb& app, const Db& db, const std::string& id, const 
     remember_erased_person(db, club_id, st.opt_text(2), st.opt_text(3), st.opt_text(7), now);
   }
   std::optional<std::string> number = st.opt_text(8);
+  std::string iban = normalize_iban(st.opt_text(6).value_or(""));
 
   db.execute(
       "UPDATE club_members SET first_name = ?2, last_name = ?3, email = NULL, phone = NULL, "
@@ -148,6 +150,16 @@ std::string erase_member(AppDb& app, const Db& db, const std::string& id, const 
       "UPDATE fee_payments SET notes = NULL, reference = NULL WHERE member_fee_id IN "
       "(SELECT id FROM member_fees WHERE member_id = ?1)",
       {id});
+
+  // Bank statement entries of the person (booked to them, or from or to their account) keep
+  // dates, amounts and references for the books; the counterparty's name, IBAN and the purpose
+  // text, which names them, go.
+  db.execute(
+      "UPDATE bank_statement_entries SET counterparty_name = NULL, counterparty_iban = NULL, "
+      "purpose = NULL, updated_at = ?3 WHERE club_id = ?4 AND (member_id = ?1 OR "
+      "(?2 <> '' AND counterparty_iban = ?2)) AND (counterparty_name IS NOT NULL OR "
+      "counterparty_iban IS NOT NULL OR purpose IS NOT NULL)",
+      {id, iban, now, club_id});
 
   // Bookings: a description that names the person becomes neutral; a receipt copy whose file name
   // names them, or that belongs to a booking of their fees or made by them, is renamed.

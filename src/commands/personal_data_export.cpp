@@ -103,6 +103,31 @@ Json export_member_data_dsgvo(AppDb& app, const Args& args) {
                         {"status", r.text(4)},          {"due_date", r.text(5)},
                         {"paid_date", r.text(6, true)}, {"paid_amount", r.integer(7, true)}};
            });
+  // Bank statement entries booked to the member, or paid from or to their account; after an
+  // erasure the counterparty's name, IBAN and purpose are gone (null).
+  doc["bank_statement_entries"] = list(
+      db,
+      "SELECT e.booking_date, e.value_date, e.amount, e.charges, e.counterparty_name, "
+      "e.counterparty_iban, e.purpose, e.end_to_end_id, e.mandate_id, e.return_code, e.outcome, "
+      "s.account_iban FROM bank_statement_entries e JOIN bank_statements s ON s.id = "
+      "e.statement_id WHERE e.member_id = ?1 OR (e.counterparty_iban <> '' AND "
+      "e.counterparty_iban = (SELECT upper(replace(iban, ' ', '')) FROM club_members WHERE id = "
+      "?1) AND e.club_id = (SELECT club_id FROM club_members WHERE id = ?1)) "
+      "ORDER BY e.booking_date, e.created_at",
+      member_id, [](RowReader& r) {
+        return Doc{{"booking_date", r.text(0)},
+                   {"value_date", r.text(1)},
+                   {"amount", r.integer(2)},
+                   {"charges", r.integer(3)},
+                   {"counterparty_name", r.text(4, true)},
+                   {"counterparty_iban", r.text(5, true)},
+                   {"purpose", r.text(6, true)},
+                   {"end_to_end_id", r.text(7, true)},
+                   {"mandate_id", r.text(8, true)},
+                   {"return_code", r.text(9, true)},
+                   {"outcome", r.text(10)},
+                   {"club_account_iban", r.text(11)}};
+      });
   doc["event_responses"] = list(
       db,
       "SELECT e.title, e.start_date, er.response, er.responded_at FROM event_responses er JOIN "
@@ -172,6 +197,8 @@ Json export_member_data_dsgvo(AppDb& app, const Args& args) {
              "Mitgliedschaft für Beiträge und Buchungen (Aufbewahrungspflicht).",
              "Beitragsposten und Zahlungen (Beträge, Zeiträume, Fälligkeit, Zahldatum und -art): "
              "Buchführung; Notizen und Verwendungszwecke sind gelöscht.",
+             "Buchungen aus Kontoauszügen (Datum, Betrag, Referenzen): Buchführung; Name, IBAN "
+             "und Verwendungszweck der Gegenseite sind gelöscht.",
              "Buchungen im Kassenbuch, die zu diesen Beiträgen gehören; Buchungstexte und "
              "Belegnamen, die die Person nannten, sind neutralisiert.",
              "Anwesenheiten, Zusagen (ohne Kommentar) und Stimmen in Umfragen: damit Statistiken "

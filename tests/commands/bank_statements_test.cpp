@@ -493,3 +493,70 @@ TEST_F(BankStatementTest, Mt940StatementBooksLikeCamt) {
 
 }  // namespace
 }  // namespace talmora
+
+namespace talmora {
+namespace {
+
+TEST_F(BankStatementTest, PersonalDataExportListsEntriesAndErasureKeepsOnlyTheBooks) {
+  std::string path = statement({
+      {.amount = "24.50",
+       .e2e = "TL-bbbbbbbb",
+       .name = "Bernd Berger",
+       .iban = kBerndIban,
+       .purpose = "Beitrag Bernd Berger",
+       .ref = "P1"},
+      {.amount = "27.50",
+       .credit = false,
+       .e2e = "TL-bbbbbbbb",
+       .name = "Bernd Berger",
+       .iban = kBerndIban,
+       .return_code = "AC04",
+       .charges = "3.00",
+       .ref = "P2"},
+      {.amount = "60.00",
+       .e2e = "TL-aaaaaaaa",
+       .name = "Anna Adler",
+       .iban = kAnnaIban,
+       .ref = "P3"},
+  });
+  call("import_bank_statement", {{"clubId", club}, {"path", path}});
+  auto exported = [&] {
+    auto out = dir.path() / "auskunft.json";
+    call("export_member_data_dsgvo", {{"memberId", bernd}, {"path", out.string()}});
+    return Json::parse(testing::read_bytes(out))["bank_statement_entries"];
+  };
+  Json before = exported();
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(before[0]["amount"], 2450);
+  EXPECT_EQ(before[0]["counterparty_name"], "Bernd Berger");
+  EXPECT_EQ(before[0]["counterparty_iban"], kBerndIban);
+  EXPECT_EQ(before[0]["purpose"], "Beitrag Bernd Berger");
+  EXPECT_EQ(before[1]["amount"], -2750);
+  EXPECT_EQ(before[1]["charges"], 300);
+  EXPECT_EQ(before[1]["return_code"], "AC04");
+  EXPECT_EQ(before[1]["outcome"], "returned");
+
+  db().execute("UPDATE club_members SET status = 'exited', exit_date = '2026-03-31' WHERE id = ?1",
+               {bernd});
+  call("anonymize_members", {{"ids", {bernd}}});
+  Json after = exported();
+  ASSERT_EQ(after.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(after[i]["counterparty_name"], nullptr);
+    EXPECT_EQ(after[i]["counterparty_iban"], nullptr);
+    EXPECT_EQ(after[i]["purpose"], nullptr);
+    EXPECT_EQ(after[i]["amount"], before[i]["amount"]);
+    EXPECT_EQ(after[i]["booking_date"], before[i]["booking_date"]);
+    EXPECT_EQ(after[i]["end_to_end_id"], before[i]["end_to_end_id"]);
+  }
+  // Another member's entry keeps its counterparty.
+  EXPECT_EQ(db().query_opt_text("SELECT counterparty_name FROM bank_statement_entries WHERE "
+                                "member_id = ?1",
+                                {anna}),
+            "Anna Adler");
+  // The erased entries are still known: the statement imported again books nothing.
+  EXPECT_EQ(call("import_bank_statement", {{"clubId", club}, {"path", path}})["booked"], 0);
+}
+
+}  // namespace
+}  // namespace talmora

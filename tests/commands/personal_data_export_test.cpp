@@ -45,13 +45,13 @@ class PersonalDataExport : public AppTest {
 TEST_F(PersonalDataExport, MemberWithoutLinkedRows) {
   Json doc = exported();
   EXPECT_EQ(keys_in_file_order(doc),
-            (std::vector<std::string>{"attendance", "comments_written", "donation_receipts",
-                                      "event_responses", "export_date", "export_type", "fees",
-                                      "group_memberships", "groups_led", "messages_read",
-                                      "messages_written", "personal_data", "poll_votes"}));
+            (std::vector<std::string>{
+                "attendance", "bank_statement_entries", "comments_written", "donation_receipts",
+                "event_responses", "export_date", "export_type", "fees", "group_memberships",
+                "groups_led", "messages_read", "messages_written", "personal_data", "poll_votes"}));
   for (const char* list :
-       {"attendance", "comments_written", "event_responses", "fees", "group_memberships",
-        "groups_led", "messages_read", "messages_written", "poll_votes"}) {
+       {"attendance", "bank_statement_entries", "comments_written", "event_responses", "fees",
+        "group_memberships", "groups_led", "messages_read", "messages_written", "poll_votes"}) {
     EXPECT_EQ(doc[list], Json::array()) << list;
   }
   EXPECT_EQ(doc["export_date"], "2026-03-01T10:00:00+00:00");
@@ -80,7 +80,8 @@ TEST_F(PersonalDataExport, PrettyPrintedWithTwoSpaces) {
   export_to(path);
   std::string text = read_bytes(path);
   EXPECT_TRUE(
-      text.starts_with("{\n  \"attendance\": [],\n  \"comments_written\": [],\n"
+      text.starts_with("{\n  \"attendance\": [],\n  \"bank_statement_entries\": [],\n"
+                       "  \"comments_written\": [],\n"
                        "  \"donation_receipts\": [],\n"
                        "  \"event_responses\": [],\n"
                        "  \"export_date\": \"2026-03-01T10:00:00+00:00\",\n"))

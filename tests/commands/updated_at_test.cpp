@@ -18,9 +18,9 @@ namespace {
 constexpr const char* kOld = "2001-01-01T00:00:00+00:00";
 constexpr const char* kNow = "2026-03-01T10:00:00+00:00";
 
-const char* const kTables[] = {"clubs",          "club_members", "groups",
-                               "fee_categories", "member_fees",  "events",
-                               "messages",       "documents",    "cashbook_entries"};
+const char* const kTables[] = {
+    "clubs",  "club_members", "groups",    "fee_categories",   "member_fees",
+    "events", "messages",     "documents", "cashbook_entries", "bank_statement_entries"};
 
 struct Row {
   std::string content;  // every column but updated_at
@@ -79,6 +79,20 @@ class UpdatedAt : public AppTest {
         "2500, 'expense', 2026), ('k2', ?1, 2, '2026-01-11', 'Spende', 'Spenden', 5000, 'income', "
         "2026)",
         {club});
+    d.execute(
+        "INSERT INTO bank_statements (id, club_id, account_iban, reference, period_from, "
+        "period_to, file_name, imported_at, entry_count) VALUES ('bs', ?1, "
+        "'DE02120300000000202051', 'A-1', '2026-01-10', '2026-01-10', 'a.xml', ?2, 2)",
+        {club, std::string(kOld)});
+    d.execute(
+        "INSERT INTO bank_statement_entries (id, club_id, statement_id, entry_key, booking_date, "
+        "value_date, amount, counterparty_name, counterparty_iban, purpose, outcome, member_id, "
+        "created_at, updated_at) VALUES "
+        "('b1', ?1, 'bs', 'k-1', '2026-01-10', '2026-01-10', 1000, 'Anna Adler', "
+        "'DE89370400440532013000', 'Beitrag Anna', 'paid', ?2, ?4, ?4), "
+        "('b2', ?1, 'bs', 'k-2', '2026-01-10', '2026-01-10', 1000, 'Bert Berg', "
+        "'DE02120300000000202051', 'Beitrag Bert', 'paid', ?3, ?4, ?4)",
+        {club, anna, bert, std::string(kOld)});
     for (const char* t : kTables)
       d.exec(std::string("UPDATE ") + t + " SET updated_at = '" + kOld + "'");
     set_now("2026-03-01T10:00:00Z");
@@ -213,8 +227,9 @@ TEST_F(UpdatedAt, EachWriteMovesTheTimeOfWhatItChangesAndOfNothingElse) {
          return Json{{"ids", {anna}}};
        },
        [&] {
-         return std::set<std::string>{"club_members:" + anna, "groups:g1", "member_fees:fa",
-                                      "documents:d1", "cashbook_entries:k1"};
+         return std::set<std::string>{"club_members:" + anna, "groups:g1",
+                                      "member_fees:fa",       "documents:d1",
+                                      "cashbook_entries:k1",  "bank_statement_entries:b1"};
        }},
   };
   for (const Case& c : cases) {
