@@ -1,4 +1,4 @@
-import { AlertTriangle, Bell, CheckCircle, Check, Pencil, Play, Plus, RotateCcw, Search, Trash2, Wallet, XCircle } from "lucide-react";
+import { AlertTriangle, Bell, CheckCircle, Check, FileUp, Pencil, Play, Plus, RotateCcw, Search, Trash2, Wallet, XCircle } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import {
   createFeeCategory,
@@ -55,6 +55,8 @@ import {
   selectAllOpen,
   sumByStatus,
 } from "./feeLogic";
+import { BankStatementDialog } from "./BankStatementDialog";
+import { BankStatementsCard } from "./BankStatementsCard";
 import { FeeRunDialog } from "./FeeRunDialog";
 import { FeeRunsCard } from "./FeeRunsCard";
 import { PaymentDialog } from "./PaymentDialog";
@@ -174,6 +176,8 @@ export default function FinancesPage() {
   const edit = useAction(updateFeeCategory, "save");
 
   const [feeRunOpen, setFeeRunOpen] = useState(false);
+  const [statementOpen, setStatementOpen] = useState(false);
+  const [statementsVersion, setStatementsVersion] = useState(0);
   const [payFee, setPayFee] = useState<MemberFeeDetail | null>(null);
   const [resetFee, setResetFee] = useState<MemberFeeDetail | null>(null);
   const remind = useAction(sendFeeReminder, "save");
@@ -416,6 +420,9 @@ export default function FinancesPage() {
             <Button variant="outline" size="sm" onClick={() => setFeeRunOpen(true)} disabled={!clubId}>
               <Play /> <span className="hidden sm:inline">Beitragslauf starten</span>
             </Button>
+            <Button variant="outline" size="sm" onClick={() => setStatementOpen(true)} disabled={!clubId}>
+              <FileUp /> <span className="hidden sm:inline">Kontoauszug importieren</span>
+            </Button>
             <Button
               size="sm"
               onClick={() => {
@@ -484,6 +491,7 @@ export default function FinancesPage() {
         </section>
 
         <FeeRunsCard runs={loaded.data?.runs ?? []} onChanged={loaded.reload} />
+        {clubId && <BankStatementsCard clubId={clubId} version={statementsVersion} />}
 
         <section className="flex flex-col gap-3" aria-labelledby="fees-heading">
           <div className="flex flex-wrap items-center gap-2">
@@ -594,6 +602,18 @@ export default function FinancesPage() {
           onDone={(result) => {
             setFeeRunOpen(false);
             window.alert(feeRunMessage(result));
+            void loaded.reload();
+          }}
+        />
+      )}
+      {clubId && statementOpen && (
+        <BankStatementDialog
+          clubId={clubId}
+          onClose={() => setStatementOpen(false)}
+          onDone={(message) => {
+            setStatementOpen(false);
+            setStatementsVersion((v) => v + 1);
+            window.alert(message);
             void loaded.reload();
           }}
         />
