@@ -430,7 +430,17 @@ Json import_bank_statement(AppDb& app, const Args& args) {
     std::set<std::string> done;
     std::vector<std::string> statement_ids(statements.size());
     std::map<std::string, std::pair<int64_t, int64_t>> per_statement;  // booked, skipped
+    // Money in first, then money out: a return listed before the credit it takes back (the same
+    // day, in whatever order the bank wrote them) must not leave the item paid.
+    std::vector<const Planned*> order;
     for (const Planned& pl : planned) {
+      if (pl.entry->amount >= 0) order.push_back(&pl);
+    }
+    for (const Planned& pl : planned) {
+      if (pl.entry->amount < 0) order.push_back(&pl);
+    }
+    for (const Planned* next : order) {
+      const Planned& pl = *next;
       if (pl.proposal.kind == "imported" || done.count(pl.key)) {
         ++counts.already;
         continue;

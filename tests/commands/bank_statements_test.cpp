@@ -471,6 +471,21 @@ TEST_F(BankStatementTest, RefusedDecisionsAndFilesStoreNothing) {
   EXPECT_EQ(fee_row("aaaaaaaa-0001")[0], "open");
 }
 
+TEST_F(BankStatementTest, AReturnListedBeforeItsCreditStillLeavesTheItemOpen) {
+  std::string path = statement({
+      {.amount = "24.50",
+       .credit = false,
+       .e2e = "TL-bbbbbbbb",
+       .return_code = "MS02",
+       .ref = "O1"},
+      {.amount = "24.50", .e2e = "TL-bbbbbbbb", .ref = "O2"},
+  });
+  EXPECT_EQ(call("import_bank_statement", {{"clubId", club}, {"path", path}})["booked"], 2);
+  EXPECT_EQ(fee_row("bbbbbbbb-0002")[0], "open");
+  EXPECT_EQ(fee_row("bbbbbbbb-0002")[1], 0);
+  EXPECT_EQ(count("fee_payments"), 0);
+}
+
 TEST_F(BankStatementTest, Mt940StatementBooksLikeCamt) {
   auto path = dir.path() / "umsatz.sta";
   testing::write_bytes(

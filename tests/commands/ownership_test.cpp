@@ -237,10 +237,11 @@ TEST_F(OneClubPerCommand, EveryCommandOfTheTableIsClassified) {
   // Checked in their own suites: the debit file takes only fee items of its club, a member's own
   // category only one of the member's club, the mandate references only the club's members, a
   // donation receipt only a member of its club (it needs the club's tax data first); the undoable
-  // group addition runs the same check as bulk_add_to_group.
+  // group addition runs the same check as bulk_add_to_group; a bank statement's decisions name
+  // only fee items of the importing club.
   const std::set<std::string> linking_elsewhere = {
-      "generate_sepa_xml", "set_member_fee_category", "assign_mandate_references",
-      "export_donation_receipt_pdf", "add_members_to_group"};
+      "generate_sepa_xml",           "set_member_fee_category", "assign_mandate_references",
+      "export_donation_receipt_pdf", "add_members_to_group",    "import_bank_statement"};
   // These take at most one record, or a club and lists within it, and write no link between two
   // records: a second club's id reads or changes only that record.
   const std::set<std::string> no_link = {"get_dashboard_stats",
@@ -258,6 +259,8 @@ TEST_F(OneClubPerCommand, EveryCommandOfTheTableIsClassified) {
                                          "export_fee_reminder_pdf",
                                          "list_sepa_candidates",
                                          "list_sepa_files",
+                                         "preview_bank_statement",
+                                         "list_bank_statements",
                                          "cancel_sepa_file",
                                          "propose_sepa_collection_date",
                                          "list_donation_receipts",
