@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -394,12 +395,20 @@ TEST_F(MemberImport, OtherCallsRunWhileAnImportReadsItsFile) {
   fs::permissions(program, fs::perms::owner_all);
   app->sheet_reader = program;
   std::string error;
+  std::atomic<bool> finished = false;
   std::thread importer([&] {
     auto r = dispatch(*app, "import_members_file",
                       {{"clubId", club}, {"path", fixture("members/mitglieder.xlsx").string()}});
     error = r.value.get<std::string>();
+    finished = true;
   });
-  while (!fs::exists(started)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // An import that fails before its reader starts (a missing fixture) ends the wait as well.
+  while (!fs::exists(started) && !finished)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!fs::exists(started)) {
+    importer.join();
+    FAIL() << "the reader never started: " << error;
+  }
   // Would wait for ever if the import held the mutex while its reader runs.
   auto other = dispatch(*app, "list_clubs", Json::object());
   write_bytes(release, "");
