@@ -326,6 +326,37 @@ TEST(SheetReaderProcess, TwoMillionCellsAreReadOneMoreIsRefused) {
   }
 }
 
+// Content in the last row spreadsheet programs know is read; content after it is refused, not
+// left out.
+TEST(SheetReaderProcess, ContentAfterTheLastSpreadsheetRowIsRefused) {
+  TempDir dir;
+  auto with_content_at = [](int row) {
+    return "<table:table-row table:number-rows-repeated=\"" + std::to_string(row - 1) +
+           "\"><table:table-cell/></table:table-row><table:table-row><table:table-cell "
+           "office:value-type=\"string\"><text:p>Zuletzt</text:p></table:table-cell>"
+           "</table:table-row>";
+  };
+  fs::path file = dir.path() / "zeilen.ods";
+  write_ods_rows(file, with_content_at(1'048'576));
+  InputFile last = InputFile::open(file, kMaxListBytes);
+  spreadsheet::Sheet sheet = spreadsheet::read_first_sheet_isolated(
+      last, spreadsheet::WorkbookKind::ods, default_sheet_reader());
+  ASSERT_EQ(sheet.rows.size(), 1u);
+  EXPECT_EQ(sheet.rows[0].number, 1'048'576);
+
+  write_ods_rows(file, with_content_at(1'048'577));
+  InputFile past = InputFile::open(file, kMaxListBytes);
+  try {
+    spreadsheet::read_first_sheet_isolated(past, spreadsheet::WorkbookKind::ods,
+                                           default_sheet_reader());
+    ADD_FAILURE() << "content after row 1,048,576 was read";
+  } catch (const spreadsheet::SheetReadError& e) {
+    EXPECT_STREQ(e.what(),
+                 "Das Tabellenblatt hat Inhalt nach Zeile 1.048.576, der letzten Zeile, die "
+                 "Tabellenprogramme kennen; die Datei ist beschädigt");
+  }
+}
+
 // A few kilobytes that repeat one long text: the reader counts the text as expanded and stops
 // before it holds it, whatever the number of cells.
 TEST(SheetReaderProcess, RepeatedTextIsCountedAsExpanded) {
