@@ -10,6 +10,7 @@
 #include <map>
 
 #include "commands/fee_plan.hpp"
+#include "core/dates.hpp"
 #include "core/error.hpp"
 #include "core/transaction.hpp"
 #include "services/pdf_generator/pdf_reports.hpp"
@@ -142,11 +143,6 @@ Json delete_fee_run(AppDb& app, const Args& args) {
 
 // ---- Reminder letters ----
 
-std::string dotted(const std::string& iso) {
-  if (iso.size() < 10) return iso;
-  return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4);
-}
-
 // One PDF for the chosen items that are still open: a letter per member with their open items
 // and what is still owed on each. Writes the file only; the reminders are recorded by
 // send_fee_reminder once the letters exist.
@@ -197,8 +193,9 @@ Json export_fee_reminder_pdf(AppDb& app, const Args& args) {
       current = q.text(0);
       out.letters.push_back({q.text(1), {q.text(2), q.text(3), q.text(4)}, {}});
     }
-    out.letters.back().items.push_back(
-        {q.text(5), dotted(q.text(6)) + " - " + dotted(q.text(7)), dotted(q.text(8)), q.int64(9)});
+    out.letters.back().items.push_back({q.text(5),
+                                        german_date(q.text(6)) + " - " + german_date(q.text(7)),
+                                        german_date(q.text(8)), q.int64(9)});
   }
   db.exec("DELETE FROM temp.reminder_ids");
   if (out.letters.empty()) {

@@ -4,10 +4,14 @@
 #include <unordered_map>
 
 #include "core/error.hpp"
+#include "platform/memory.hpp"
 
 namespace talmora {
 
 namespace {
+
+// From this size on, a list's text is worth asking huge pages for (a few of them hold it).
+constexpr size_t kHugePageWorthy = size_t{4} << 20;
 
 [[noreturn]] void fail(sqlite3* db) {
   throw CommandError(sqlite3_errmsg(db));
@@ -168,6 +172,8 @@ JsonText Db::records_json(std::string_view sql, std::span<const std::string_view
   size_t& hint = last_size[fields.data()];
   JsonText out;
   out.text.reserve(hint + hint / 8);
+  if (out.text.capacity() >= kHugePageWorthy)
+    platform::prefer_huge_pages(out.text.data(), out.text.capacity());
   out.text = "[";
   bool first_row = true;
   while (st.step()) {

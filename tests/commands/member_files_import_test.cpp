@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -325,6 +326,37 @@ TEST(SheetReaderProcess, TwoMillionCellsAreReadOneMoreIsRefused) {
   }
 }
 
+// Content in the last row spreadsheet programs know is read; content after it is refused, not
+// left out.
+TEST(SheetReaderProcess, ContentAfterTheLastSpreadsheetRowIsRefused) {
+  TempDir dir;
+  auto with_content_at = [](int row) {
+    return "<table:table-row table:number-rows-repeated=\"" + std::to_string(row - 1) +
+           "\"><table:table-cell/></table:table-row><table:table-row><table:table-cell "
+           "office:value-type=\"string\"><text:p>Zuletzt</text:p></table:table-cell>"
+           "</table:table-row>";
+  };
+  fs::path file = dir.path() / "zeilen.ods";
+  write_ods_rows(file, with_content_at(1'048'576));
+  InputFile last = InputFile::open(file, kMaxListBytes);
+  spreadsheet::Sheet sheet = spreadsheet::read_first_sheet_isolated(
+      last, spreadsheet::WorkbookKind::ods, default_sheet_reader());
+  ASSERT_EQ(sheet.rows.size(), 1u);
+  EXPECT_EQ(sheet.rows[0].number, 1'048'576);
+
+  write_ods_rows(file, with_content_at(1'048'577));
+  InputFile past = InputFile::open(file, kMaxListBytes);
+  try {
+    spreadsheet::read_first_sheet_isolated(past, spreadsheet::WorkbookKind::ods,
+                                           default_sheet_reader());
+    ADD_FAILURE() << "content after row 1,048,576 was read";
+  } catch (const spreadsheet::SheetReadError& e) {
+    EXPECT_STREQ(e.what(),
+                 "Das Tabellenblatt hat Inhalt nach Zeile 1.048.576, der letzten Zeile, die "
+                 "Tabellenprogramme kennen; die Datei ist beschädigt");
+  }
+}
+
 // A few kilobytes that repeat one long text: the reader counts the text as expanded and stops
 // before it holds it, whatever the number of cells.
 TEST(SheetReaderProcess, RepeatedTextIsCountedAsExpanded) {
@@ -394,12 +426,20 @@ TEST_F(MemberImport, OtherCallsRunWhileAnImportReadsItsFile) {
   fs::permissions(program, fs::perms::owner_all);
   app->sheet_reader = program;
   std::string error;
+  std::atomic<bool> finished = false;
   std::thread importer([&] {
     auto r = dispatch(*app, "import_members_file",
                       {{"clubId", club}, {"path", fixture("members/mitglieder.xlsx").string()}});
     error = r.value.get<std::string>();
+    finished = true;
   });
-  while (!fs::exists(started)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // An import that fails before its reader starts (a missing fixture) ends the wait as well.
+  while (!fs::exists(started) && !finished)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!fs::exists(started)) {
+    importer.join();
+    FAIL() << "the reader never started: " << error;
+  }
   // Would wait for ever if the import held the mutex while its reader runs.
   auto other = dispatch(*app, "list_clubs", Json::object());
   write_bytes(release, "");

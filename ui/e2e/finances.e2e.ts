@@ -188,3 +188,26 @@ test("a category of 120,5 is stored as 12050 cents and edited as 120.50", async 
   await expect(dialog.getByTestId("form-error")).toHaveText("Bitte einen Betrag wie 120,50 eingeben.");
   expect(server.call<unknown[]>("list_fee_categories", { clubId: club })).toHaveLength(1);
 });
+
+test("deleting an item asks first, and names the payments that go with it", async ({ page, server }) => {
+  const club = seed(server);
+  server.call("generate_fee_run", { clubId: club, year });
+  const adler = fees(server, club).find((f) => f.member_name === "Anna Adler")!;
+  server.call("record_payment", { feeId: adler.id, amount: 5000, method: "bank", date: `${year}-02-01` });
+  const dialogs = await answerDialogs(page, { confirm: false });
+  await page.goto(`${server.url}#/finances`);
+  const questions = () => dialogs.calls.filter((c) => c.name === "dialog|confirm").map((c) => String(c.args.message));
+
+  // A part-paid item: the question names the sum; "Abbrechen" keeps item and payment.
+  await page.getByRole("button", { name: "Beitrag von Anna Adler löschen" }).click();
+  await expect.poll(questions).toEqual([
+    "Beitrag löschen?\n\nFür den Beitrag von Anna Adler sind Zahlungen über 50,00\u00a0€ vermerkt. Sie werden mit dem Beitrag gelöscht und fehlen danach in den Summen.",
+  ]);
+  expect(fees(server, club)).toHaveLength(3);
+
+  // An item without payments gets the plain question; confirmed, it goes.
+  dialogs.confirm = true;
+  await page.getByRole("button", { name: "Beitrag von Carla Conrad löschen" }).click();
+  await expect.poll(() => questions().at(-1)).toBe("Beitrag löschen?");
+  await expect.poll(() => fees(server, club).map((f) => f.member_name).sort()).toEqual(["Anna Adler", "Bert Brandt"]);
+});

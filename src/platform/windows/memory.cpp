@@ -9,4 +9,7 @@ void release_free_memory() {
   _heapmin();
 }
 
+// Large pages on Windows need a privilege a club's user account does not hold.
+void prefer_huge_pages(void*, std::size_t) {}
+
 }  // namespace talmora::platform

@@ -228,6 +228,13 @@ class Reader {
   void end_row() {
     in_row_ = false;
     if (!cells_.empty()) {
+      // Content past the last row any spreadsheet program keeps: the file is not what it seems,
+      // and leaving those rows out without a word would import less than the user sees.
+      if (row_number_ + row_repeat_ - 1 > kMaxRows) {
+        throw SheetReadError(
+            "Das Tabellenblatt hat Inhalt nach Zeile 1.048.576, der letzten "
+            "Zeile, die Tabellenprogramme kennen; die Datei ist beschädigt");
+      }
       size_t row_bytes = 0;
       for (const std::string& cell : cells_) row_bytes += cell.size();
       for (int i = 0; i < row_repeat_ && row_number_ + i <= kMaxRows; ++i) {

@@ -241,7 +241,13 @@ export default function FinancesPage() {
   };
 
   const deleteOne = async (fee: MemberFeeDetail) => {
-    if (!(await confirm("Beitrag löschen?"))) return;
+    // Payments recorded for the item go with it; the question says so, with the sum.
+    const paid = fee.paid_amount ?? 0;
+    const question =
+      paid > 0
+        ? `Beitrag löschen?\n\nFür den Beitrag von ${fee.member_name} sind Zahlungen über ${formatEuro(paid)} vermerkt. Sie werden mit dem Beitrag gelöscht und fehlen danach in den Summen.`
+        : "Beitrag löschen?";
+    if (!(await confirm(question))) return;
     const r = await removeFee.run(fee.id);
     if (!r.ok) notify(`Der Beitrag von ${fee.member_name} konnte nicht gelöscht werden.`, r.error);
     await loaded.reload();
