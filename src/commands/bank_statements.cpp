@@ -428,7 +428,11 @@ Json import_bank_statement(AppDb& app, const Args& args) {
     Booker booker(db, club_id, now, cashbook, categories);
     Counts counts;
     std::set<std::string> done;
-    std::vector<std::string> statement_ids(statements.size());
+    // Every statement read is listed, also one of which nothing was booked yet.
+    std::vector<std::string> statement_ids;
+    for (const auto& st : statements) {
+      statement_ids.push_back(statement_row(db, club_id, st, file_name, now));
+    }
     std::map<std::string, std::pair<int64_t, int64_t>> per_statement;  // booked, skipped
     // Money in first, then money out: a return listed before the credit it takes back (the same
     // day, in whatever order the bank wrote them) must not leave the item paid.
@@ -464,8 +468,7 @@ Json import_bank_statement(AppDb& app, const Args& args) {
         continue;
       }
       done.insert(pl.key);
-      std::string& sid = statement_ids[pl.statement];
-      if (sid.empty()) sid = statement_row(db, club_id, statements[pl.statement], file_name, now);
+      const std::string& sid = statement_ids[pl.statement];
       const bank::Entry& e = *pl.entry;
       std::string entry_id = new_uuid();
       db.execute(

@@ -241,6 +241,7 @@ TEST_F(BankStatementTest, CertainProposalsAreBookedOnceWithoutDecisions) {
   Json copy_args = args;
   copy_args["path"] = copy;
   EXPECT_EQ(call("import_bank_statement", copy_args)["booked"], 0);
+  // The copy is the same statement (account, reference, period): still one in the list.
   EXPECT_EQ(cashbook().size(), 9u);
   EXPECT_EQ(count("fee_payments"), payments);
   EXPECT_EQ(count("bank_statement_links"), links);
@@ -378,6 +379,17 @@ TEST_F(BankStatementTest, MatchingRules) {
   // Preview writes nothing.
   EXPECT_EQ(count("bank_statement_entries"), 0);
   EXPECT_EQ(count("fee_payments"), 0);
+  EXPECT_EQ(count("bank_statements"), 0);
+  // An import with no decision books nothing, and the statement is listed all the same.
+  Json none = call("import_bank_statement", {{"clubId", club},
+                                             {"path", (dir.path() / "auszug.xml").string()},
+                                             {"decisions", Json::array()}});
+  EXPECT_EQ(none["booked"], 0);
+  EXPECT_EQ(none["left_open"], 17);
+  Json listed = call("list_bank_statements", {{"clubId", club}});
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["entry_count"], 17);
+  EXPECT_EQ(listed[0]["booked_count"], 0);
 }
 
 TEST_F(BankStatementTest, DecisionsBookPartPaymentsSkipsAndCashBookOnly) {
@@ -405,6 +417,11 @@ TEST_F(BankStatementTest, DecisionsBookPartPaymentsSkipsAndCashBookOnly) {
   EXPECT_EQ(fee_row("eeeeeeee-0006"), Json({"open", 0, "", "", ""}));
   EXPECT_EQ(fee_row("aaaaaaaa-0001"), Json({"open", 0, "", "", ""}));
   EXPECT_EQ(cashbook(), std::vector<std::string>{"Bankgebühren|expense|790"});
+  Json listed = call("list_bank_statements", {{"clubId", club}});
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["entry_count"], 4);
+  EXPECT_EQ(listed[0]["booked_count"], 2);
+  EXPECT_EQ(listed[0]["skipped_count"], 1);
   EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM bank_statement_entries WHERE outcome = "
                            "'skipped'"),
             1);
