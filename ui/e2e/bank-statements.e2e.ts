@@ -124,10 +124,23 @@ test("fee run, SEPA file, statement with two returns and a transfer, import, and
   dialogs.open = statementFile;
   await dialog.getByRole("button", { name: "Datei wählen..." }).click();
   const table = dialog.getByTestId("bank-entries");
-  await expect(dialog.getByTestId("bank-statements-read")).toContainText("Konto DE02120300000000202051");
+  await expect(dialog.getByTestId("bank-statements-read")).toContainText("Konto DE02 1203 0000 0000 2020 51");
   await expect(dialog.getByText("5 sichere Vorschläge sind angehakt")).toBeVisible();
   await expect(table).toContainText("Rücklastschrift AC04: Konto erloschen; Bankgebühr 3,00 EUR");
   await expect(table).toContainText("Rücklastschrift MD06");
+  // The preview needs the room: the dialog is wide, and no column runs out of the table.
+  for (const size of [{ width: 1280, height: 800 }, { width: 900, height: 600 }]) {
+    await page.setViewportSize(size);
+    const box = await dialog.boundingBox();
+    expect(box!.width, `at ${size.width} px`).toBeGreaterThan(Math.min(size.width - 40, 900));
+    const spilled = await table.evaluate((root) =>
+      [root, ...root.querySelectorAll("div, table, td, th")]
+        .filter((e) => e.scrollWidth > e.clientWidth + 1 && getComputedStyle(e).overflowX === "visible")
+        .map((e) => e.textContent?.slice(0, 40)),
+    );
+    expect(spilled, `at ${size.width} px`).toEqual([]);
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
 
   // The transfer is only a proposal: chosen, its member and item are shown, and it is ticked.
   await table.getByText("Beitrag Mitgliedsnummer 5").click();

@@ -18,7 +18,10 @@ export const DialogContent = forwardRef<
       <DialogPrimitive.Content
         ref={ref}
         className={cn(
-          "fixed left-1/2 top-1/2 z-50 grid w-[calc(100%-2rem)] max-w-lg -translate-x-1/2 -translate-y-1/2 gap-4",
+          "fixed left-1/2 top-1/2 z-50 grid w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4",
+          // A width the caller gives replaces the default one; both classes together would leave
+          // the choice to their order in the style sheet, where max-w-lg beats max-w-2xl.
+          !/(^|\s)max-w-/.test(className ?? "") && "max-w-lg",
           "max-h-[calc(100vh-2rem)] overflow-y-auto rounded-lg border bg-background p-6 shadow-lg",
           className,
         )}

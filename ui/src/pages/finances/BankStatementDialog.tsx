@@ -12,6 +12,7 @@ import { formatDate } from "../../lib/format";
 import { BankEntriesTable } from "./BankEntriesTable";
 import { EntryAssignment } from "./EntryAssignment";
 import { bookingQuestion, decisionsOf, initialChoices, resultText, type Choices } from "./bankStatementLogic";
+import { formatIban } from "../../lib/iban";
 
 export const STATEMENT_FILTERS = [{ name: "Kontoauszug (camt.053, MT940, ZIP)", extensions: ["xml", "sta", "mt940", "txt", "zip"] }];
 
@@ -86,7 +87,7 @@ export function BankStatementDialog({
           <ul className="text-sm" data-testid="bank-statements-read">
             {preview.statements.map((s, i) => (
               <li key={i}>
-                Konto {s.account_iban}, {formatDate(s.period_from)} bis {formatDate(s.period_to)}: {s.entry_count} Buchungen
+                Konto {formatIban(s.account_iban)}, {formatDate(s.period_from)} bis {formatDate(s.period_to)}: {s.entry_count} Buchungen
               </li>
             ))}
           </ul>

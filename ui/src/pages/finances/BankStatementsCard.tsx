@@ -4,6 +4,7 @@ import { Card } from "../../components/ui/card";
 import { InlineNotice } from "../../components/ui/notice";
 import { useLoad } from "../../hooks/useLoad";
 import { formatDate, formatDateTime } from "../../lib/format";
+import { formatIban } from "../../lib/iban";
 
 export function BankStatementsCard({ clubId, version }: { clubId: string; version: number }) {
   const loaded = useLoad(`${clubId}:${version}`, () => listBankStatements(clubId), "list_bank_statements");
@@ -16,7 +17,7 @@ export function BankStatementsCard({ clubId, version }: { clubId: string; versio
       <ul className="flex flex-col gap-1 text-sm">
         {rows.map((s) => (
           <li key={s.id}>
-            {formatDateTime(s.imported_at)}: Konto {s.account_iban}, {formatDate(s.period_from)} bis {formatDate(s.period_to)} –{" "}
+            {formatDateTime(s.imported_at)}: Konto {formatIban(s.account_iban)}, {formatDate(s.period_from)} bis {formatDate(s.period_to)} –{" "}
             {s.entry_count} Buchungen, {s.booked_count} gebucht, {s.skipped_count} übersprungen ({s.file_name})
           </li>
         ))}
