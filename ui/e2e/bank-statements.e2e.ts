@@ -148,6 +148,10 @@ test("fee run, SEPA file, statement with two returns and a transfer, import, and
   await expect(assignment).toContainText("Emil Ernst");
   await expect(assignment.getByRole("checkbox", { name: /Erwachsene/ })).toBeChecked();
   await table.getByRole("checkbox", { name: /Emil Ernst/ }).check();
+  // The cash-book categories start on the usual three; the bank's fee is booked elsewhere here.
+  await expect(dialog.getByLabel("Kategorie für Zahlungseingänge")).toHaveValue("Mitgliedsbeiträge");
+  await expect(dialog.getByLabel("Kategorie für Rücklastschriften")).toHaveValue("Rücklastschrift");
+  await dialog.getByLabel("Kategorie für Bankgebühren").selectOption("Sonstiges");
   await dialog.getByRole("button", { name: "Buchen" }).click();
   await expect.poll(() => dialogs.messages.at(-1)).toBe("6 Einträge gebucht, 0 übersprungen, 0 offen gelassen.");
   const question = dialogs.calls.filter((c) => c.name === "dialog|confirm").at(-1);
@@ -166,13 +170,13 @@ test("fee run, SEPA file, statement with two returns and a transfer, import, and
   const book = server.call<{ entries: CashbookEntry[] }>("get_cashbook", { clubId: club, year });
   const lines = book.entries.map((e) => `${e.category} ${e.entry_type} ${e.amount}`).sort();
   expect(lines).toEqual([
-    "Bankgebühren expense 300",
     "Mitgliedsbeiträge income 6000",
     "Mitgliedsbeiträge income 6000",
     "Mitgliedsbeiträge income 6000",
     "Mitgliedsbeiträge income 6000",
     "Rücklastschrift expense 6000",
     "Rücklastschrift expense 6000",
+    "Sonstiges expense 300",
   ]);
   await expect(page.getByTestId("bank-statements")).toContainText("6 gebucht");
 

@@ -99,7 +99,19 @@ export interface BankStatementRecord {
 export const previewBankStatement = (clubId: string, path: string) =>
   call<BankStatementPreview>("preview_bank_statement", { clubId, path });
 
-export const importBankStatement = (clubId: string, path: string, decisions: BankDecision[], bookInCashbook: boolean) =>
-  call<BankImportResult>("import_bank_statement", { clubId, path, decisions, bookInCashbook });
+/** Cash-book categories per kind of booked entry. */
+export interface BankCashbookCategories {
+  payment: string;
+  return: string;
+  charges: string;
+}
+
+export const importBankStatement = (
+  clubId: string,
+  path: string,
+  decisions: BankDecision[],
+  bookInCashbook: boolean,
+  categories?: BankCashbookCategories,
+) => call<BankImportResult>("import_bank_statement", { clubId, path, decisions, bookInCashbook, categories });
 
 export const listBankStatements = (clubId: string) => callList<BankStatementRecord>("list_bank_statements", { clubId });

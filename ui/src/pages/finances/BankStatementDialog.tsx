@@ -13,6 +13,7 @@ import { BankEntriesTable } from "./BankEntriesTable";
 import { EntryAssignment } from "./EntryAssignment";
 import { bookingQuestion, decisionsOf, initialChoices, resultText, type Choices } from "./bankStatementLogic";
 import { formatIban } from "../../lib/iban";
+import { CashbookCategoryChoice, DEFAULT_CASHBOOK_CATEGORIES } from "./CashbookCategoryChoice";
 
 export const STATEMENT_FILTERS = [{ name: "Kontoauszug (camt.053, MT940, ZIP)", extensions: ["xml", "sta", "mt940", "txt", "zip"] }];
 
@@ -30,6 +31,7 @@ export function BankStatementDialog({
   const [choices, setChoices] = useState<Choices>({});
   const [focused, setFocused] = useState<string | null>(null);
   const [cashbook, setCashbook] = useState(true);
+  const [categories, setCategories] = useState(DEFAULT_CASHBOOK_CATEGORIES);
   const read = useAction(previewBankStatement, "load");
   const book = useAction(importBankStatement, "save");
 
@@ -52,7 +54,7 @@ export function BankStatementDialog({
   const submit = async () => {
     if (!path || !preview) return;
     if (!(await confirm(bookingQuestion(entries, choices, cashbook)))) return;
-    const r = await book.run(clubId, path, decisions, cashbook);
+    const r = await book.run(clubId, path, decisions, cashbook, cashbook ? categories : undefined);
     if (r.ok) onDone(resultText(r.value));
   };
 
@@ -106,8 +108,9 @@ export function BankStatementDialog({
             />
           )}
           <CheckboxField checked={cashbook} onChange={setCashbook}>
-            auch ins Kassenbuch (Mitgliedsbeiträge, Rücklastschrift, Bankgebühren)
+            auch ins Kassenbuch
           </CheckboxField>
+          {cashbook && <CashbookCategoryChoice value={categories} onChange={setCategories} />}
         </>
       )}
     </FormDialog>
