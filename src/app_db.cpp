@@ -132,7 +132,7 @@ std::string AppDb::read_only_text() const {
 }
 
 void AppDb::require_writable() const {
-  if (read_only) throw CommandError(read_only_text());
+  if (read_only) throw CommandError(read_only_text(), ErrorKind::read_only);
 }
 
 std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir) {

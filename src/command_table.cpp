@@ -116,28 +116,37 @@ struct RawResult {
   Json value;        // a Json result, or the error text
   std::string text;  // the result of a text command
   bool is_text = false;
+  ErrorKind kind = ErrorKind::general;
 };
+
+RawResult refused(std::string text, ErrorKind kind) {
+  return {false, std::move(text), {}, false, kind};
+}
 
 RawResult run_command(AppDb& app, std::string_view name, const Json& args) {
   const Command* cmd = find_command(name);
-  if (!cmd) return {false, unknown_command_text(name), {}};
-  if (!args.is_object()) return {false, "Die Argumente müssen ein JSON-Objekt sein", {}};
-  if (auto too_much = json_value_limit_error(args)) return {false, *too_much, {}};
+  if (!cmd) return refused(unknown_command_text(name), ErrorKind::invalid_args);
+  if (!args.is_object())
+    return refused("Die Argumente müssen ein JSON-Objekt sein", ErrorKind::invalid_args);
+  if (auto too_much = json_value_limit_error(args))
+    return refused(*too_much, ErrorKind::invalid_args);
 
   std::unique_lock lock(app.mutex, std::defer_lock);
   if (cmd->locking == Locking::whole_call) lock.lock();
   sqlite3_busy_timeout(app.conn, static_cast<int>(app.busy_wait.count()));
-  auto fail = [&](std::string text) -> RawResult {
+  auto fail = [&](std::string text, ErrorKind kind) -> RawResult {
     // Whatever failed, leave no transaction open behind it. A command that locks by itself has
     // released the mutex by now.
     if (!lock.owns_lock()) lock.lock();
     if (sqlite3_get_autocommit(app.conn) == 0) sqlite3_exec(app.conn, "ROLLBACK", 0, 0, 0);
     // SQLite's words for these two mean nothing to the user; say what happened and what to do.
-    if (text.find(sqlite3_errstr(SQLITE_BUSY)) != std::string::npos) return {false, kBusyText, {}};
+    // (A library's own failure may carry SQLite's words without its code, hence the texts.)
+    if (text.find(sqlite3_errstr(SQLITE_BUSY)) != std::string::npos)
+      return refused(kBusyText, ErrorKind::busy);
     if (app.read_only && text.find(sqlite3_errstr(SQLITE_READONLY)) != std::string::npos)
-      return {false, app.read_only_text(), {}};
+      return refused(app.read_only_text(), ErrorKind::read_only);
     // The system's and the libraries' English phrases in German.
-    return {false, german_system_text(repair_utf8(text)), {}};
+    return refused(german_system_text(repair_utf8(text)), kind);
   };
   try {
     Args decoded(name, args);
@@ -151,11 +160,11 @@ RawResult run_command(AppDb& app, std::string_view name, const Json& args) {
     repair_json_text(result);
     return {true, std::move(result), {}};
   } catch (const CommandError& e) {
-    return fail(e.what());
+    return fail(e.what(), e.kind());
   } catch (const std::exception& e) {
-    return fail(std::string("Interner Fehler: ") + e.what());
+    return fail(std::string("Interner Fehler: ") + e.what(), ErrorKind::general);
   } catch (...) {
-    return fail("Interner Fehler");
+    return fail("Interner Fehler", ErrorKind::general);
   }
 }
 
@@ -179,25 +188,25 @@ std::optional<std::string> parse_args(std::string_view args_json, Json& args) {
 CallResult dispatch(AppDb& app, std::string_view name, const Json& args) {
   RawResult r = run_command(app, name, args);
   if (r.is_text) return {true, Json::parse(r.text)};
-  return {r.ok, std::move(r.value)};
+  return {r.ok, std::move(r.value), r.kind};
 }
 
 EncodedResult dispatch_encoded(AppDb& app, std::string_view name, const Json& args) {
   RawResult r = run_command(app, name, args);
   if (r.is_text) return {true, std::move(r.text)};
-  if (!r.ok) return {false, r.value.get<std::string>()};
+  if (!r.ok) return {false, r.value.get<std::string>(), r.kind};
   return {true, r.value.dump(-1, ' ', false, Json::error_handler_t::replace)};
 }
 
 CallResult dispatch_text(AppDb& app, std::string_view name, std::string_view args_json) {
   Json args;
-  if (auto error = parse_args(args_json, args)) return {false, *error};
+  if (auto error = parse_args(args_json, args)) return {false, *error, ErrorKind::invalid_args};
   return dispatch(app, name, args);
 }
 
 EncodedResult dispatch_text_encoded(AppDb& app, std::string_view name, std::string_view args_json) {
   Json args;
-  if (auto error = parse_args(args_json, args)) return {false, *error};
+  if (auto error = parse_args(args_json, args)) return {false, *error, ErrorKind::invalid_args};
   return dispatch_encoded(app, name, args);
 }
 

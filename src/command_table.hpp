@@ -3,8 +3,8 @@
 // Each area module exports its rows (a Command per command, command.hpp); `commands()` joins
 // them. dispatch() is the single entry: it finds the command, holds AppDb's mutex for the whole
 // call (or leaves it to a Locking::by_command command), and turns every failure, also an
-// unexpected one, into an error text. After a failure any transaction left open is rolled back,
-// so the connection is always usable for the next call.
+// unexpected one, into an error text with its kind (core/error.hpp). After a failure any
+// transaction left open is rolled back, so the connection is always usable for the next call.
 #pragma once
 
 #include <span>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "command.hpp"
+#include "core/error.hpp"
 
 namespace talmora {
 
@@ -23,12 +24,14 @@ const Command* find_command(std::string_view name);
 struct CallResult {
   bool ok;
   Json value;  // the result on success, the error text (a JSON string) on failure
+  ErrorKind kind = ErrorKind::general;  // what failed; meaningless on success
 };
 
 // The result as the front ends send it.
 struct EncodedResult {
   bool ok;
   std::string text;  // the result as JSON text on success, the plain error text on failure
+  ErrorKind kind = ErrorKind::general;  // what failed; meaningless on success
 };
 
 // Runs one command call. Never throws. A command that writes its result as text has it parsed

@@ -65,7 +65,7 @@ Doc personal_data(const Db& db, const std::string& member_id) {
         "role, iban, bic, notes, custom_fields, created_at, updated_at FROM club_members WHERE "
         "id = ?1");
     st.bind(1, member_id);
-    if (!st.step()) throw CommandError(kNoRows);
+    if (!st.step()) throw CommandError(kNoRows, ErrorKind::not_found);
     Doc data = Doc::object();
     int col = 0;
     for (const char* name : kPersonalColumns) {

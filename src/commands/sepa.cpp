@@ -193,7 +193,7 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
   {
     Stmt st = db.prepare("SELECT name FROM clubs WHERE id = ?1");
     st.bind(1, club_id);
-    if (!st.step()) throw CommandError(kNoRows);
+    if (!st.step()) throw CommandError(kNoRows, ErrorKind::not_found);
     club_name = st.text(0);
   }
 

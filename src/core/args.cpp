@@ -42,7 +42,8 @@ using decode::describe;
 // Throws the frame's error text for argument `key` of `command`.
 [[noreturn]] void fail(std::string_view command, std::string_view key, const std::string& reason) {
   throw CommandError("invalid args `" + std::string(key) + "` for command `" +
-                     std::string(command) + "`: " + reason);
+                         std::string(command) + "`: " + reason,
+                     ErrorKind::invalid_args);
 }
 
 // Arguments and fields that name a file: "path", "backupPath", "output_path", ...
@@ -187,7 +188,14 @@ Record Args::record(std::string_view key) const {
 }
 
 std::vector<Record> Args::record_list(std::string_view key) const {
-  const Json& v = require(key);
+  require(key);
+  return *opt_record_list(key);
+}
+
+std::optional<std::vector<Record>> Args::opt_record_list(std::string_view key) const {
+  const Json* found = find(key);
+  if (found == nullptr) return std::nullopt;
+  const Json& v = *found;
   if (!v.is_array()) {
     fail(command_, key, "invalid type: " + describe(v) + ", expected a sequence");
   }

@@ -1,4 +1,5 @@
-// Decoding of command arguments.
+// Decoding of command arguments: the one decoder, for the commands and for the shell's own
+// plugin:* calls alike.
 //
 // Arguments arrive as one JSON object with camelCase keys; input records inside it have
 // snake_case fields. Every decoding failure throws CommandError with the frame's text:
@@ -38,6 +39,7 @@ class Args {
   Record record(std::string_view key) const;
   // A required array of input records.
   std::vector<Record> record_list(std::string_view key) const;
+  std::optional<std::vector<Record>> opt_record_list(std::string_view key) const;
 
   std::string_view command() const { return command_; }
 

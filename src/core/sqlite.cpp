@@ -14,10 +14,30 @@ namespace {
 constexpr size_t kHugePageWorthy = size_t{4} << 20;
 
 [[noreturn]] void fail(sqlite3* db) {
-  throw CommandError(sqlite3_errmsg(db));
+  throw CommandError(sqlite3_errmsg(db), sqlite_error_kind(sqlite3_extended_errcode(db)));
 }
 
 }  // namespace
+
+ErrorKind sqlite_error_kind(int code) {
+  if (code == SQLITE_CONSTRAINT_FOREIGNKEY) return ErrorKind::in_use;
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return ErrorKind::busy;
+    case SQLITE_READONLY:
+      return ErrorKind::read_only;
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_PERM:
+      return ErrorKind::io;
+    default:
+      return ErrorKind::general;
+  }
+}
 
 Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
   if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
@@ -62,10 +82,11 @@ bool Stmt::step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  // Keep the message before the reset can replace it.
+  // Keep the message and its code before the reset can replace them.
   std::string msg = sqlite3_errmsg(db_);
+  ErrorKind kind = sqlite_error_kind(sqlite3_extended_errcode(db_));
   sqlite3_reset(stmt_);
-  throw CommandError(msg);
+  throw CommandError(msg, kind);
 }
 
 int64_t Stmt::run() {
@@ -118,7 +139,7 @@ void Db::exec(std::string_view sql) const {
   if (sqlite3_exec(conn_, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
     std::string msg = err ? err : sqlite3_errmsg(conn_);
     sqlite3_free(err);
-    throw CommandError(msg);
+    throw CommandError(msg, sqlite_error_kind(sqlite3_extended_errcode(conn_)));
   }
 }
 
@@ -214,14 +235,14 @@ Json Db::query_record(std::string_view sql, std::span<const std::string_view> fi
                       std::initializer_list<SqlValue> params) const {
   Stmt st(conn_, sql);
   st.bind_all(std::span<const SqlValue>(params.begin(), params.size()));
-  if (!st.step()) throw CommandError(kNoRows);
+  if (!st.step()) throw CommandError(kNoRows, ErrorKind::not_found);
   return row_record(st, fields);
 }
 
 int64_t Db::query_int(std::string_view sql, std::initializer_list<SqlValue> params) const {
   Stmt st(conn_, sql);
   st.bind_all(std::span<const SqlValue>(params.begin(), params.size()));
-  if (!st.step()) throw CommandError(kNoRows);
+  if (!st.step()) throw CommandError(kNoRows, ErrorKind::not_found);
   return st.int64(0);
 }
 

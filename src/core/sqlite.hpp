@@ -3,6 +3,8 @@
 // Statements bind positional parameters only; values from callers are never spliced into SQL text.
 // Every failure throws CommandError carrying SQLite's own message ("FOREIGN KEY constraint failed",
 // "UNIQUE constraint failed: settings.club_id, settings.key", ...), which is what callers see.
+// The failure's kind follows SQLite's result code (sqlite_error_kind); a lookup that finds no row
+// fails with kNoRows and ErrorKind::not_found.
 // Rows map to records column by column: NULL -> null, INTEGER -> number, REAL -> number,
 // TEXT/BLOB -> string.
 #pragma once
@@ -17,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/json_writer.hpp"
 
@@ -119,5 +122,9 @@ void append_column_json(std::string& out, const Stmt& stmt, int col);
 
 // The text every single-row lookup fails with when nothing matches.
 inline constexpr const char* kNoRows = "Query returned no rows";
+
+// The kind of a failure with SQLite's (extended) result code: a foreign key still pointing at a
+// record is in_use, a held database busy, a read-only one read_only, disk and file failures io.
+ErrorKind sqlite_error_kind(int code);
 
 }  // namespace talmora

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "command_table.hpp"
+#include "core/args.hpp"
 #include "core/error.hpp"
 #include "core/json_limits.hpp"
 #include "core/utf8.hpp"
@@ -66,77 +67,35 @@ bool has_control_chars(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
-// Argument decoding for the plugins. The texts name the call and the key, like the command frame.
-class PluginArgs {
- public:
-  PluginArgs(std::string_view name, const Json& args) : name_(name), args_(args) {}
-
-  std::optional<std::string> opt_str(const char* key) const {
-    auto it = args_.find(key);
-    if (it == args_.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) fail(key, "Text erwartet");
-    return it->get<std::string>();
-  }
-  std::string str(const char* key) const {
-    auto v = opt_str(key);
-    if (!v) fail(key, "fehlt");
-    return *v;
-  }
-  bool flag(const char* key) const {
-    auto it = args_.find(key);
-    if (it == args_.end() || it->is_null()) return false;
-    if (!it->is_boolean()) fail(key, "true oder false erwartet");
-    return it->get<bool>();
-  }
-  std::vector<FileFilter> filters() const {
-    std::vector<FileFilter> out;
-    auto it = args_.find("filters");
-    if (it == args_.end() || it->is_null()) return out;
-    if (!it->is_array()) fail("filters", "Liste erwartet");
-    for (const Json& f : *it) {
-      if (!f.is_object()) fail("filters", "Liste von Objekten {name, extensions} erwartet");
-      FileFilter filter;
-      auto n = f.find("name");
-      if (n != f.end() && n->is_string())
-        filter.name = n->get<std::string>();
-      else if (n != f.end() && !n->is_null())
-        fail("filters", "name muss Text sein");
-      auto ex = f.find("extensions");
-      if (ex == f.end() || !ex->is_array()) fail("filters", "extensions muss eine Liste sein");
-      for (const Json& e : *ex) {
-        if (!e.is_string()) fail("filters", "extensions muss Texte enthalten");
-        std::string ext = e.get<std::string>();
-        while (!ext.empty() && ext.front() == '.') ext.erase(ext.begin());
-        if (!ext.empty()) filter.extensions.push_back(ext);
-      }
-      out.push_back(std::move(filter));
+// A dialog's file filters: [{name, extensions: ["csv", ".xlsx"]}], extensions without their dots.
+std::vector<FileFilter> file_filters(const Args& a) {
+  std::vector<FileFilter> out;
+  for (const Record& f : a.opt_record_list("filters").value_or(std::vector<Record>{})) {
+    FileFilter filter;
+    filter.name = f.opt_str("name").value_or("");
+    for (std::string ext : f.str_list("extensions")) {
+      while (!ext.empty() && ext.front() == '.') ext.erase(ext.begin());
+      if (!ext.empty()) filter.extensions.push_back(ext);
     }
-    return out;
+    out.push_back(std::move(filter));
   }
-
- private:
-  [[noreturn]] void fail(const char* key, const char* reason) const {
-    throw CommandError("Ungültige Argumente für `" + std::string(name_) + "`: " + key + " " +
-                       reason);
-  }
-  std::string_view name_;
-  const Json& args_;
-};
+  return out;
+}
 
 Json run_plugin(Desktop& desktop, std::string_view name, const Json& args) {
-  PluginArgs a(name, args);
+  Args a(name, args);
   if (name == "plugin:dialog|open") {
     OpenDialog d;
-    d.filters = a.filters();
-    d.multiple = a.flag("multiple");
-    d.directory = a.flag("directory");
+    d.filters = file_filters(a);
+    d.multiple = a.opt_bool("multiple").value_or(false);
+    d.directory = a.opt_bool("directory").value_or(false);
     d.default_path = a.opt_str("defaultPath");
     d.title = a.opt_str("title");
     return desktop.open_file(d);
   }
   if (name == "plugin:dialog|save") {
     SaveDialog d;
-    d.filters = a.filters();
+    d.filters = file_filters(a);
     d.default_path = a.opt_str("defaultPath");
     d.title = a.opt_str("title");
     auto path = desktop.save_file(d);
@@ -160,7 +119,8 @@ Json run_plugin(Desktop& desktop, std::string_view name, const Json& args) {
     desktop.open_uri(mail_target_uri(a.str("url")));
     return nullptr;
   }
-  throw CommandError("Unbekannter Befehl: `" + cut_for_message(name) + "`");
+  throw CommandError("Unbekannter Befehl: `" + cut_for_message(name) + "`",
+                     ErrorKind::invalid_args);
 }
 
 }  // namespace
@@ -179,10 +139,11 @@ Json ok_reply(Json value) {
   return r;
 }
 
-Json error_reply(const std::string& text) {
+Json error_reply(const std::string& text, ErrorKind kind) {
   Json r = Json::object();
   r["ok"] = false;
   r["error"] = text;
+  r["kind"] = error_kind_name(kind);
   return r;
 }
 
@@ -246,8 +207,8 @@ std::string reply_text(const Json& reply) {
   return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string error_reply_text(const std::string& text) {
-  return reply_text(error_reply(text));
+std::string error_reply_text(const std::string& text, ErrorKind kind) {
+  return reply_text(error_reply(text, kind));
 }
 
 std::string invoke_text(AppDb& app, Desktop& desktop, std::string_view name, const Json& args) {
@@ -263,8 +224,9 @@ std::string invoke_text(AppDb& app, Desktop& desktop, std::string_view name, con
     }
   } call_trace(name);
   if (!args.is_object())
-    return error_reply_text("Ungültige Argumente für `" + std::string(name) +
-                            "`: ein JSON-Objekt wird erwartet");
+    return error_reply_text(
+        "Ungültige Argumente für `" + std::string(name) + "`: ein JSON-Objekt wird erwartet",
+        ErrorKind::invalid_args);
   if (name.starts_with("plugin:")) {
     try {
       Json value = run_plugin(desktop, name, args);
@@ -272,13 +234,13 @@ std::string invoke_text(AppDb& app, Desktop& desktop, std::string_view name, con
       repair_json_text(value);
       return reply_text(ok_reply(std::move(value)));
     } catch (const CommandError& e) {
-      return error_reply_text(repair_utf8(e.what()));
+      return error_reply_text(repair_utf8(e.what()), e.kind());
     } catch (const std::exception& e) {
-      return error_reply_text(std::string("Interner Fehler: ") + e.what());
+      return error_reply_text(std::string("Interner Fehler: ") + e.what(), ErrorKind::general);
     }
   }
   EncodedResult r = dispatch_encoded(app, name, args);
-  if (!r.ok) return error_reply_text(r.text);
+  if (!r.ok) return error_reply_text(r.text, r.kind);
   // The result text goes into the reply as it is, in its own buffer (no second copy of a long
   // list): the same bytes as ok_reply(value) dumped.
   static constexpr std::string_view kOkPrefix = "{\"ok\":true,\"value\":";
@@ -293,10 +255,12 @@ Json invoke(AppDb& app, Desktop& desktop, std::string_view name, const Json& arg
 
 std::string invoke_message(AppDb& app, Desktop& desktop, const Json& message) {
   if (!message.is_object())
-    return error_reply_text("Ungültige Anfrage: ein JSON-Objekt {name, args} wird erwartet");
+    return error_reply_text("Ungültige Anfrage: ein JSON-Objekt {name, args} wird erwartet",
+                            ErrorKind::invalid_args);
   auto name = message.find("name");
   if (name == message.end() || !name->is_string() || name->get<std::string>().empty())
-    return error_reply_text("Ungültige Anfrage: der Befehlsname (name) fehlt");
+    return error_reply_text("Ungültige Anfrage: der Befehlsname (name) fehlt",
+                            ErrorKind::invalid_args);
   auto args = message.find("args");
   if (args == message.end() || args->is_null())
     return invoke_text(app, desktop, name->get<std::string>(), Json::object());
@@ -304,12 +268,13 @@ std::string invoke_message(AppDb& app, Desktop& desktop, const Json& message) {
 }
 
 std::string invoke_message(AppDb& app, Desktop& desktop, std::string_view message) {
-  if (auto too_much = json_text_limit_error(message)) return error_reply_text(*too_much);
+  if (auto too_much = json_text_limit_error(message))
+    return error_reply_text(*too_much, ErrorKind::invalid_args);
   Json parsed;
   try {
     parsed = Json::parse(message);
   } catch (const std::exception& e) {
-    return error_reply_text(invalid_json_text(e));
+    return error_reply_text(invalid_json_text(e), ErrorKind::invalid_args);
   }
   return invoke_message(app, desktop, parsed);
 }

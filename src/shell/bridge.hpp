@@ -1,5 +1,7 @@
 // The bridge between the interface and the program: one call is a name and a JSON object of
-// arguments, answered with {"ok":true,"value":...} or {"ok":false,"error":"<text>"}.
+// arguments, answered with {"ok":true,"value":...} or
+// {"ok":false,"error":"<text>","kind":"<kind>"}, the kind one of error_kind_name()'s names
+// (core/error.hpp).
 //
 // Names starting with "plugin:" are served by the shell itself (dialogs, opening with the default
 // program); every other name goes to the command table. The window and browser mode both come
@@ -10,6 +12,7 @@
 #include <string_view>
 
 #include "app_db.hpp"
+#include "core/error.hpp"
 #include "core/json.hpp"
 #include "shell/desktop.hpp"
 
@@ -43,9 +46,9 @@ bool is_external_address(std::string_view uri);
 std::string invalid_json_text(const std::exception& parse_error);
 
 Json ok_reply(Json value);
-Json error_reply(const std::string& text);
+Json error_reply(const std::string& text, ErrorKind kind);
 // The replies as text.
 std::string reply_text(const Json& reply);
-std::string error_reply_text(const std::string& text);
+std::string error_reply_text(const std::string& text, ErrorKind kind);
 
 }  // namespace talmora::shell

@@ -17,6 +17,7 @@
 #include "platform/socket.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
+#include "shell/guarded_server.hpp"
 
 namespace talmora::shell {
 
@@ -126,90 +127,6 @@ using SteadyClock = std::chrono::steady_clock;
 // answer instead of a reset connection; a larger one is never read and the connection is closed.
 constexpr size_t kDrainLimit = 64 * 1024;
 
-// Set by a handler that left body bytes unread: the connection cannot carry another request.
-thread_local bool t_close_after_reply = false;
-
-// Waits until `fd` is ready for `events`, at most `timeout`, looking every 100 ms whether the
-// server is stopping. False on timeout, stop or error.
-bool wait_ready(socket_t fd, bool for_writing, SteadyClock::duration timeout,
-                const std::atomic<socket_t>& listening) {
-  auto until = SteadyClock::now() + timeout;
-  for (;;) {
-    if (listening == INVALID_SOCKET) return false;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
-    if (left.count() <= 0) return false;
-    auto wait = platform::wait_socket(fd, for_writing,
-                                      static_cast<int>(std::min<int64_t>(left.count(), 100)));
-    if (wait == platform::SocketWait::ready) return true;
-    if (wait == platform::SocketWait::failed) return false;
-  }
-}
-
-// The connection as the library reads it: every read waits at most the read timeout and never
-// past the deadline of the current request, however slowly the bytes trickle in.
-class DeadlineStream : public httplib::Stream {
- public:
-  DeadlineStream(socket_t fd, const ServerLimits& limits, const std::atomic<socket_t>& listening)
-      : fd_(fd), limits_(limits), listening_(listening) {}
-
-  void start_request() { deadline_ = SteadyClock::now() + limits_.request_deadline; }
-
-  bool is_readable() const override {
-    auto left = deadline_ - SteadyClock::now();
-    return wait_ready(fd_, false, std::min<SteadyClock::duration>(left, limits_.read_timeout),
-                      listening_);
-  }
-  bool is_writable() const override {
-    return wait_ready(fd_, true, limits_.read_timeout, listening_);
-  }
-  ssize_t read(char* ptr, size_t size) override {
-    if (!is_readable()) return -1;
-    return platform::receive_some(fd_, ptr, size);
-  }
-  ssize_t write(const char* ptr, size_t size) override {
-    if (!is_writable()) return -1;
-    return platform::send_some(fd_, ptr, size);
-  }
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    platform::socket_address(fd_, true, ip, port);
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    platform::socket_address(fd_, false, ip, port);
-  }
-  socket_t socket() const override { return fd_; }
-
- private:
-  socket_t fd_;
-  const ServerLimits& limits_;
-  const std::atomic<socket_t>& listening_;
-  SteadyClock::time_point deadline_ = SteadyClock::now();
-};
-
-// The library's server with our own connection loop: its loop bounds every single read, not the
-// whole request, so a client sending one header line every few seconds held a worker for ever.
-class GuardedServer : public httplib::Server {
- public:
-  explicit GuardedServer(const ServerLimits& limits) : limits_(limits) {}
-
- private:
-  bool process_and_close_socket(socket_t sock) override {
-    DeadlineStream stream(sock, limits_, svr_sock_);
-    bool ok = false;
-    for (size_t left = keep_alive_max_count_; left > 0; --left) {
-      if (!wait_ready(sock, false, limits_.idle_timeout, svr_sock_)) break;
-      stream.start_request();
-      t_close_after_reply = false;
-      bool closed = false;
-      ok = process_request(stream, left == 1, closed, nullptr);
-      if (!ok || closed || t_close_after_reply) break;
-    }
-    platform::close_connection(sock);
-    return ok;
-  }
-
-  const ServerLimits& limits_;
-};
-
 std::optional<size_t> content_length(const httplib::Request& req) {
   if (!req.has_header("Content-Length")) return std::nullopt;
   std::string v = req.get_header_value("Content-Length");
@@ -267,33 +184,6 @@ CallHeaders call_headers(const httplib::Request& req) {
           header(req, "Cookie")};
 }
 
-// The bytes of call bodies held at once. A call takes its share before its body is read and
-// gives it back when it has been answered.
-class BodyBudget {
- public:
-  explicit BodyBudget(size_t limit) : limit_(limit) {}
-  // Waits until `bytes` fit, at most until `until`; false when they did not.
-  bool take(size_t bytes, SteadyClock::time_point until) {
-    std::unique_lock lock(mutex_);
-    bytes = std::min(bytes, limit_);
-    return freed_.wait_until(lock, until, [&] { return used_ + bytes <= limit_; }) &&
-           (used_ += bytes, true);
-  }
-  void give(size_t bytes) {
-    {
-      std::lock_guard lock(mutex_);
-      used_ -= std::min(std::min(bytes, limit_), used_);
-    }
-    freed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable freed_;
-  size_t limit_;
-  size_t used_ = 0;
-};
-
 // The share of one call, given back however the call ends.
 struct BodyShare {
   BodyBudget& budget;
@@ -330,24 +220,16 @@ struct BrowserServer::Impl {
   bool serving = false;   // run() is inside the library's loop
 };
 
-BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key, ServerLimits limits)
-    : impl_(std::make_unique<Impl>(limits)), key_(std::move(key)) {
-  auto& svr = impl_->server;
-  const ServerLimits& lim = impl_->limits;
-  svr.new_task_queue = [workers = lim.workers] { return new httplib::ThreadPool(workers); };
-  // The body limit is the handler's own; the library only stops what is too large to drain.
-  svr.set_payload_max_length(std::max(lim.max_body, lim.max_drain));
-  svr.set_default_headers({{"Content-Security-Policy", kContentSecurityPolicy},
-                           {"X-Content-Type-Options", "nosniff"},
-                           {"Referrer-Policy", "no-referrer"},
-                           {"X-Frame-Options", "DENY"}});
-  svr.set_keep_alive_max_count(100);
-  // The library's default is SO_REUSEPORT, which lets a second program bind the same port and
-  // receive part of the requests (platform::keep_port_private).
-  svr.set_socket_options([](socket_t sock) { platform::keep_port_private(sock); });
+// The server's answers, one named handler per route, with what they need. The library keeps
+// copies of the handlers, each sharing this; it lives as long as the server.
+struct BrowserServer::Routes {
+  BrowserServer& server;
+  AppDb& app;
+  Desktop& desktop;
 
   // Only GET and POST /api/invoke exist; anything else is answered before a body is read.
-  svr.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+  static httplib::Server::HandlerResponse refuse_unknown_method(const httplib::Request& req,
+                                                                httplib::Response& res) {
     bool known = req.method == "GET" || req.method == "HEAD" ||
                  (req.method == "POST" && req.path == "/api/invoke");
     if (known) return httplib::Server::HandlerResponse::Unhandled;
@@ -356,111 +238,115 @@ BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key, Serv
     res.set_header("Connection", "close");
     t_close_after_reply = true;
     return httplib::Server::HandlerResponse::Handled;
-  });
+  }
 
   // A client that asks before sending its body ("Expect: 100-continue") gets the refusal instead
   // of the invitation.
-  svr.set_expect_100_continue_handler(
-      [this, max_body = lim.max_body](const httplib::Request& req, httplib::Response& res) {
-        auto why = refusal(call_headers(req), key_, port_);
-        auto length = content_length(req);
-        if (!why && !(length && *length > max_body)) return 100;
-        res.status = why ? 403 : 413;
-        res.set_content(why ? *why : "Die Anfrage ist zu groß", "text/plain; charset=utf-8");
-        res.set_header("Connection", "close");
+  int answer_expect_continue(const httplib::Request& req, httplib::Response& res) const {
+    const size_t max_body = server.impl_->limits.max_body;
+    auto why = refusal(call_headers(req), server.key_, server.port_);
+    auto length = content_length(req);
+    if (!why && !(length && *length > max_body)) return 100;
+    res.status = why ? 403 : 413;
+    res.set_content(why ? *why : "Die Anfrage ist zu groß", "text/plain; charset=utf-8");
+    res.set_header("Connection", "close");
+    t_close_after_reply = true;
+    return res.status;
+  }
+
+  // POST /api/invoke: one call through the bridge, its body read within the limits.
+  void invoke(const httplib::Request& req, httplib::Response& res,
+              const httplib::ContentReader& read) const {
+    const size_t max_body = server.impl_->limits.max_body;
+    const size_t max_drain = server.impl_->limits.max_drain;
+    if (auto why = refusal(call_headers(req), server.key_, server.port_)) {
+      res.status = 403;
+      res.set_content(*why, "text/plain; charset=utf-8");
+      skip_body(req, res, read);
+      return;
+    }
+    const std::string too_large =
+        "Die Anfrage ist zu groß (höchstens " +
+        (max_body % (1024 * 1024) == 0 ? std::to_string(max_body / (1024 * 1024)) + " MiB)"
+                                       : std::to_string(max_body) + " Bytes)");
+    auto length = content_length(req);
+    // Too large: read past the body without keeping it, so that the client, still sending,
+    // receives the answer instead of a broken connection; what is past draining is cut off.
+    if (length && *length > max_body) {
+      if (*length > max_drain || !read([](const char*, size_t) { return true; })) {
         t_close_after_reply = true;
-        return res.status;
-      });
+        res.set_header("Connection", "close");
+      }
+      send_json(res, 413, error_reply(too_large, ErrorKind::invalid_args));
+      return;
+    }
+    BodyShare share{server.impl_->budget, length ? *length : max_body};
+    if (!server.impl_->budget.take(share.bytes,
+                                   SteadyClock::now() + server.impl_->limits.request_deadline)) {
+      share.bytes = 0;
+      send_json(res, 503, error_reply(kBusy, ErrorKind::busy));
+      skip_body(req, res, read);
+      return;
+    }
+    std::string body;
+    if (length) body.reserve(*length);
+    bool over = false;
+    size_t dropped = 0;
+    bool complete = read([&](const char* data, size_t n) {
+      if (over || n > max_body - body.size()) {
+        // Dropped, not kept; only as much as a drain may take.
+        if (!over) std::string().swap(body);
+        over = true;
+        dropped += n;
+        return dropped <= max_drain;
+      }
+      body.append(data, n);
+      return true;
+    });
+    if (over || !complete) {
+      if (!complete) {
+        // The rest of the body is still on its way: the connection is done.
+        t_close_after_reply = true;
+        res.set_header("Connection", "close");
+      }
+      send_json(
+          res, over ? 413 : 400,
+          error_reply(over ? too_large : "Ungültige Anfrage: der Inhalt kam nicht vollständig an",
+                      ErrorKind::invalid_args));
+      return;
+    }
+    if (auto too_much = json_text_limit_error(body)) {
+      send_json(res, 400, error_reply(*too_much, ErrorKind::invalid_args));
+      return;
+    }
+    Json message;
+    try {
+      message = Json::parse(body);
+    } catch (const std::exception& e) {
+      send_json(res, 400, error_reply(invalid_json_text(e), ErrorKind::invalid_args));
+      return;
+    }
+    // The text is no longer needed while the command runs.
+    std::string().swap(body);
+    send_json_text(res, 200, invoke_message(app, desktop, message));
+  }
 
-  svr.Post(
-      "/api/invoke",
-      [this, &app, &desktop, max_body = lim.max_body, max_drain = lim.max_drain](
-          const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
-        if (auto why = refusal(call_headers(req), key_, port_)) {
-          res.status = 403;
-          res.set_content(*why, "text/plain; charset=utf-8");
-          skip_body(req, res, read);
-          return;
-        }
-        const std::string too_large =
-            "Die Anfrage ist zu groß (höchstens " +
-            (max_body % (1024 * 1024) == 0 ? std::to_string(max_body / (1024 * 1024)) + " MiB)"
-                                           : std::to_string(max_body) + " Bytes)");
-        auto length = content_length(req);
-        // Too large: read past the body without keeping it, so that the client, still sending,
-        // receives the answer instead of a broken connection; what is past draining is cut off.
-        if (length && *length > max_body) {
-          if (*length > max_drain || !read([](const char*, size_t) { return true; })) {
-            t_close_after_reply = true;
-            res.set_header("Connection", "close");
-          }
-          send_json(res, 413, error_reply(too_large));
-          return;
-        }
-        BodyShare share{impl_->budget, length ? *length : max_body};
-        if (!impl_->budget.take(share.bytes, SteadyClock::now() + impl_->limits.request_deadline)) {
-          share.bytes = 0;
-          send_json(res, 503, error_reply(kBusy));
-          skip_body(req, res, read);
-          return;
-        }
-        std::string body;
-        if (length) body.reserve(*length);
-        bool over = false;
-        size_t dropped = 0;
-        bool complete = read([&](const char* data, size_t n) {
-          if (over || n > max_body - body.size()) {
-            // Dropped, not kept; only as much as a drain may take.
-            if (!over) std::string().swap(body);
-            over = true;
-            dropped += n;
-            return dropped <= max_drain;
-          }
-          body.append(data, n);
-          return true;
-        });
-        if (over || !complete) {
-          if (!complete) {
-            // The rest of the body is still on its way: the connection is done.
-            t_close_after_reply = true;
-            res.set_header("Connection", "close");
-          }
-          send_json(res, over ? 413 : 400,
-                    error_reply(over ? too_large
-                                     : "Ungültige Anfrage: der Inhalt kam nicht vollständig an"));
-          return;
-        }
-        if (auto too_much = json_text_limit_error(body)) {
-          send_json(res, 400, error_reply(*too_much));
-          return;
-        }
-        Json message;
-        try {
-          message = Json::parse(body);
-        } catch (const std::exception& e) {
-          send_json(res, 400, error_reply(invalid_json_text(e)));
-          return;
-        }
-        // The text is no longer needed while the command runs.
-        std::string().swap(body);
-        send_json_text(res, 200, invoke_message(app, desktop, message));
-      });
-
-  svr.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+  // GET: a one-time code exchanged for the session cookie, else a file of the interface.
+  void get(const httplib::Request& req, httplib::Response& res) const {
     // The one-time code of an address is exchanged for the session cookie; the browser is then
     // sent to the bare address (its #fragment stays), so no secret remains in the address bar.
     if (req.has_param("code")) {
       CallHeaders h = call_headers(req);
       h.key.reset();
       h.origin.reset();
-      auto why = refusal(h, key_, port_);
+      auto why = refusal(h, server.key_, server.port_);
       // Another host's page (DNS rebinding) is refused before the code is looked at.
       if (why && *why != kRefusedKey) {
         res.status = 403;
         res.set_content(*why, "text/plain; charset=utf-8");
         return;
       }
-      bool fresh = impl_->take_code(req.get_param_value("code"));
+      bool fresh = server.impl_->take_code(req.get_param_value("code"));
       // A used code opens nothing, unless the browser holds the session already.
       if (!fresh && why) {
         res.status = 403;
@@ -471,7 +357,7 @@ BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key, Serv
       res.set_header("Location", "/");
       res.set_header("Cache-Control", "no-store");
       if (fresh) {
-        res.set_header("Set-Cookie", session_cookie_name(port_) + "=" + key_ +
+        res.set_header("Set-Cookie", session_cookie_name(server.port_) + "=" + server.key_ +
                                          "; Path=/; HttpOnly; SameSite=Strict");
       }
       return;
@@ -500,19 +386,50 @@ BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key, Serv
                                sink.write(body->data() + offset, length);
                                return true;
                              });
-  });
+  }
 
-  svr.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unbekannter Fehler";
-        try {
-          if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-          what = e.what();
-        } catch (...) {
-        }
-        send_json(res, 500, error_reply("Interner Fehler: " + what));
+  // What a handler threw: a JSON error reply, never a dropped connection.
+  static void internal_error(const httplib::Request&, httplib::Response& res,
+                             std::exception_ptr ep) {
+    std::string what = "unbekannter Fehler";
+    try {
+      if (ep) std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    send_json(res, 500, error_reply("Interner Fehler: " + what, ErrorKind::general));
+  }
+};
+
+BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key, ServerLimits limits)
+    : impl_(std::make_unique<Impl>(limits)), key_(std::move(key)) {
+  auto& svr = impl_->server;
+  const ServerLimits& lim = impl_->limits;
+  svr.new_task_queue = [workers = lim.workers] { return new httplib::ThreadPool(workers); };
+  // The body limit is the handler's own; the library only stops what is too large to drain.
+  svr.set_payload_max_length(std::max(lim.max_body, lim.max_drain));
+  svr.set_default_headers({{"Content-Security-Policy", kContentSecurityPolicy},
+                           {"X-Content-Type-Options", "nosniff"},
+                           {"Referrer-Policy", "no-referrer"},
+                           {"X-Frame-Options", "DENY"}});
+  svr.set_keep_alive_max_count(100);
+  // The library's default is SO_REUSEPORT, which lets a second program bind the same port and
+  // receive part of the requests (platform::keep_port_private).
+  svr.set_socket_options([](socket_t sock) { platform::keep_port_private(sock); });
+
+  auto routes = std::make_shared<const Routes>(Routes{*this, app, desktop});
+  svr.set_pre_routing_handler(&Routes::refuse_unknown_method);
+  svr.set_expect_100_continue_handler(
+      [routes](const httplib::Request& req, httplib::Response& res) {
+        return routes->answer_expect_continue(req, res);
       });
+  svr.Post("/api/invoke",
+           [routes](const httplib::Request& req, httplib::Response& res,
+                    const httplib::ContentReader& read) { routes->invoke(req, res, read); });
+  svr.Get(R"(/.*)",
+          [routes](const httplib::Request& req, httplib::Response& res) { routes->get(req, res); });
+  svr.set_exception_handler(&Routes::internal_error);
 }
 
 BrowserServer::~BrowserServer() {

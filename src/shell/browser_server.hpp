@@ -92,6 +92,7 @@ class BrowserServer {
 
  private:
   struct Impl;
+  struct Routes;  // the handlers of the routes
   std::unique_ptr<Impl> impl_;
   std::string key_;
   int port_ = 0;

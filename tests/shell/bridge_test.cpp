@@ -103,15 +103,49 @@ TEST_F(BridgeTest, BadPluginArgumentsAreRefusedBeforeAnyDialog) {
     Json args;
     const char* error_part;
   };
+  // The plugins decode their arguments like every command: the same texts, naming the key.
   const std::vector<Case> cases = {
-      {"plugin:dialog|open", {{"filters", "csv"}}, "filters Liste erwartet"},
-      {"plugin:dialog|open", {{"filters", {{{"name", "CSV"}}}}}, "extensions muss eine Liste"},
-      {"plugin:dialog|open", {{"filters", {{{"extensions", {1}}}}}}, "extensions muss Texte"},
-      {"plugin:dialog|open", {{"multiple", "ja"}}, "multiple true oder false erwartet"},
-      {"plugin:dialog|save", {{"defaultPath", 5}}, "defaultPath Text erwartet"},
-      {"plugin:dialog|message", Json::object(), "message fehlt"},
-      {"plugin:dialog|confirm", {{"message", {1, 2}}}, "message Text erwartet"},
-      {"plugin:shell|open", Json::object(), "path fehlt"},
+      {"plugin:dialog|open",
+       {{"filters", "csv"}},
+       "invalid args `filters` for command `plugin:dialog|open`: invalid type: string \"csv\", "
+       "expected a sequence"},
+      {"plugin:dialog|open",
+       {{"filters", {"csv"}}},
+       "invalid args `filters` for command `plugin:dialog|open`: invalid type: string \"csv\", "
+       "expected a map"},
+      {"plugin:dialog|open",
+       {{"filters", {{{"name", "CSV"}}}}},
+       "invalid args `filters` for command `plugin:dialog|open`: missing field `extensions`"},
+      {"plugin:dialog|open",
+       {{"filters", {{{"name", 5}, {"extensions", {"csv"}}}}}},
+       "invalid args `filters` for command `plugin:dialog|open`: invalid type: integer `5`, "
+       "expected a string"},
+      {"plugin:dialog|open",
+       {{"filters", {{{"extensions", {1}}}}}},
+       "invalid args `filters` for command `plugin:dialog|open`: invalid type: integer `1`, "
+       "expected a string"},
+      {"plugin:dialog|open",
+       {{"multiple", "ja"}},
+       "invalid args `multiple` for command `plugin:dialog|open`: invalid type: string \"ja\", "
+       "expected a boolean"},
+      {"plugin:dialog|save",
+       {{"defaultPath", 5}},
+       "invalid args `defaultPath` for command `plugin:dialog|save`: invalid type: integer `5`, "
+       "expected a string"},
+      {"plugin:dialog|save",
+       {{"defaultPath", std::string("a\0b.csv", 7)}},
+       "invalid args `defaultPath` for command `plugin:dialog|save`: Ungültiger Dateipfad "
+       "(enthält ein NUL-Zeichen)"},
+      {"plugin:dialog|message", Json::object(),
+       "invalid args `message` for command `plugin:dialog|message`: command "
+       "plugin:dialog|message missing required key message"},
+      {"plugin:dialog|confirm",
+       {{"message", {1, 2}}},
+       "invalid args `message` for command `plugin:dialog|confirm`: invalid type: sequence, "
+       "expected a string"},
+      {"plugin:shell|open", Json::object(),
+       "invalid args `path` for command `plugin:shell|open`: command plugin:shell|open missing "
+       "required key path"},
       {"plugin:dialog|ask", {{"message", "x"}}, "Unbekannter Befehl: `plugin:dialog|ask`"},
       {"plugin:dialog|open", Json::array(), "JSON-Objekt wird erwartet"},
   };
@@ -120,6 +154,7 @@ TEST_F(BridgeTest, BadPluginArgumentsAreRefusedBeforeAnyDialog) {
     EXPECT_EQ(reply["ok"], false) << c.name << " " << c.args.dump();
     EXPECT_NE(reply.value("error", "").find(c.error_part), std::string::npos)
         << c.name << " " << c.args.dump() << " → " << reply.dump();
+    EXPECT_EQ(reply["kind"], "invalid_args") << c.name << " " << c.args.dump();
   }
   EXPECT_TRUE(desktop.calls.empty());
 }
@@ -133,7 +168,8 @@ TEST_F(BridgeTest, CommandsGoToTheCommandTable) {
             (Json{{"ok", false},
                   {"error",
                    "invalid args `id` for command `get_club`: command get_club missing "
-                   "required key id"}}));
+                   "required key id"},
+                  {"kind", "invalid_args"}}));
   EXPECT_EQ(Json::parse(shell::invoke_message(
                 *app, desktop, std::string_view(R"({"name":"list_clubs"})")))["value"][0]["name"],
             "Chor");
@@ -147,9 +183,10 @@ TEST_F(BridgeTest, CommandsGoToTheCommandTable) {
   ASSERT_EQ(parsed["ok"], true) << reply;
   EXPECT_EQ(parsed["value"][0]["last_name"], "O\"Neil");
   EXPECT_EQ(reply, shell::reply_text(shell::ok_reply(parsed["value"])));
-  EXPECT_EQ(shell::invoke_message(*app, desktop,
-                                  Json{{"name", "list_members"}, {"args", Json::object()}}),
-            shell::error_reply_text(call_error("list_members", Json::object())));
+  EXPECT_EQ(
+      shell::invoke_message(*app, desktop,
+                            Json{{"name", "list_members"}, {"args", Json::object()}}),
+      shell::error_reply_text(call_error("list_members", Json::object()), ErrorKind::invalid_args));
 }
 
 TEST(OpenTarget, OnlyFilesAndWebMailAndPhoneAddresses) {
@@ -226,11 +263,14 @@ TEST_F(BridgeTest, ShellMailOpensOnlyMailDrafts) {
       {{{"url", "mailto:a@example.org\nbcc:b@example.org"}},
        "Der E-Mail-Entwurf enthält ungültige Zeichen."},
       {{{"url", longest + "x"}}, "Der E-Mail-Entwurf ist für das E-Mail-Programm zu lang."},
-      {{{"path", draft}}, "Ungültige Argumente für `plugin:shell|mail`: url fehlt"},
+      {{{"path", draft}},
+       "invalid args `url` for command `plugin:shell|mail`: command plugin:shell|mail missing "
+       "required key url"},
   };
   for (const Case& c : refused) {
     Json reply = invoke("plugin:shell|mail", c.args);
-    EXPECT_EQ(reply, (Json{{"ok", false}, {"error", c.error}})) << c.args.dump();
+    EXPECT_EQ(reply["ok"], false) << c.args.dump();
+    EXPECT_EQ(reply["error"], c.error) << c.args.dump();
   }
   EXPECT_EQ(desktop.calls,
             (std::vector<std::string>{"open_uri:" + draft, "open_uri:MAILTO:a@example.org",

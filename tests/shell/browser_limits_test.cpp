@@ -154,6 +154,7 @@ TEST_F(BrowserLimitsTest, ChecksAnswerFromTheHeadersAndBodiesStayWithinTheLimit)
     if (c.status == 413) {
       EXPECT_NE(reply.find("Die Anfrage ist zu groß (höchstens 1024 Bytes)"), std::string::npos)
           << reply;
+      EXPECT_NE(reply.find(R"("kind":"invalid_args")"), std::string::npos) << reply;
     }
   }
 

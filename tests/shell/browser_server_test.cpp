@@ -91,7 +91,8 @@ TEST_F(BrowserServerTest, CallWithKeyRunsTheCommand) {
 
   // A command's own failure is a normal reply, not an HTTP error.
   Json failed = invoke_ok("get_club", {{"id", "unbekannt"}});
-  EXPECT_EQ(failed, (Json{{"ok", false}, {"error", "Query returned no rows"}}));
+  EXPECT_EQ(failed,
+            (Json{{"ok", false}, {"error", "Query returned no rows"}, {"kind", "not_found"}}));
 }
 
 TEST_F(BrowserServerTest, CallRepliesAreSentUncompressedWhateverThePageAccepts) {
@@ -200,10 +201,10 @@ TEST_F(BrowserServerTest, DialogsWithoutScreenAnswerSafely) {
   const std::vector<Case> cases = {
       {"plugin:dialog|open",
        {{"filters", {{{"name", "CSV"}, {"extensions", {"csv"}}}}}},
-       {{"ok", false}, {"error", shell::kNoFileDialogText}}},
+       {{"ok", false}, {"error", shell::kNoFileDialogText}, {"kind", "general"}}},
       {"plugin:dialog|save",
        {{"defaultPath", "mitglieder.csv"}},
-       {{"ok", false}, {"error", shell::kNoFileDialogText}}},
+       {{"ok", false}, {"error", shell::kNoFileDialogText}, {"kind", "general"}}},
       {"plugin:dialog|message", {{"message", "Gespeichert"}}, {{"ok", true}, {"value", nullptr}}},
       {"plugin:dialog|confirm",
        {{"message", "Buchung löschen?"}},

@@ -49,11 +49,11 @@ InputFile InputFile::open(const std::filesystem::path& path, uint64_t max_bytes,
                           const std::string& prefix) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw CommandError(prefix + os_error_text(errno));
+  if (fd < 0) throw CommandError(prefix + os_error_text(errno), ErrorKind::io);
   InputFile file(fd, 0, path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) throw CommandError(prefix + os_error_text(errno));
-  if (S_ISDIR(st.st_mode)) throw CommandError(prefix + os_error_text(EISDIR));
+  if (::fstat(fd, &st) != 0) throw CommandError(prefix + os_error_text(errno), ErrorKind::io);
+  if (S_ISDIR(st.st_mode)) throw CommandError(prefix + os_error_text(EISDIR), ErrorKind::io);
   if (!S_ISREG(st.st_mode)) {
     throw CommandError(prefix + path.string() +
                        " ist keine gewöhnliche Datei (sondern ein Gerät, eine Pipe oder ein "
@@ -103,7 +103,7 @@ std::string InputFile::read_all(const std::string& prefix) const {
     ssize_t n = ::pread(fd_, buf, sizeof buf, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw CommandError(prefix + os_error_text(errno));
+      throw CommandError(prefix + os_error_text(errno), ErrorKind::io);
     }
     if (n == 0) break;
     data.append(buf, static_cast<size_t>(n));
@@ -119,7 +119,7 @@ size_t InputFile::read_at(char* buf, size_t size, uint64_t offset) const {
   while (got < size) {
     ssize_t n = ::pread(fd_, buf + got, size - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw CommandError(os_error_text(errno));
+    if (n < 0) throw CommandError(os_error_text(errno), ErrorKind::io);
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
@@ -134,7 +134,7 @@ void copy_regular_file(const std::filesystem::path& source, const std::filesyste
                        const std::string& prefix) {
   InputFile in = InputFile::open(source, kNoSizeLimit, prefix);
   int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (out < 0) throw CommandError(prefix + os_error_text(errno));
+  if (out < 0) throw CommandError(prefix + os_error_text(errno), ErrorKind::io);
   int failure = 0;
   char buf[65536];
   for (off_t offset = 0;;) {
@@ -152,7 +152,7 @@ void copy_regular_file(const std::filesystem::path& source, const std::filesyste
     // The target was created here, so it is ours to remove.
     std::error_code ignored;
     std::filesystem::remove(target, ignored);
-    throw CommandError(prefix + os_error_text(failure));
+    throw CommandError(prefix + os_error_text(failure), ErrorKind::io);
   }
   // The copy is the program's own and may hold personal data: the owner only, whatever the
   // source's mode was (copy_file takes it over).
@@ -246,7 +246,7 @@ SafeFile::~SafeFile() {
 }
 
 void SafeFile::fail(int err) const {
-  throw CommandError(prefix_ + os_error_text(err));
+  throw CommandError(prefix_ + os_error_text(err), ErrorKind::io);
 }
 
 const std::filesystem::path& SafeFile::temp_path() {

@@ -203,14 +203,15 @@ InputFile InputFile::open(const fs::path& path, uint64_t max_bytes, const std::s
   }
   DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    throw CommandError(prefix + os_error_text(EISDIR));
+    throw CommandError(prefix + os_error_text(EISDIR), ErrorKind::io);
   }
   // FILE_SHARE_DELETE: while the file is read, it may be renamed or replaced (as on Linux), for
   // instance when the backup being restored is restore_previous.db itself.
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw CommandError(prefix + win_text(GetLastError()));
+  if (h == INVALID_HANDLE_VALUE)
+    throw CommandError(prefix + win_text(GetLastError()), ErrorKind::io);
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
     throw CommandError(prefix + utf8(path) +
@@ -221,12 +222,12 @@ InputFile InputFile::open(const fs::path& path, uint64_t max_bytes, const std::s
   if (!GetFileSizeEx(h, &size)) {
     DWORD err = GetLastError();
     CloseHandle(h);
-    throw CommandError(prefix + win_text(err));
+    throw CommandError(prefix + win_text(err), ErrorKind::io);
   }
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(h);
-    throw CommandError(prefix + os_error_text(errno));
+    throw CommandError(prefix + os_error_text(errno), ErrorKind::io);
   }
   InputFile file(fd, static_cast<uint64_t>(size.QuadPart), path);
   if (file.size_ > max_bytes) {
@@ -275,7 +276,7 @@ size_t InputFile::read_at(char* buf, size_t size, uint64_t offset) const {
     if (!ReadFile(h, buf + got, chunk, &n, &at)) {
       DWORD err = GetLastError();
       if (err == ERROR_HANDLE_EOF) break;
-      throw CommandError(win_text(err));
+      throw CommandError(win_text(err), ErrorKind::io);
     }
     if (n == 0) break;
     got += n;
@@ -288,7 +289,7 @@ std::string InputFile::read_all(const std::string& prefix) const {
   try {
     data.resize(read_at(data.data(), data.size(), 0));
   } catch (const CommandError& e) {
-    throw CommandError(prefix + e.what());
+    throw CommandError(prefix + e.what(), ErrorKind::io);
   }
   return data;
 }
@@ -321,7 +322,8 @@ void copy_regular_file(const fs::path& source, const fs::path& target, const std
   }
   HANDLE out = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) throw CommandError(prefix + win_text(GetLastError()));
+  if (out == INVALID_HANDLE_VALUE)
+    throw CommandError(prefix + win_text(GetLastError()), ErrorKind::io);
   DWORD failure = 0;
   std::string buf(65536, '\0');
   try {
@@ -334,12 +336,12 @@ void copy_regular_file(const fs::path& source, const fs::path& target, const std
   } catch (const CommandError& e) {
     CloseHandle(out);
     DeleteFileW(target.c_str());
-    throw CommandError(prefix + e.what());
+    throw CommandError(prefix + e.what(), ErrorKind::io);
   }
   if (!CloseHandle(out) && failure == 0) failure = GetLastError();
   if (failure != 0) {
     DeleteFileW(target.c_str());
-    throw CommandError(prefix + win_text(failure));
+    throw CommandError(prefix + win_text(failure), ErrorKind::io);
   }
 }
 
@@ -376,12 +378,12 @@ SafeFile::SafeFile(const fs::path& target, std::string prefix) : prefix_(std::mo
                          "\" ist ein Ordner und kann nicht überschrieben werden");
     }
     if (attributes & FILE_ATTRIBUTE_READONLY) {
-      throw CommandError(prefix_ + win_text(ERROR_ACCESS_DENIED));
+      throw CommandError(prefix_ + win_text(ERROR_ACCESS_DENIED), ErrorKind::io);
     }
     existed_ = true;
   } else {
     DWORD err = GetLastError();
-    if (err != ERROR_FILE_NOT_FOUND) throw CommandError(prefix_ + win_text(err));
+    if (err != ERROR_FILE_NOT_FOUND) throw CommandError(prefix_ + win_text(err), ErrorKind::io);
   }
 
   fs::path folder = final_.parent_path();
@@ -395,7 +397,7 @@ SafeFile::SafeFile(const fs::path& target, std::string prefix) : prefix_(std::mo
   if (h == INVALID_HANDLE_VALUE) {
     DWORD err = GetLastError();
     temp_.clear();
-    throw CommandError(prefix_ + win_text(err));
+    throw CommandError(prefix_ + win_text(err), ErrorKind::io);
   }
   CloseHandle(h);
 }
@@ -405,7 +407,7 @@ SafeFile::~SafeFile() {
 }
 
 void SafeFile::fail(int err) const {
-  throw CommandError(prefix_ + os_error_text(err));
+  throw CommandError(prefix_ + os_error_text(err), ErrorKind::io);
 }
 
 // The named file beside the target is what a library writes into as well. Some libraries open
@@ -433,14 +435,15 @@ const fs::path& SafeFile::temp_path() {
 void SafeFile::write(std::string_view data) {
   HANDLE h = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw CommandError(prefix_ + win_text(GetLastError()));
+  if (h == INVALID_HANDLE_VALUE)
+    throw CommandError(prefix_ + win_text(GetLastError()), ErrorKind::io);
   DWORD err = 0;
   bool ok = write_handle(h, data, err);
   if (!CloseHandle(h) && ok) {
     ok = false;
     err = GetLastError();
   }
-  if (!ok) throw CommandError(prefix_ + win_text(err));
+  if (!ok) throw CommandError(prefix_ + win_text(err), ErrorKind::io);
 }
 
 void SafeFile::commit() {
@@ -448,7 +451,8 @@ void SafeFile::commit() {
   // never through a link.
   HANDLE h = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw CommandError(prefix_ + win_text(GetLastError()));
+  if (h == INVALID_HANDLE_VALUE)
+    throw CommandError(prefix_ + win_text(GetLastError()), ErrorKind::io);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info) || GetFileType(h) != FILE_TYPE_DISK ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
@@ -458,7 +462,7 @@ void SafeFile::commit() {
   if (!FlushFileBuffers(h)) {
     DWORD err = GetLastError();
     CloseHandle(h);
-    throw CommandError(prefix_ + win_text(err));
+    throw CommandError(prefix_ + win_text(err), ErrorKind::io);
   }
   CloseHandle(h);
 
@@ -479,7 +483,7 @@ void SafeFile::commit() {
   }
   if (!replaced && !MoveFileExW(temp_.c_str(), final_.c_str(),
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw CommandError(prefix_ + win_text(GetLastError()));
+    throw CommandError(prefix_ + win_text(GetLastError()), ErrorKind::io);
   }
   committed_ = true;
 }

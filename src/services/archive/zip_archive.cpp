@@ -128,7 +128,7 @@ size_t ZipEntryReader::read(char* buf, size_t size) {
 ZipReader ZipReader::open_fd(int fd) {
   // libzip closes the descriptor it is given; the caller keeps its own.
   int own = platform::duplicate_descriptor(fd);
-  if (own < 0) throw CommandError(os_error_text(errno));
+  if (own < 0) throw CommandError(os_error_text(errno), ErrorKind::io);
   int code = 0;
   zip_t* za = zip_fdopen(own, 0, &code);  // always read-only
   if (za == nullptr) {

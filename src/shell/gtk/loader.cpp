@@ -1,13 +1,13 @@
 // The Linux platform layer as the executable sees it: no GTK here. The window, and browser mode's
 // native dialogs, come from the module talmora-gtk.so, loaded on first use (module_api.hpp).
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
 
 #include "core/error.hpp"
+#include "platform/dynamic_library.hpp"
+#include "platform/files.hpp"
 #include "shell/desktop.hpp"
 #include "shell/gtk/module_api.hpp"
 #include "shell/serve.hpp"
@@ -24,9 +24,8 @@ namespace fs = std::filesystem;
 // folder (TALMORA_MODULE_RELDIR, relative to the installed executable) once installed. Only
 // these two places are tried, never a search path.
 std::vector<fs::path> module_candidates() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
+  fs::path exe = platform::own_executable();
+  if (exe.empty()) return {};
   fs::path dir = exe.parent_path();
   return {dir / kModuleFile, (dir / TALMORA_MODULE_RELDIR / kModuleFile).lexically_normal()};
 }
@@ -49,17 +48,14 @@ const GtkModule* load_module(std::ostream& err) {
     }
     if (found.empty()) {
       failure = std::string("die Bildschirmbibliothek ") + kModuleFile + " fehlt";
-    } else if (void* handle = dlopen(found.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-      auto entry = reinterpret_cast<const GtkModule* (*)()>(dlsym(handle, kModuleEntry));
+    } else if (auto library = platform::DynamicLibrary::open(found, failure)) {
+      auto entry = reinterpret_cast<const GtkModule* (*)()>(library->symbol(kModuleEntry));
       const GtkModule* m = entry ? entry() : nullptr;
       if (m && m->abi == kModuleAbi) {
         module = m;
         return module;
       }
       failure = found.string() + " gehört zu einer anderen Version von Talmora";
-    } else {
-      const char* why = dlerror();
-      failure = why ? why : found.string() + " kann nicht geladen werden";
     }
   }
   err << "Fehler beim Starten der Anwendung: " << failure << std::endl;

@@ -1,5 +1,6 @@
-import { describe, expect, it } from "vitest";
-import { refusedRequestText } from "./bridge";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { invoke, refusedRequestReply, refusedRequestText } from "./bridge";
+import { CommandFailure } from "./errors";
 
 describe("refusedRequestText", () => {
   it.each<[string, number, string, string]>([
@@ -11,5 +12,53 @@ describe("refusedRequestText", () => {
     ["JSON without an error", 400, '{"ok":true}', '{"ok":true}'],
   ])("%s", (_what, status, body, text) => {
     expect(refusedRequestText(status, body)).toBe(text);
+  });
+});
+
+describe("refusedRequestReply", () => {
+  it.each<[string, number, string, { ok: false; error: string; kind?: string }]>([
+    ["a JSON reply with its kind", 413, '{"ok":false,"error":"Zu groß","kind":"invalid_args"}', { ok: false, error: "Zu groß", kind: "invalid_args" }],
+    ["a JSON reply without one", 503, '{"ok":false,"error":"Ausgelastet"}', { ok: false, error: "Ausgelastet" }],
+    ["a plain refusal", 403, "Zugriff verweigert", { ok: false, error: "Zugriff verweigert" }],
+  ])("%s", (_what, status, body, reply) => {
+    expect(refusedRequestReply(status, body)).toEqual(reply);
+  });
+});
+
+describe("invoke", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  // Browser mode: no window message handler, the answer comes from the local server.
+  function answer(reply: string): void {
+    vi.stubGlobal("window", {});
+    vi.stubGlobal("fetch", () => Promise.resolve(new Response(reply, { status: 200, headers: { "Content-Type": "application/json" } })));
+  }
+
+  async function failure(): Promise<unknown> {
+    try {
+      await invoke("get_club", { id: "x" });
+    } catch (e) {
+      return e;
+    }
+    throw new Error("the call did not fail");
+  }
+
+  it.each<[string, string, string, string | undefined]>([
+    ["with the program's kind", '{"ok":false,"error":"Query returned no rows","kind":"not_found"}', "Query returned no rows", "not_found"],
+    ["an unknown kind is dropped", '{"ok":false,"error":"Fehler","kind":"neu"}', "Fehler", undefined],
+    ["without a kind", '{"ok":false,"error":"Fehler"}', "Fehler", undefined],
+  ])("throws a failed reply %s", async (_what, reply, text, kind) => {
+    answer(reply);
+    const e = await failure();
+    expect(e).toBeInstanceOf(CommandFailure);
+    expect((e as CommandFailure).message).toBe(text);
+    expect((e as CommandFailure).kind).toBe(kind);
+  });
+
+  it("returns the value of a good reply", async () => {
+    answer('{"ok":true,"value":[1,2]}');
+    await expect(invoke("list_clubs")).resolves.toEqual([1, 2]);
   });
 });

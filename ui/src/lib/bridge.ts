@@ -4,10 +4,10 @@
 // the start address was opened (HttpOnly: the page itself never sees the key).
 
 import { reportFailure } from "./failures";
-import { explainError } from "./errors";
+import { CommandFailure, errorKindOf, explainError } from "./errors";
 import { callEnded, callStarted } from "./pendingCalls";
 
-type Reply = { ok: true; value: unknown } | { ok: false; error: string };
+type Reply = { ok: true; value: unknown } | { ok: false; error: string; kind?: string };
 
 interface TalmoraHandler {
   // The window answers with the reply as JSON text (cheaper than an object graph for long lists).
@@ -23,17 +23,24 @@ declare global {
 /** The failure a refused request's answer names: the error of a JSON reply, the plain text of
  * any other, or the status when the answer says nothing. */
 export function refusedRequestText(status: number, body: string): string {
+  return refusedRequestReply(status, body).error;
+}
+
+/** The same as a failed reply, with the kind when the answer names one. */
+export function refusedRequestReply(status: number, body: string): { ok: false; error: string; kind?: string } {
   const text = body.trim();
   if (text.startsWith("{")) {
     try {
       const reply = JSON.parse(text) as Partial<Reply>;
-      if (reply && reply.ok === false && typeof reply.error === "string") return reply.error;
+      if (reply && reply.ok === false && typeof reply.error === "string") {
+        return typeof reply.kind === "string" ? { ok: false, error: reply.error, kind: reply.kind } : { ok: false, error: reply.error };
+      }
     } catch {
       // not JSON after all: shown as it is
     }
   }
-  if (text) return text;
-  return status === 413 ? "Die Anfrage ist zu groß." : `Anfrage abgelehnt (${status})`;
+  if (text) return { ok: false, error: text };
+  return { ok: false, error: status === 413 ? "Die Anfrage ist zu groß." : `Anfrage abgelehnt (${status})` };
 }
 
 async function postToServer(name: string, args: Record<string, unknown>): Promise<Reply> {
@@ -49,7 +56,7 @@ async function postToServer(name: string, args: Record<string, unknown>): Promis
     return { ok: false, error: "Keine Verbindung zum Programm." };
   }
   if (!response.ok) {
-    return { ok: false, error: refusedRequestText(response.status, await response.text()) };
+    return refusedRequestReply(response.status, await response.text());
   }
   return (await response.json()) as Reply;
 }
@@ -74,7 +81,9 @@ export async function invoke<T>(name: string, args: Record<string, unknown> = {}
     callEnded();
   }
   if (reply && reply.ok) return reply.value as T;
-  throw reply && !reply.ok ? reply.error : "Unbekannte Antwort des Programms.";
+  // A failure reads as its text (String(), `${}`, .message) and carries the program's kind.
+  if (reply && !reply.ok) throw new CommandFailure(reply.error, errorKindOf(reply.kind));
+  throw new CommandFailure("Unbekannte Antwort des Programms.");
 }
 
 /** The native OK/Cancel box; screens await it before anything irreversible. */

@@ -1,6 +1,41 @@
-// The program answers a failure with one text: a German message of its own, or the database's
-// or operating system's technical English. The interface explains the technical ones in German
-// for the action that caused them and keeps the original text as a detail line.
+// The program answers a failure with a text and a kind. The text is a German message of its own,
+// or the database's or operating system's technical English; the kind says what went wrong
+// without reading the text. The interface explains a failure in German for the action that caused
+// it: by its kind where the kind alone decides, else by the technical text, and keeps the
+// original text as a detail line.
+
+/** What went wrong, as the program says beside the text of a failed call. */
+export type ErrorKind = "general" | "not_found" | "in_use" | "busy" | "read_only" | "invalid_args" | "io";
+
+const ERROR_KINDS: ReadonlySet<string> = new Set<ErrorKind>([
+  "general",
+  "not_found",
+  "in_use",
+  "busy",
+  "read_only",
+  "invalid_args",
+  "io",
+]);
+
+/** A kind the program sent, or undefined for anything else. */
+export function errorKindOf(value: unknown): ErrorKind | undefined {
+  return typeof value === "string" && ERROR_KINDS.has(value) ? (value as ErrorKind) : undefined;
+}
+
+/** A failed call: the program's text as the message, and its kind. Reads as its text. */
+export class CommandFailure extends Error {
+  readonly kind: ErrorKind | undefined;
+
+  constructor(text: string, kind?: ErrorKind) {
+    super(text);
+    this.name = "CommandFailure";
+    this.kind = kind;
+  }
+
+  override toString(): string {
+    return this.message;
+  }
+}
 
 /** What the user was doing; decides how a technical failure is explained. */
 export type ActionKind =
@@ -27,6 +62,8 @@ export interface ExplainedError {
   message: string;
   /** The program's own text when `message` explains it, else null (then it is the message). */
   detail: string | null;
+  /** What went wrong, when the program said so. */
+  kind?: ErrorKind;
 }
 
 const REFERENCED: Partial<Record<ActionKind, string>> = {
@@ -49,24 +86,34 @@ const NOT_FOUND: Partial<Record<ActionKind, string>> = {
   save: "Der Eintrag wurde nicht gefunden. Vielleicht wurde er inzwischen gelöscht.",
 };
 
+type Explain = (action: ActionKind, raw: string) => string;
+
+const referenced: Explain = (action) =>
+  REFERENCED[action] ??
+  "Der Eintrag verweist auf einen anderen Eintrag, den es nicht (mehr) gibt, zum Beispiel ein gelöschtes Mitglied oder eine gelöschte Gruppe.";
+const notFound: Explain = (action) =>
+  NOT_FOUND[action] ?? "Der Eintrag wurde nicht gefunden. Vielleicht wurde er inzwischen gelöscht.";
+const incompleteCall: Explain = () =>
+  "Das Programm hat unvollständige Angaben erhalten. Bitte laden Sie die Seite neu und versuchen Sie es erneut.";
+
+// The kinds that decide the explanation by themselves. The others (busy, read_only: the program
+// words these in German already; io and general: many different texts) go by the text below.
+const BY_KIND: Partial<Record<ErrorKind, Explain>> = {
+  in_use: referenced,
+  not_found: notFound,
+  invalid_args: incompleteCall,
+};
+
 interface Rule {
   test: RegExp;
-  explain: (action: ActionKind, raw: string) => string;
+  explain: Explain;
 }
 
 // Every technical text the program can give (`talmora error-texts` lists them; a browser test
 // checks that each has its explanation here). Order matters: the first rule that matches wins.
 const RULES: Rule[] = [
-  {
-    test: /FOREIGN KEY constraint failed/,
-    explain: (action) =>
-      REFERENCED[action] ??
-      "Der Eintrag verweist auf einen anderen Eintrag, den es nicht (mehr) gibt, zum Beispiel ein gelöschtes Mitglied oder eine gelöschte Gruppe.",
-  },
-  {
-    test: /Query returned no rows/,
-    explain: (action) => NOT_FOUND[action] ?? "Der Eintrag wurde nicht gefunden. Vielleicht wurde er inzwischen gelöscht.",
-  },
+  { test: /FOREIGN KEY constraint failed/, explain: referenced },
+  { test: /Query returned no rows/, explain: notFound },
   {
     test: /database is locked|database table is locked|SQLITE_BUSY|locking protocol/,
     explain: () =>
@@ -172,10 +219,7 @@ const RULES: Rule[] = [
     test: /interrupted|Interrupted system call|Operation cancell?ed|query aborted/,
     explain: () => "Der Vorgang wurde unterbrochen. Ihre Daten sind unverändert. Bitte versuchen Sie es erneut.",
   },
-  {
-    test: /^invalid args /,
-    explain: () => "Das Programm hat unvollständige Angaben erhalten. Bitte laden Sie die Seite neu und versuchen Sie es erneut.",
-  },
+  { test: /^invalid args /, explain: incompleteCall },
   {
     test: /poisoned lock/,
     explain: () => "Ein früherer Vorgang ist abgebrochen. Bitte starten Sie das Programm neu.",
@@ -194,12 +238,19 @@ export function rawErrorText(error: unknown): string {
   return String(error);
 }
 
+/** The kind of whatever a command call failed with, when the program named one. */
+export function errorKind(error: unknown): ErrorKind | undefined {
+  return error instanceof CommandFailure ? error.kind : undefined;
+}
+
 /** A failure in German for the action that caused it; the program's own text kept as detail. */
 export function explainError(error: unknown, action: ActionKind = "save"): ExplainedError {
   const raw = rawErrorText(error);
-  const rule = RULES.find((r) => r.test.test(raw));
-  if (!rule) return { message: raw, detail: null };
-  return { message: rule.explain(action, raw), detail: raw };
+  const kind = errorKind(error);
+  const explain = (kind && BY_KIND[kind]) ?? RULES.find((r) => r.test.test(raw))?.explain;
+  const explained: ExplainedError = explain ? { message: explain(action, raw), detail: raw } : { message: raw, detail: null };
+  if (kind) explained.kind = kind;
+  return explained;
 }
 
 /** One text for a message box: the German text, and the program's own text below it. */
@@ -209,5 +260,7 @@ export function errorBoxText(prefix: string, error: ExplainedError): string {
 
 /** True when a failed read found no record: the record does not exist (or no longer). */
 export function isNotFound(error: ExplainedError | null | undefined): boolean {
-  return !!error && /Query returned no rows/i.test(error.detail ?? error.message);
+  if (!error) return false;
+  if (error.kind) return error.kind === "not_found";
+  return /Query returned no rows/i.test(error.detail ?? error.message);
 }

@@ -130,7 +130,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   char* json = jsc_value_to_json(value, 0);
   if (!json) {
     return_reply(context, reply,
-                 error_reply_text("Ungültige Anfrage: die Nachricht ist kein JSON-Objekt"));
+                 error_reply_text("Ungültige Anfrage: die Nachricht ist kein JSON-Objekt",
+                                  ErrorKind::invalid_args));
     return TRUE;
   }
   std::string raw(json);
