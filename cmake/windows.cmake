@@ -70,13 +70,11 @@ function(talmora_windows_executable target)
 endfunction()
 
 # Test files that are about POSIX or GTK details, each with the reason. Single tests that differ
-# are listed in tests/windows_skips.txt (scripts/windows/test.sh turns it into a filter).
+# are listed in tests/windows/skipped_tests.txt (scripts/windows/test.sh turns it into a filter).
 set(TALMORA_WINDOWS_EXCLUDED_TESTS
   # mounts, file modes, fork/waitpid of a start-up that runs as another user
   "tests/app_db_test.cpp"
   # runs the Linux program through fork/exec and waitpid
-  "tests/cli_test.cpp"
-  "tests/commands/text_and_sums_test.cpp"
   "tests/shell/serve_process_test.cpp"
   # raw POSIX sockets against the server
   "tests/shell/browser_limits_test.cpp"

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string_view>
 
 namespace talmora::testing {
 
@@ -89,6 +90,64 @@ const char* source_dir_text() {
 const char* talmora_binary_text() {
   return TALMORA_BINARY_VALUE;
 }
+
+#ifdef _WIN32
+namespace {
+// One argument as the C runtime splits a command line (backslashes double before a quote), then
+// cmd.exe's own characters escaped wherever its quoting (which knows no backslashes) is open.
+std::string quoted(const std::string& arg) {
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, '\\');
+  out += '"';
+  std::string escaped;
+  bool in_quotes = false;
+  for (char c : out) {
+    if (c == '"') in_quotes = !in_quotes;
+    if (!in_quotes && c != '"' && std::string_view("&|<>^()%!").find(c) != std::string_view::npos)
+      escaped += '^';
+    escaped += c;
+  }
+  return escaped;
+}
+}  // namespace
+
+std::string program_command(const std::filesystem::path& data_home,
+                            const std::vector<std::string>& args,
+                            const std::filesystem::path& input,
+                            const std::filesystem::path& errors) {
+  std::string line = "set \"APPDATA=" + data_home.string() + "\" && " +
+                     quoted(std::filesystem::path(TALMORA_BINARY).make_preferred().string());
+  for (const std::string& a : args) line += " " + quoted(a);
+  return line + " <" + quoted(input.string()) + " 2>" + quoted(errors.string());
+}
+#else
+namespace {
+std::string quoted(const std::string& arg) {
+  std::string out = "'";
+  for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+}  // namespace
+
+std::string program_command(const std::filesystem::path& data_home,
+                            const std::vector<std::string>& args,
+                            const std::filesystem::path& input,
+                            const std::filesystem::path& errors) {
+  std::string line = "XDG_DATA_HOME=" + quoted(data_home.string()) + " " + quoted(TALMORA_BINARY);
+  for (const std::string& a : args) line += " " + quoted(a);
+  return line + " <" + quoted(input.string()) + " 2>" + quoted(errors.string());
+}
+#endif
 
 std::filesystem::path fixture(const std::string& relative) {
   // The shared fixtures lie beside the checkout; TALMORA_SHARED_DIR points elsewhere.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app_db.hpp"
 #include "command_table.hpp"
@@ -60,6 +61,15 @@ const char* source_dir_text();
 const char* talmora_binary_text();
 #define TALMORA_SOURCE_DIR (::talmora::testing::source_dir_text())
 #define TALMORA_BINARY (::talmora::testing::talmora_binary_text())
+
+// A command line for popen() that runs the built program on the data folder
+// `data_home`/de.talmora.app (XDG_DATA_HOME on Linux, APPDATA on Windows) with `args`, each quoted
+// for the system's shell (sh; cmd.exe on Windows), standard input from `input` and standard error
+// into `errors`. Windows' cmd.exe takes at most 8191 characters per line.
+std::string program_command(const std::filesystem::path& data_home,
+                            const std::vector<std::string>& args,
+                            const std::filesystem::path& input,
+                            const std::filesystem::path& errors);
 
 // Path of a file under ../shared/fixtures.
 std::filesystem::path fixture(const std::string& relative);

@@ -4,7 +4,10 @@
 #   1. the back end's GoogleTest suite (talmora_tests.exe; tests listed in
 #      tests/windows/skipped_tests.txt and files listed in cmake/windows.cmake left out);
 #   2. tests/windows/smoke.sh against talmora.exe (commands, files, names Windows reserves, and
-#      browser mode under Wine reached with curl on loopback).
+#      browser mode under Wine reached with curl on loopback);
+#   3. the fuzz pass over every command (talmora_fuzz.exe), with the names Windows reserves;
+#   4. browser mode of talmora.exe under Wine used from Debian's chromium through Playwright
+#      (ui/playwright.wine.config.ts).
 # Closes with "windows: N passed, M failed" and the stage's time.
 set -uo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -17,6 +20,14 @@ failed=0
 step() { echo "== windows: $* ($((SECONDS - started)) s)"; }
 
 step "build"
+# talmora.exe embeds the built interface; without it a placeholder page would be served.
+if [ ! -f ui/dist/index.html ]; then
+  if ! (cd ui && { [ -d node_modules ] || npm ci --no-audit --no-fund; } && npm run build) \
+    >/tmp/talmora-windows-ui.log 2>&1; then
+    tail -20 /tmp/talmora-windows-ui.log
+    echo "windows: ui build failed"
+  fi
+fi
 if ! TALMORA_TESTS=ON scripts/windows/build.sh >/tmp/talmora-windows-build.log 2>&1; then
   tail -40 /tmp/talmora-windows-build.log
   echo "windows: build failed"
@@ -45,6 +56,31 @@ rm -f "$log"
 
 step "smoke test of talmora.exe"
 if tests/windows/smoke.sh build-windows/talmora.exe; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+
+step "fuzz pass under Wine"
+# Fewer cases per command than the sanitizer build's pass: Wine starts the reader process slowly.
+fuzz_log=$(mktemp)
+if wine build-windows/talmora_fuzz.exe "${TALMORA_WINDOWS_FUZZ_CASES:-10}" >"$fuzz_log" 2>&1; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  tr -d '\r' <"$fuzz_log" | grep -v '^fuzz: .*second club' | tail -30
+fi
+tr -d '\r' <"$fuzz_log" | grep -E '^fuzz: [0-9]+ calls' || true
+rm -f "$fuzz_log"
+
+step "browser mode under Wine (Playwright)"
+wine_e2e_log=$(mktemp)
+(cd ui && TALMORA_WINE_EXE="$repo/build-windows/talmora.exe" \
+  npx playwright test -c playwright.wine.config.ts --reporter=line) >"$wine_e2e_log" 2>&1
+rc=$?
+tail -15 "$wine_e2e_log"
+n=$(grep -oE '[0-9]+ passed' "$wine_e2e_log" | tail -1 | grep -oE '[0-9]+')
+m=$(grep -oE '[0-9]+ failed' "$wine_e2e_log" | tail -1 | grep -oE '[0-9]+')
+passed=$((passed + ${n:-0}))
+failed=$((failed + ${m:-0}))
+if [ "$rc" -ne 0 ] && [ -z "$m" ]; then failed=$((failed + 1)); fi
+rm -f "$wine_e2e_log"
 
 echo "windows: stage took $((SECONDS - started)) s"
 echo "windows: $passed passed, $failed failed"

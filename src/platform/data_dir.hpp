@@ -1,7 +1,8 @@
 // Where the program keeps its data on this platform.
 //
 // Linux: $XDG_DATA_HOME/de.talmora.app, or ~/.local/share/de.talmora.app when XDG_DATA_HOME is
-// unset or empty. A Windows port resolves the roaming application-data folder here instead.
+// unset or empty. Windows: %APPDATA%\de.talmora.app, from the environment when it names an
+// absolute folder, else from the user's roaming application-data folder.
 #pragma once
 
 #include <filesystem>

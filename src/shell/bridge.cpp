@@ -11,6 +11,7 @@
 #include "core/error.hpp"
 #include "core/json_limits.hpp"
 #include "core/utf8.hpp"
+#include "platform/file_uri.hpp"
 #include "shell/assets.hpp"
 #include "shell/start_trace.hpp"
 
@@ -46,21 +47,6 @@ std::string uri_scheme(std::string_view s) {
     if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
   }
   return lower(s.substr(0, colon));
-}
-
-std::string file_uri(const std::filesystem::path& p) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : p.generic_string()) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 bool has_control_chars(std::string_view s) {
@@ -170,15 +156,20 @@ std::string open_target_uri(const std::string& path) {
   std::filesystem::path file;
   if (scheme == "file") {
     std::string_view rest = std::string_view(path).substr(5);
+    std::string host;
     if (rest.substr(0, 2) == "//") {
       rest.remove_prefix(2);
       auto slash = rest.find('/');
-      std::string host(rest.substr(0, slash));
-      if (slash == std::string_view::npos || (!host.empty() && lower(host) != "localhost"))
-        throw CommandError("Nur Dateien auf diesem Rechner können geöffnet werden: " + path);
+      if (slash == std::string_view::npos)
+        throw CommandError("Unvollständige Dateiadresse: " + path);
+      host = percent_decode(rest.substr(0, slash));
       rest.remove_prefix(slash);
     }
-    file = percent_decode(rest);
+    std::optional<std::filesystem::path> named =
+        platform::file_uri_path(host, percent_decode(rest));
+    if (!named)
+      throw CommandError("Nur Dateien auf diesem Rechner können geöffnet werden: " + path);
+    file = *named;
   } else if (!scheme.empty()) {
     throw CommandError(
         "Diese Adresse kann nicht geöffnet werden (nur Dateien, http, https, "
@@ -188,9 +179,12 @@ std::string open_target_uri(const std::string& path) {
     file = path;
   }
   if (!file.is_absolute()) throw CommandError("Der Pfad muss vollständig sein: " + path);
+  // Checked before the file system is asked: a device path is never touched.
+  std::optional<std::string> uri = platform::file_uri(file);
+  if (!uri) throw CommandError("Dieser Pfad kann nicht geöffnet werden: " + path);
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) throw CommandError("Datei nicht gefunden: " + path);
-  return file_uri(file.lexically_normal());
+  return *uri;
 }
 
 std::string mail_target_uri(const std::string& url) {

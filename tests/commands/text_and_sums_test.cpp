@@ -2,7 +2,9 @@
 // not valid UTF-8 in the database comes out repaired, through the command line and in the SEPA
 // file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#ifndef _WIN32
+#include <sys/wait.h>  // WIFEXITED (tests/windows/posix_compat.hpp on Windows)
+#endif
 
 #include <array>
 #include <cstdio>
@@ -153,8 +155,9 @@ TEST_F(TextAndSumsTest, InvalidUtf8InTheSepaFileIsReplacedAndTheFileValidates) {
 
 TEST_F(TextAndSumsTest, TheCommandLinePrintsInvalidUtf8Repaired) {
   db().execute("UPDATE clubs SET name = ?1 WHERE id = ?2", {kBadName, club});
-  std::string line = "XDG_DATA_HOME='" + dir.path().string() + "' '" + TALMORA_BINARY +
-                     "' call list_clubs 2>'" + (dir.path() / "err").string() + "'";
+  write_bytes(dir.path() / "in", "");
+  std::string line =
+      program_command(dir.path(), {"call", "list_clubs"}, dir.path() / "in", dir.path() / "err");
   FILE* p = popen(line.c_str(), "r");
   std::string out;
   std::array<char, 4096> buf{};

@@ -6,16 +6,23 @@
 // table and its arguments are read at run time and cannot drift from this program. Then it calls
 // the command with a fixed number of malformed variants: wrong types, null, missing keys, huge
 // and negative numbers, long, invalid-UTF-8 and NUL strings, deep nesting, unknown ids, and
-// hostile paths made inside the temporary folder (a FIFO, a folder, a symlink, a missing folder).
-// Argument texts go through the text entry as well (truncated, deep, oversized).
+// hostile paths made inside the temporary folder (a FIFO, a folder, a symlink, a missing folder,
+// names Windows reserves, device paths). Argument texts go through the text entry as well
+// (truncated, deep, oversized).
+//
+// A second pass gives every command that takes a path each name Windows reserves (CON, NUL,
+// aux.xlsx, a trailing dot or blank, \\?\ and \\.\ device paths). On Windows each must be refused
+// with a German text. On every system nothing may appear where the device paths lead (outside
+// the output folder) nor under the name Windows makes of one with a trailing dot or blank.
 //
 // It fails when a call does not return within the watchdog's time, when the database's
 // integrity_check is not "ok", or when the process dies (a crash or a sanitizer report; the case
 // being run is printed). The seed is fixed; the number of calls is printed at the end.
 //
 //   talmora_fuzz [cases per command] [seed]
-#include <sys/stat.h>
-#include <unistd.h>
+#ifndef _WIN32
+#include <sys/stat.h>  // mkfifo: Windows has no FIFOs in its file system
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -248,10 +255,41 @@ std::string table_for(const std::string& key, const std::string& command) {
   return "clubs";
 }
 
+// A name Windows reserves or changes, in the output folder or as a device path, and the files it
+// must never produce.
+struct ReservedPath {
+  std::string path;
+  std::vector<fs::path> never;  // on Windows, where a write would land
+};
+
+// The device paths lead out of the output folder into the temporary folder (never to a system
+// device: the tests run as root); the names that Windows changes (a trailing dot or blank) would
+// land in the output folder under another name.
+std::vector<ReservedPath> reserved_paths(const fs::path& root) {
+  const fs::path out = root / "ausgabe";
+  const fs::path outside = root.parent_path() / (root.filename().string() + "-aussen.csv");
+  std::vector<ReservedPath> r;
+  for (const char* name : {"CON", "NUL", "con.csv", "NUL.xlsx", "aux.xlsx", "Aux.ods", "com1.csv",
+                           "LPT9.pdf", "nul .csv", "CONOUT$.zip", "prn.tar.gz"}) {
+    r.push_back({(out / name).string(), {}});
+  }
+  r.push_back({(out / "Liste.").string(), {out / "Liste"}});
+  r.push_back({(out / "Liste.csv.").string(), {out / "Liste.csv"}});
+  r.push_back({(out / "Liste.csv ").string(), {out / "Liste.csv"}});
+  r.push_back({(out / "Sicherung.zip ").string(), {out / "Sicherung.zip"}});
+  r.push_back({(out / "Beleg?.pdf").string(), {}});
+  r.push_back({(out / "Liste.csv:versteckt").string(), {out / "Liste.csv"}});
+  r.push_back({"\\\\?\\" + outside.string(), {outside}});
+  r.push_back({"\\\\.\\" + outside.string(), {outside}});
+  r.push_back({"//?/" + outside.generic_string(), {outside}});
+  return r;
+}
+
 struct Paths {
   fs::path root;
   std::vector<std::string> hostile;  // FIFO, folder, symlinks, missing folder, NUL, empty, ...
-  std::string input_csv;             // a readable member list
+  std::vector<ReservedPath> reserved;
+  std::string input_csv;  // a readable member list
   std::string fresh(std::mt19937_64& rng, const std::string& key) const {
     std::string ext = key == "backupPath" ? ".zip" : (key == "sourcePath" ? ".pdf" : ".csv");
     return (root / "ausgabe" / ("datei_" + std::to_string(rng() % 8) + ext)).string();
@@ -263,11 +301,15 @@ Paths make_paths(const fs::path& root) {
   p.root = root;
   fs::create_directories(root / "ausgabe");
   fs::create_directories(root / "ordner");
+#ifndef _WIN32
   ::mkfifo((root / "fifo").c_str(), 0600);
+#endif
   std::ofstream(root / "ziel.txt") << "Ziel eines Links\n";
-  fs::create_symlink(root / "ziel.txt", root / "link");
-  fs::create_symlink(root / "nirgends", root / "toter_link");
-  fs::create_directory_symlink(root / "ordner", root / "ordner_link");
+  // Wine cannot make links: there these names stay missing files.
+  std::error_code no_link;
+  fs::create_symlink(root / "ziel.txt", root / "link", no_link);
+  fs::create_symlink(root / "nirgends", root / "toter_link", no_link);
+  fs::create_directory_symlink(root / "ordner", root / "ordner_link", no_link);
   p.input_csv = (root / "mitglieder.csv").string();
   std::ofstream(p.input_csv) << "Vorname;Nachname;E-Mail\nAnna;Beispiel;anna@example.org\n";
   std::ofstream(root / "ausgabe" / "beleg.pdf") << "%PDF-1.4\n";
@@ -288,12 +330,14 @@ Paths make_paths(const fs::path& root) {
   // The program's own files, by name and by a link: no writer may take them as its output (the
   // integrity check after each command would see the damage).
   const fs::path data = root / "daten" / "de.talmora.app";
-  fs::create_symlink(data / "fennick.db", root / "link_auf_datenbank");
+  fs::create_symlink(data / "fennick.db", root / "link_auf_datenbank", no_link);
   for (const fs::path& own : {data / "fennick.db", data / "fennick.db-wal", data / "fennick.db-shm",
                               data / "restore_previous.db", root / "link_auf_datenbank",
                               data / "documents" / ".." / "fennick.db"}) {
     p.hostile.push_back(own.string());
   }
+  p.reserved = reserved_paths(root);
+  for (const ReservedPath& r : p.reserved) p.hostile.push_back(r.path);
   return p;
 }
 
@@ -500,6 +544,88 @@ std::string mutate_text(const std::string& text, std::mt19937_64& rng) {
   }
 }
 
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+bool is_path_key(const std::string& key) {
+  return key == "path" || key.ends_with("Path") || key.ends_with("_path");
+}
+
+// Where a learned argument set holds a path: top-level keys and fields of its records.
+std::vector<Json::json_pointer> path_keys(const Json& base) {
+  std::vector<Json::json_pointer> at;
+  for (const auto& [key, value] : base.items()) {
+    if (value.is_string() && is_path_key(key)) at.emplace_back("/" + key);
+    if (!value.is_object()) continue;
+    for (const auto& [field, v] : value.items()) {
+      if (v.is_string() && is_path_key(field)) at.emplace_back("/" + key + "/" + field);
+    }
+  }
+  return at;
+}
+
+// A refusal a user can read: German, not the frame's English decoding text.
+bool german_refusal(const std::string& text) {
+  if (text.empty() || text.starts_with("invalid args")) return false;
+  for (const char* word : {"ä",        "ö",        "ü",     "ß",      "Ä",       "Ö",    "Ü",
+                           "nicht",    "Nicht",    "kein",  "Kein",   "Datei",   "Pfad", "Windows",
+                           "ungültig", "Ungültig", " ist ", " wird ", " werden", "fehlt"}) {
+    if (text.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Every command that takes a path, with each name Windows reserves in each of its paths. Returns
+// false on a call Windows should have refused, or a file where none may be.
+bool reserved_names_pass(talmora::AppDb& app,
+                         const std::vector<std::pair<std::string, Json>>& bases, const Paths& paths,
+                         Watchdog& watchdog, size_t& calls) {
+  bool ok = true;
+  size_t tried = 0;
+  size_t by_name = 0;  // refusals that name the reason (Windows, Gerät)
+  for (const auto& [name, base] : bases) {
+    for (const Json::json_pointer& at : path_keys(base)) {
+      for (const ReservedPath& reserved : paths.reserved) {
+        Json args = base;
+        args[at] = reserved.path;
+        set_current(name, args.dump(-1, ' ', false, Json::error_handler_t::replace));
+        watchdog.arm();
+        talmora::CallResult r = talmora::dispatch(app, name, args);
+        watchdog.disarm();
+        ++calls;
+        ++tried;
+        std::string text = r.ok ? "" : r.value.is_string() ? r.value.get<std::string>() : "";
+        if (text.find("Windows") != std::string::npos || text.find("Gerät") != std::string::npos) {
+          ++by_name;
+        }
+        // The check before an upload answers "no such document" (null) for anything that is not
+        // an ordinary file; the upload itself refuses the name.
+        bool no_match = name == "find_same_document" && r.ok && r.value.is_null();
+        if (kWindows && !no_match && (r.ok || !german_refusal(text))) {
+          std::fprintf(stderr, "fuzz: %s mit %s in %s: %s\n", name.c_str(), reserved.path.c_str(),
+                       at.to_string().c_str(), r.ok ? "angenommen" : text.c_str());
+          ok = false;
+        }
+        for (const fs::path& never : reserved.never) {
+          std::error_code ec;
+          if (fs::exists(never, ec)) {
+            std::fprintf(stderr, "fuzz: %s mit %s schrieb %s\n", name.c_str(),
+                         reserved.path.c_str(), never.string().c_str());
+            fs::remove(never, ec);
+            ok = false;
+          }
+        }
+      }
+    }
+  }
+  std::printf("fuzz: %zu calls with names Windows reserves, %zu refused naming the reason\n", tried,
+              by_name);
+  return ok;
+}
+
 bool integrity_ok(talmora::AppDb& app) {
   std::lock_guard lock(app.mutex);
   auto r = app.db().query_opt_text("PRAGMA integrity_check");
@@ -516,7 +642,8 @@ int main(int argc, char** argv) {
   const size_t per_command = argc > 1 ? std::stoul(argv[1]) : 20;
   const uint64_t seed = argc > 2 ? std::stoull(argv[2]) : 20261215;
 
-  fs::path root = fs::temp_directory_path() / ("talmora-fuzz-" + std::to_string(::getpid()));
+  fs::path root =
+      fs::temp_directory_path() / ("talmora-fuzz-" + std::to_string(std::random_device()()));
   fs::remove_all(root);
   fs::create_directories(root);
   fs::current_path(root);
@@ -537,12 +664,14 @@ int main(int argc, char** argv) {
     Ids ids = collect_ids(*app);
     ids.foreign = second_club;
     std::mt19937_64 rng(seed);
+    std::vector<std::pair<std::string, Json>> bases;
 
     for (const auto& cmd : talmora::commands()) {
       std::string name(cmd.name);
       watchdog.arm();
       Learned learned = learn(*app, name, ids, paths, rng, calls);
       watchdog.disarm();
+      bases.emplace_back(name, learned.base);
       for (size_t i = 0; i < per_command; ++i) {
         bool as_text = i % 5 == 4;
         Json args = mutate(learned.base, rng, ids, paths);
@@ -572,6 +701,18 @@ int main(int argc, char** argv) {
       // A restore may have replaced the data: refresh what the next commands pick from.
       ids = collect_ids(*app);
       ids.foreign = second_club;
+    }
+    if (status == 0) {
+      // Learned again on the records as they are now (a restore may have replaced them), so
+      // each call reaches its path rather than stopping at an id.
+      for (auto& [name, base] : bases) {
+        if (path_keys(base).empty()) continue;
+        watchdog.arm();
+        base = learn(*app, name, ids, paths, rng, calls).base;
+        watchdog.disarm();
+      }
+      if (!reserved_names_pass(*app, bases, paths, watchdog, calls)) status = 1;
+      if (status == 0 && !integrity_ok(*app)) status = 1;
     }
     // Unknown and hostile names.
     for (std::string name : {std::string(1 << 20, 'n'), std::string("list_clubs\0x", 12),

@@ -2,9 +2,11 @@
 // command table, and only safe targets are handed to the default program.
 #include "shell/bridge.hpp"
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/error.hpp"
+#include "platform/file_uri.hpp"
 #include "test_app.hpp"
 
 namespace talmora {
@@ -189,16 +191,33 @@ TEST_F(BridgeTest, CommandsGoToTheCommandTable) {
       shell::error_reply_text(call_error("list_members", Json::object()), ErrorKind::invalid_args));
 }
 
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
 TEST(OpenTarget, OnlyFilesAndWebMailAndPhoneAddresses) {
   testing::TempDir dir;
   auto file = dir.path() / "Beitrag März 2026.pdf";
   std::ofstream(file) << "x";
   std::filesystem::create_directory(dir.path() / "unterordner");
-  const std::string encoded = "file://" + dir.path().string() + "/Beitrag%20M%C3%A4rz%202026.pdf";
+  // The temporary folder's name needs no encoding, so the expected addresses are plain text:
+  // file:///tmp/talmora-test-1 on Linux, file:///C:/users/.../talmora-test-1 on Windows.
+  const std::string folder = dir.path().generic_string();
+  ASSERT_EQ(folder.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                     "0123456789/_.-:"),
+            std::string::npos)
+      << folder;
+  const std::string folder_uri = kWindows ? "file:///" + folder : "file://" + folder;
+  const std::string encoded = folder_uri + "/Beitrag%20M%C3%A4rz%202026.pdf";
+  const std::string native = dir.path().string();  // C:\users\... on Windows
 
+  enum class On { Both, Linux, Windows };
   struct Case {
     std::string input;
     std::string uri;  // empty: refused
+    On on = On::Both;
   };
   const std::vector<Case> cases = {
       {"https://www.example.org/verein?x=1", "https://www.example.org/verein?x=1"},
@@ -206,10 +225,10 @@ TEST(OpenTarget, OnlyFilesAndWebMailAndPhoneAddresses) {
       {"mailto:vorstand@example.org", "mailto:vorstand@example.org"},
       {"tel:+49301234567", "tel:+49301234567"},
       {file.string(), encoded},
-      {"file://" + file.string(),
-       "file://" + dir.path().string() + "/Beitrag%20M%C3%A4rz%202026.pdf"},
-      {"file://" + dir.path().string() + "/Beitrag%20M%C3%A4rz%202026.pdf", encoded},
-      {dir.path().string() + "/unterordner/../Beitrag März 2026.pdf", encoded},
+      {folder_uri + "/Beitrag März 2026.pdf", encoded},
+      {encoded, encoded},
+      {folder + "/unterordner/../Beitrag März 2026.pdf", encoded},
+      {"file://localhost" + encoded.substr(7), encoded},
       {(dir.path() / "fehlt.pdf").string(), ""},
       {"Beitrag.pdf", ""},
       {"", ""},
@@ -217,12 +236,27 @@ TEST(OpenTarget, OnlyFilesAndWebMailAndPhoneAddresses) {
       {"ftp://example.org/datei", ""},
       {"smb://server/freigabe", ""},
       {"file://anderer-rechner/etc/passwd", ""},
+      {"file://anderer-rechner", ""},
       {"http:example.org", ""},
       {"https://", ""},
       {"mailto:", ""},
       {"https://example.org/\nzweite-zeile", ""},
+      // Windows: the drive's letter stays as it is, backslashes are separators, device paths and
+      // paths without a drive are refused before the file system is asked.
+      {native + "\\Beitrag März 2026.pdf", encoded, On::Windows},
+      {native + "\\Beitrag März 2026.pdf", "", On::Linux},
+      {"file:" + folder + "/Beitrag%20M%C3%A4rz%202026.pdf", encoded},
+      {"file:/" + folder + "/Beitrag%20M%C3%A4rz%202026.pdf", encoded, On::Windows},
+      {"file:/" + folder + "/Beitrag%20M%C3%A4rz%202026.pdf", "", On::Linux},  // host "tmp"
+      {"\\\\?\\" + file.string(), ""},
+      {"\\\\.\\" + file.string(), ""},
+      {"file://./" + folder + "/Beitrag.pdf", ""},
+      {"file://%3F/" + folder + "/Beitrag.pdf", ""},
+      {"/Beitrag März 2026.pdf", ""},
+      {"file:///Beitrag%20M%C3%A4rz%202026.pdf", ""},
   };
   for (const Case& c : cases) {
+    if (c.on == (kWindows ? On::Linux : On::Windows)) continue;
     if (c.uri.empty()) {
       EXPECT_THROW(shell::open_target_uri(c.input), CommandError) << c.input;
     } else {
@@ -231,6 +265,72 @@ TEST(OpenTarget, OnlyFilesAndWebMailAndPhoneAddresses) {
       } catch (const CommandError& e) {
         ADD_FAILURE() << c.input << " refused: " << e.what();
       }
+    }
+  }
+}
+
+// Addresses of paths that need no file to exist: umlauts as UTF-8, and on Windows drives and
+// network paths (UNC), each path read back from its address.
+TEST(OpenTarget, FileAddressesOfThisSystemsPaths) {
+  struct Case {
+    std::string path;
+    std::optional<std::string> uri;
+    bool windows;
+  };
+  const std::vector<Case> cases = {
+      {"/home/jörg/Beitrag 100%.pdf", "file:///home/j%C3%B6rg/Beitrag%20100%25.pdf", false},
+      {"/srv/verein/a#b?c.pdf", "file:///srv/verein/a%23b%3Fc.pdf", false},
+      {"/", "file:///", false},
+      {"/srv/verein/alt/../Liste.pdf", "file:///srv/verein/Liste.pdf", false},
+      {"\\\\nas\\Verein\\alt\\..\\Liste.pdf", "file://nas/Verein/Liste.pdf", true},
+      {"C:\\Users\\Jörg\\Beiträge\\März 2026.pdf",
+       "file:///C:/Users/J%C3%B6rg/Beitr%C3%A4ge/M%C3%A4rz%202026.pdf", true},
+      {"d:/Verein/Liste.pdf", "file:///d:/Verein/Liste.pdf", true},
+      {"\\\\nas\\Verein Müller\\Übersicht.pdf",
+       "file://nas/Verein%20M%C3%BCller/%C3%9Cbersicht.pdf", true},
+      {"C:\\Verein\\..\\..\\Liste.pdf", "file:///C:/Liste.pdf", true},
+      {"C:Liste.pdf", std::nullopt, true},
+      {"\\\\?\\C:\\Verein\\Liste.pdf", std::nullopt, true},
+      {"\\\\.\\COM1", std::nullopt, true},
+      {"\\Verein\\Liste.pdf", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    if (c.windows != kWindows) continue;
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform::file_uri(std::filesystem::path(c.path)), c.uri);
+  }
+
+  struct Named {
+    std::string host;
+    std::string path;
+    std::optional<std::string> file;  // generic form
+    bool windows;
+  };
+  const std::vector<Named> named = {
+      {"", "/home/jörg/a b.pdf", "/home/jörg/a b.pdf", false},
+      {"localhost", "/home/a.pdf", "/home/a.pdf", false},
+      {"nas", "/Verein/a.pdf", std::nullopt, false},
+      {"", "/C:/Users/Jörg/a b.pdf", "C:/Users/Jörg/a b.pdf", true},
+      {"LOCALHOST", "/c:/a.pdf", "c:/a.pdf", true},
+      {"", "C:/a.pdf", "C:/a.pdf", true},
+      {"nas", "/Verein Müller/Übersicht.pdf", "//nas/Verein Müller/Übersicht.pdf", true},
+      {"", "//nas/Verein/a.pdf", "//nas/Verein/a.pdf", true},
+      {"", "/Verein/a.pdf", std::nullopt, true},
+      {".", "/C:/a.pdf", std::nullopt, true},
+      {"?", "/C:/a.pdf", std::nullopt, true},
+      {"", "//./C:/a.pdf", std::nullopt, true},
+      {"", "/CC:/a.pdf", std::nullopt, true},
+  };
+  for (const Named& n : named) {
+    if (n.windows != kWindows) continue;
+    SCOPED_TRACE(n.host + " " + n.path);
+    std::optional<std::filesystem::path> got = platform::file_uri_path(n.host, n.path);
+    ASSERT_EQ(got.has_value(), n.file.has_value());
+    if (got) {
+      // With forward slashes (the library's generic form folds a UNC path's leading "//").
+      std::string slashed = got->string();
+      std::replace(slashed.begin(), slashed.end(), '\\', '/');
+      EXPECT_EQ(kWindows ? slashed : got->string(), *n.file);
     }
   }
 }

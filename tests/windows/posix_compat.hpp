@@ -1,6 +1,7 @@
 // Included before every test file of the Windows build (cmake/windows.cmake): the two POSIX
-// environment calls the tests use to pin APPDATA and TZ, over the C runtime's _putenv_s, so the
-// test files stay the same on both systems.
+// environment calls the tests use to pin APPDATA and TZ, over the C runtime's _putenv_s, and the
+// wait-status macros for the exit code of a program run through popen, so the test files stay the
+// same on both systems.
 #pragma once
 
 #include <stdlib.h>
@@ -22,3 +23,12 @@ inline int setenv(const char* name, const wchar_t* value, int overwrite) {
 inline int unsetenv(const char* name) {
   return _putenv_s(name, "") == 0 ? 0 : -1;
 }
+
+// Running the program through the shell (cmd.exe): MinGW's stdio.h names _popen and _pclose
+// popen and pclose; _pclose answers the exit code itself rather than a wait status.
+#include <stdio.h>
+
+#ifndef WIFEXITED
+#define WIFEXITED(status) ((status) != -1)
+#define WEXITSTATUS(status) (status)
+#endif

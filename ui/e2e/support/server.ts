@@ -5,6 +5,28 @@ import path from "node:path";
 
 export const TALMORA_BIN = path.resolve(import.meta.dirname, "../../../build/talmora");
 
+/**
+ * The Windows program under Wine instead of the Linux one, when scripts/windows/test.sh names it
+ * (with the Wine prefix of scripts/windows/env.sh in the environment). It keeps its data in the
+ * prefix's roaming application data, which is emptied before each start and after each stop: the
+ * Windows tests therefore run one at a time (playwright.wine.config.ts).
+ */
+export const WINE_EXE = process.env.TALMORA_WINE_EXE ? path.resolve(process.env.TALMORA_WINE_EXE) : "";
+
+/** The program and the arguments before the command's own. */
+const program = (): [string, string[]] => (WINE_EXE ? ["wine", [WINE_EXE]] : [TALMORA_BIN, []]);
+
+let wineDataFolder = "";
+/** The Linux path of %APPDATA%\de.talmora.app inside the Wine prefix. */
+function wineData(): string {
+  if (!wineDataFolder) {
+    const appdata = execFileSync("wine", ["cmd", "/c", "echo %APPDATA%"], { encoding: "utf8" }).trim();
+    wineDataFolder = execFileSync("winepath", ["-u", `${appdata}\\de.talmora.app`], { encoding: "utf8" }).trim();
+    if (!path.isAbsolute(wineDataFolder)) throw new Error(`no data folder in the Wine prefix: ${appdata}`);
+  }
+  return wineDataFolder;
+}
+
 export interface RunningServer {
   /** The bare address of the page (http://127.0.0.1:PORT/); the browser context of every test
    * holds the session cookie already. */
@@ -28,7 +50,8 @@ const running = new Set<number>();
 process.once("exit", () => {
   for (const pid of running) {
     try {
-      process.kill(-pid, "SIGTERM");
+      // Under Wine only the program itself: its group may hold the shared wineserver.
+      process.kill(WINE_EXE ? pid : -pid, "SIGTERM");
     } catch {
       // already gone
     }
@@ -45,13 +68,17 @@ function environment(dataHome: string): NodeJS.ProcessEnv {
 
 /** Starts the program in browser mode on a fresh data folder, with the given clubs in it. */
 export async function startServer(clubs: string[] = [], { exchange = true } = {}): Promise<RunningServer> {
-  const dataHome = mkdtempSync(path.join(tmpdir(), "talmora-e2e-"));
+  const dataHome = WINE_EXE ? wineData() : mkdtempSync(path.join(tmpdir(), "talmora-e2e-"));
+  if (WINE_EXE) rmSync(dataHome, { recursive: true, force: true });
   const env = environment(dataHome);
+  const [bin, before] = program();
   const call = <T>(name: string, args: Record<string, unknown>): T =>
-    JSON.parse(execFileSync(TALMORA_BIN, ["call", name, JSON.stringify(args)], { env, encoding: "utf8" })) as T;
+    JSON.parse(execFileSync(bin, [...before, "call", name, JSON.stringify(args)], { env, encoding: "utf8" })) as T;
   for (const name of clubs) call("create_club", { club: { name, club_type: "sportverein" } });
 
-  const child: ChildProcess = spawn(TALMORA_BIN, ["serve", "--port", "0"], { env, stdio: ["ignore", "pipe", "pipe"], detached: true });
+  // On Windows the program would open the default browser without --no-browser.
+  const serve = WINE_EXE ? ["serve", "--no-browser", "--port", "0"] : ["serve", "--port", "0"];
+  const child: ChildProcess = spawn(bin, [...before, ...serve], { env, stdio: ["ignore", "pipe", "pipe"], detached: true });
   running.add(child.pid!);
   child.once("exit", () => running.delete(child.pid!));
   let output = "";
@@ -88,7 +115,7 @@ export async function startServer(clubs: string[] = [], { exchange = true } = {}
     async stop() {
       if (child.exitCode === null) {
         const exited = new Promise((r) => child.once("exit", r));
-        process.kill(-child.pid!, "SIGTERM");
+        process.kill(WINE_EXE ? child.pid! : -child.pid!, "SIGTERM");
         await exited;
       }
       rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
