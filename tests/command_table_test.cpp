@@ -36,6 +36,15 @@ TEST_F(FrameTest, ArgumentDecodingErrors) {
       {"get_club",
        {{"id", nullptr}},
        "invalid args `id` for command `get_club`: invalid type: null, expected a string"},
+      // A required list given as null is refused like any other non-list.
+      {"undo_member_changes",
+       {{"undo", nullptr}},
+       "invalid args `undo` for command `undo_member_changes`: invalid type: null, expected a "
+       "sequence"},
+      {"undo_member_changes",
+       {{"undo", {1}}},
+       "invalid args `undo` for command `undo_member_changes`: invalid type: integer `1`, "
+       "expected a map"},
       {"create_club",
        {{"club", {{"club_type", "x"}}}},
        "invalid args `club` for command `create_club`: missing field `name`"},

@@ -188,14 +188,17 @@ Record Args::record(std::string_view key) const {
 }
 
 std::vector<Record> Args::record_list(std::string_view key) const {
-  require(key);
-  return *opt_record_list(key);
+  // null is present but no list: refused here like any other non-list, never read as absent.
+  return records_of(key, require(key));
 }
 
 std::optional<std::vector<Record>> Args::opt_record_list(std::string_view key) const {
   const Json* found = find(key);
   if (found == nullptr) return std::nullopt;
-  const Json& v = *found;
+  return records_of(key, *found);
+}
+
+std::vector<Record> Args::records_of(std::string_view key, const Json& v) const {
   if (!v.is_array()) {
     fail(command_, key, "invalid type: " + describe(v) + ", expected a sequence");
   }

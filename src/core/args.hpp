@@ -46,6 +46,7 @@ class Args {
  private:
   const Json* find(std::string_view key) const;
   const Json& require(std::string_view key) const;
+  std::vector<Record> records_of(std::string_view key, const Json& list) const;
 
   std::string command_;
   const Json& object_;
