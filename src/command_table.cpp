@@ -19,6 +19,7 @@
 #include "commands/mandates.hpp"
 #include "commands/member_erasure.hpp"
 #include "commands/member_files.hpp"
+#include "commands/member_pages.hpp"
 #include "commands/member_queries.hpp"
 #include "commands/members.hpp"
 #include "commands/messages.hpp"
@@ -54,7 +55,7 @@ std::vector<Command> build_table() {
       seed_commands(),           system_commands(),
       bank_commands(),           donation_receipt_commands(),
       sepa_register_commands(),  mandate_commands(),
-      bank_statement_commands(),
+      bank_statement_commands(), member_page_commands(),
   };
   for (auto area : areas) all.insert(all.end(), area.begin(), area.end());
   return all;
