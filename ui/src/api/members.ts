@@ -166,6 +166,22 @@ export const undoGroupAdditions = (membershipIds: string[]) =>
   call<number>("undo_group_additions", { membershipIds });
 export const listMembers = (clubId: string, filters: MemberFilters = {}) =>
   callList<Member>("list_members", { clubId, filters });
+/** The order of a paged list: a column the program knows and the direction. */
+export interface PageSort {
+  sort: string;
+  descending: boolean;
+}
+/** One page of a list and the count of all rows that match. */
+export interface ListPage<T> {
+  rows: T[];
+  total: number;
+}
+/** One page of the members matching `filters`, sorted and searched by the program. */
+export const listMembersPage = (clubId: string, filters: MemberFilters, order: PageSort, offset: number, limit: number) =>
+  call<ListPage<Member>>("list_members_page", { clubId, filters, ...order, offset, limit });
+/** The ids of every member matching `filters`, in the order of the pages. */
+export const listMemberIds = (clubId: string, filters: MemberFilters, order: PageSort) =>
+  callList<string>("list_member_ids", { clubId, filters, ...order });
 export const bulkUpdateMemberStatus = (memberIds: string[], status: string) =>
   call<number>("bulk_update_member_status", { memberIds, status });
 export const bulkAddToGroup = (memberIds: string[], groupId: string) =>

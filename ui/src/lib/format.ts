@@ -132,3 +132,8 @@ export function eurosToCents(value: string | number | null | undefined): number 
   if (fraction.length > 2 && fraction[2] >= "5") cents += 1;
   return sign * cents + 0;
 }
+
+/** A count as German text, thousands separated by points ("10.000"). */
+export function formatCount(n: number): string {
+  return n.toLocaleString("de-DE", { maximumFractionDigits: 0 });
+}

@@ -1,14 +1,15 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { ArrowDown, ArrowUp } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { cn } from "../../lib/cn";
 import { headingState, nextSort, sortRows, toggleEachShown, toggleOne, type SortState } from "../../lib/table";
+import { PlaceholderRows, RowCells, Spacer, TableHead } from "./data-table-parts";
 
 export interface Column<T> {
   id: string;
   header: string;
   cell: (row: T) => ReactNode;
-  /** Makes the column sortable by this raw value (German collation). */
+  /** Makes the column sortable by this raw value (German collation; with `serverSort` it only
+   * marks the column sortable). */
   sortValue?: (row: T) => string | null | undefined;
   /** Classes for heading and cells, e.g. "hidden lg:table-cell" or "text-right". */
   className?: string;
@@ -33,20 +34,21 @@ export interface Selection {
 export interface DataTableProps<T> {
   /** All rows; the table sorts them (once per change of rows or sort order). */
   rows: readonly T[];
-  /** Which rows to show (search, status …). Applied after sorting, so typing in a search field
-   * never sorts again. Keep it stable (useMemo) while its inputs do not change. */
+  /** Which rows to show, applied after sorting; keep it stable (useMemo). */
   filter?: (row: T) => boolean;
   columns: ReadonlyArray<Column<T>>;
   rowId: (row: T) => string;
   initialSort?: SortState;
+  /** Sorting done elsewhere (a paged list the program sorts): the rows are shown as given, the
+   * headings show `sort` and a click reports the new order. */
+  serverSort?: { sort: SortState; onChange: (next: SortState) => void };
   selection?: Selection;
   /** Accessible name of a row's checkbox. */
   rowLabel?: (row: T) => string;
   /** Rows for which this is false get no checkbox and are left out of the heading checkbox. */
   selectable?: (row: T) => boolean;
   onRowClick?: (row: T) => void;
-  /** Told the shown rows, sorted and filtered, whenever they change (e.g. to export the list as
-   * shown). Keep it stable; it is called from an effect. */
+  /** Told the shown rows, sorted and filtered, when they change; keep it stable. */
   onShownRowsChange?: (rows: readonly T[]) => void;
   emptyText: string;
   /** While true and without rows, placeholder rows stand where the data will appear. */
@@ -59,20 +61,16 @@ export interface DataTableProps<T> {
   "data-testid"?: string;
 }
 
-const SKELETON_ROWS = 6;
-
-/**
- * The list table of every screen: columns as data, headings that sort, a checkbox column that
- * selects by identifier (so the selection survives searching and filtering), an empty row, and
- * only the visible rows in the page, so that ten thousand members scroll and filter smoothly.
- * The table scrolls inside its own box; give it a height (e.g. flex-1 in a column layout).
- */
+/** The list table of every screen: columns as data, sorting headings, selection by id (kept
+ * through searching and filtering), an empty row, and only the visible rows rendered. It scrolls
+ * in its own box; give it a height (e.g. flex-1 in a column layout). */
 export function DataTable<T>({
   rows,
   filter,
   columns,
   rowId,
   initialSort,
+  serverSort,
   selection,
   rowLabel,
   selectable,
@@ -85,11 +83,12 @@ export function DataTable<T>({
   className,
   "data-testid": testId,
 }: DataTableProps<T>) {
-  const [sort, setSort] = useState<SortState | null>(initialSort ?? null);
+  const [ownSort, setOwnSort] = useState<SortState | null>(initialSort ?? null);
+  const sort = serverSort ? serverSort.sort : ownSort;
   const sortedAll = useMemo(() => {
-    const col = sort && columns.find((c) => c.id === sort.column);
-    return col?.sortValue && sort ? sortRows(rows, col.sortValue, sort.direction) : rows;
-  }, [rows, columns, sort]);
+    const col = serverSort || !ownSort ? undefined : columns.find((c) => c.id === ownSort.column);
+    return col?.sortValue && ownSort ? sortRows(rows, col.sortValue, ownSort.direction) : rows;
+  }, [rows, columns, ownSort, serverSort]);
   const sorted = useMemo(() => (filter ? sortedAll.filter(filter) : sortedAll), [sortedAll, filter]);
   const shownIds = useMemo(() => sorted.map(rowId), [sorted, rowId]);
   useEffect(() => {
@@ -114,11 +113,6 @@ export function DataTable<T>({
     [sorted, selectable, rowId, shownIds],
   );
   const heading = selection ? headingState(selection.selected, selectableIds) : "none";
-  const headingBox = useRef<HTMLInputElement>(null);
-  useEffect(() => {
-    if (headingBox.current) headingBox.current.indeterminate = heading === "some";
-  }, [heading]);
-
   const columnCount = columns.length + (selection ? 1 : 0);
   const fixedLayout = columns.some((c) => c.width !== undefined);
 
@@ -131,80 +125,36 @@ export function DataTable<T>({
       {/* Cells are slimmer below wide windows, so that a table of seven columns still fits beside
           the sidebar in a 900 px window instead of hiding its last column. */}
       <table className={cn("w-full caption-bottom border-collapse text-sm", fixedLayout && "table-fixed")}>
-        <thead className="sticky top-0 z-10 bg-background shadow-[0_1px_0_hsl(var(--border))]">
-          <tr>
-            {selection && (
-              <th className="w-10 px-2 py-2 text-left lg:px-3" style={fixedLayout ? { width: "2.75rem" } : undefined}>
-                <input
-                  ref={headingBox}
-                  type="checkbox"
-                  aria-label="Alle angezeigten auswählen"
-                  className="h-4 w-4 align-middle"
-                  checked={heading === "all"}
-                  disabled={selectableIds.length === 0}
-                  onChange={() =>
-                    selection.onHeadingChange
-                      ? selection.onHeadingChange()
-                      : selection.onChange(toggleEachShown(selection.selected, selectableIds))
-                  }
-                />
-              </th>
-            )}
-            {columns.map((c) => {
-              const active = sort?.column === c.id;
-              return (
-                <th
-                  key={c.id}
-                  scope="col"
-                  aria-sort={active ? (sort!.direction === "asc" ? "ascending" : "descending") : undefined}
-                  style={c.width ? { width: c.width } : undefined}
-                  className={cn("h-10 px-2 text-left align-middle font-medium text-muted-foreground lg:px-3", c.className)}
-                >
-                  {c.sortValue ? (
-                    <button
-                      type="button"
-                      className="-mx-1 inline-flex items-center gap-1 rounded px-1 py-1 hover:text-foreground focus:outline-none focus-visible:ring-2 focus-visible:ring-ring"
-                      onClick={() => setSort((s) => nextSort(s ?? { column: "", direction: "asc" }, c.id))}
-                    >
-                      {c.header}
-                      {active &&
-                        (sort!.direction === "asc" ? (
-                          <ArrowUp className="h-3.5 w-3.5" aria-label="aufsteigend" />
-                        ) : (
-                          <ArrowDown className="h-3.5 w-3.5" aria-label="absteigend" />
-                        ))}
-                    </button>
-                  ) : (
-                    c.header
-                  )}
-                </th>
-              );
-            })}
-          </tr>
-        </thead>
+        <TableHead
+          columns={columns}
+          sort={sort}
+          onSort={(id) => {
+            const next = nextSort(sort ?? { column: "", direction: "asc" }, id);
+            if (serverSort) serverSort.onChange(next);
+            else setOwnSort(next);
+          }}
+          heading={
+            selection && {
+              state: heading,
+              disabled: selectableIds.length === 0,
+              onToggle: () =>
+                selection.onHeadingChange
+                  ? selection.onHeadingChange()
+                  : selection.onChange(toggleEachShown(selection.selected, selectableIds)),
+            }
+          }
+          fixedLayout={fixedLayout}
+        />
         <tbody>
-          {sorted.length === 0 && loading &&
-            Array.from({ length: SKELETON_ROWS }, (_, i) => (
-              <tr key={`skeleton-${i}`} className="border-b" aria-hidden="true" data-testid="skeleton-row">
-                {Array.from({ length: columnCount }, (_, j) => (
-                  <td key={j} className={cn("px-2 py-3 lg:px-3", j >= (selection ? 1 : 0) && columns[j - (selection ? 1 : 0)]?.className)}>
-                    <div className="h-4 w-full max-w-[10rem] animate-pulse rounded bg-muted" />
-                  </td>
-                ))}
-              </tr>
-            ))}
-          {sorted.length === 0 && !loading && (
-            <tr>
-              <td colSpan={columnCount} className="h-24 px-3 text-center text-muted-foreground" data-testid={failed ? "failed-row" : "empty-row"}>
-                {failed ? "Nicht geladen." : emptyText}
-              </td>
-            </tr>
+          {sorted.length === 0 && (
+            <PlaceholderRows
+              loading={loading}
+              failed={failed}
+              emptyText={emptyText}
+              columnClasses={[...(selection ? [undefined] : []), ...columns.map((c) => c.className)]}
+            />
           )}
-          {paddingTop > 0 && (
-            <tr aria-hidden="true">
-              <td colSpan={columnCount} style={{ height: paddingTop, padding: 0 }} />
-            </tr>
-          )}
+          <Spacer height={paddingTop} columns={columnCount} />
           {items.map((item) => {
             const row = sorted[item.index];
             const id = shownIds[item.index];
@@ -223,9 +173,11 @@ export function DataTable<T>({
                 )}
                 onClick={onRowClick ? () => onRowClick(row) : undefined}
               >
-                {selection && (
-                  <td className="w-10 px-2 py-2 lg:px-3" onClick={(e) => e.stopPropagation()}>
-                    {(!selectable || selectable(row)) && (
+                <RowCells
+                  row={row}
+                  columns={columns}
+                  checkbox={
+                    selection && (!selectable || selectable(row)) ? (
                       <input
                         type="checkbox"
                         className="h-4 w-4 align-middle"
@@ -233,26 +185,14 @@ export function DataTable<T>({
                         checked={checked}
                         onChange={() => selection.onChange(toggleOne(selection.selected, id))}
                       />
-                    )}
-                  </td>
-                )}
-                {columns.map((c) => (
-                  <td
-                    key={c.id}
-                    className={cn("px-2 py-2 align-middle lg:px-3", c.className)}
-                    onClick={c.ownClicks ? (e) => e.stopPropagation() : undefined}
-                  >
-                    {c.cell(row)}
-                  </td>
-                ))}
+                    ) : null
+                  }
+                  withSelection={selection !== undefined}
+                />
               </tr>
             );
           })}
-          {paddingBottom > 0 && (
-            <tr aria-hidden="true">
-              <td colSpan={columnCount} style={{ height: paddingBottom, padding: 0 }} />
-            </tr>
-          )}
+          <Spacer height={paddingBottom} columns={columnCount} />
         </tbody>
       </table>
     </div>
