@@ -15,6 +15,7 @@
 #include "commands/events.hpp"
 #include "commands/fee_runs.hpp"
 #include "commands/fees.hpp"
+#include "commands/finance_pages.hpp"
 #include "commands/groups.hpp"
 #include "commands/mandates.hpp"
 #include "commands/member_erasure.hpp"
@@ -56,6 +57,7 @@ std::vector<Command> build_table() {
       bank_commands(),           donation_receipt_commands(),
       sepa_register_commands(),  mandate_commands(),
       bank_statement_commands(), member_page_commands(),
+      finance_page_commands(),
   };
   for (auto area : areas) all.insert(all.end(), area.begin(), area.end());
   return all;

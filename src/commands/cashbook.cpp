@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/finance_records.hpp"
 #include "commands/stored_files.hpp"
 #include "core/error.hpp"
 #include "core/money.hpp"
@@ -20,11 +21,6 @@ namespace {
 constexpr const char* kReceiptNotInStore =
     "Der Beleg liegt nicht im Belegordner von Talmora und wird weder geöffnet noch verknüpft. "
     "Bitte fügen Sie die Belegdatei neu hinzu.";
-
-constexpr std::array<std::string_view, 15> kEntryFields = {
-    "id",           "club_id",    "entry_number", "date",         "description",
-    "category",     "amount",     "entry_type",   "receipt_path", "fiscal_year",
-    "tax_category", "created_at", "updated_at",   "member_id",    "member_name"};
 
 // A cash-book entry may name the member it came from (a donation); only a member of the same
 // club.
@@ -125,11 +121,8 @@ Json get_cashbook(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   int32_t year = args.i32("year");
   Json entries = app.db().query_records(
-      "SELECT e.id, e.club_id, e.entry_number, e.date, e.description, e.category, e.amount, "
-      "e.entry_type, e.receipt_path, e.fiscal_year, e.tax_category, e.created_at, e.updated_at, "
-      "e.member_id, m.first_name || ' ' || m.last_name FROM cashbook_entries e "
-      "LEFT JOIN club_members m ON m.id = e.member_id "
-      "WHERE e.club_id = ?1 AND e.fiscal_year = ?2 ORDER BY e.entry_number",
+      std::string(CASHBOOK_ENTRY_SELECT) +
+          " WHERE e.club_id = ?1 AND e.fiscal_year = ?2 ORDER BY e.entry_number",
       kEntryFields, {club_id, int64_t{year}});
   int64_t income = 0;
   int64_t expense = 0;

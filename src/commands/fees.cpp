@@ -6,6 +6,7 @@
 
 #include "commands/cashbook.hpp"
 #include "commands/fee_plan.hpp"
+#include "commands/finance_records.hpp"
 #include "core/error.hpp"
 #include "core/money.hpp"
 #include "core/partial_update.hpp"
@@ -36,25 +37,6 @@ constexpr std::array<std::string_view, 16> kFeeFields = {"id",
                                                          "notes",
                                                          "created_at",
                                                          "updated_at"};
-
-constexpr std::array<std::string_view, 18> kFeeDetailFields = {"id",
-                                                               "member_id",
-                                                               "member_name",
-                                                               "fee_category_id",
-                                                               "category_name",
-                                                               "amount",
-                                                               "period_start",
-                                                               "period_end",
-                                                               "status",
-                                                               "due_date",
-                                                               "paid_date",
-                                                               "paid_amount",
-                                                               "reminder_count",
-                                                               "last_reminder_date",
-                                                               "member_number",
-                                                               "payment_method",
-                                                               "notes",
-                                                               "fee_run_id"};
 
 std::string two(unsigned v) {
   return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
@@ -176,13 +158,7 @@ JsonText list_member_fees_detailed(AppDb& app, const Args& args) {
   auto sort = args.opt_str("sort");
   bool descending = optional_bool(args, "descending").value_or(false);
 
-  std::string sql =
-      "SELECT mf.id, mf.member_id, cm.first_name || ' ' || cm.last_name, mf.fee_category_id, "
-      "fc.name, mf.amount, mf.period_start, mf.period_end, mf.status, mf.due_date, "
-      "mf.paid_date, mf.paid_amount, mf.reminder_count, mf.last_reminder_date, "
-      "cm.member_number, mf.payment_method, mf.notes, mf.fee_run_id "
-      "FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
-      "JOIN fee_categories fc ON mf.fee_category_id = fc.id WHERE cm.club_id = ?1";
+  std::string sql(FEE_DETAIL_SELECT);
   std::vector<SqlValue> params = {club_id};
   auto add = [&](const std::string& condition, SqlValue value) {
     params.push_back(std::move(value));
