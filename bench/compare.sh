@@ -4,7 +4,10 @@
 # Installs the peers it needs (python3-openpyxl, python3-reportlab, sqlite3, zip from Debian; the
 # npm package `sepa` into a folder of its own), builds the program, generates clubs of 10,000 and
 # 100,000 members and prints medians and ratios (Talmora ÷ peer: below 1 means Talmora is faster).
-# Not part of the test command. Usage: bench/compare.sh [RUNS]  (default 7 paired runs a row)
+# Then the list screens a page at a time through the browser server: time to the first rows
+# (cold) and per search keystroke, at both sizes, with the load average.
+# Not part of the test command. Usage: bench/compare.sh [RUNS] [--pages-only]
+#   (default 7 paired runs a row; --pages-only measures only the paged lists)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS="${1:-7}"
@@ -29,4 +32,4 @@ fi
 cmake --build build -j2 --target talmora talmora-sheet-reader >/dev/null
 
 # Debian's Python, where the Debian modules are.
-exec /usr/bin/python3 bench/compare/run.py --talmora build/talmora --work "$WORK" --runs "$RUNS"
+exec /usr/bin/python3 bench/compare/run.py --talmora build/talmora --work "$WORK" --runs "$RUNS" "${@:2}"

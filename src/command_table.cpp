@@ -25,6 +25,7 @@
 #include "commands/members.hpp"
 #include "commands/messages.hpp"
 #include "commands/personal_data_export.hpp"
+#include "commands/progress.hpp"
 #include "commands/reports.hpp"
 #include "commands/seed.hpp"
 #include "commands/sepa.hpp"
@@ -57,7 +58,7 @@ std::vector<Command> build_table() {
       bank_commands(),           donation_receipt_commands(),
       sepa_register_commands(),  mandate_commands(),
       bank_statement_commands(), member_page_commands(),
-      finance_page_commands(),
+      finance_page_commands(),   progress_commands(),
   };
   for (auto area : areas) all.insert(all.end(), area.begin(), area.end());
   return all;

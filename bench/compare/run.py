@@ -88,6 +88,9 @@ def main():
     runs = ARGS.runs
     small, small_db, small_club = make_folder(work, "club-10000", 10000)
     large, large_db, large_club = make_folder(work, "club-100000", 100000)
+    if ARGS.pages_only:
+        print_pages(((small, small_club, "10,000"), (large, large_club, "100,000")), runs)
+        return
     rows = []
 
     def row(work_name, ours, peer, peer_name):
@@ -211,6 +214,19 @@ def main():
     print("|---|---|---|---|")
     for r in rows:
         print(f"| {r[0]} | {r[1]} | {r[2]} | {r[3]} |")
+    print_pages(((small, small_club, "10,000"), (large, large_club, "100,000")), runs)
+
+
+def print_pages(clubs, runs):
+    """The list screens a page at a time, through the browser server (pages.py)."""
+    load = os.getloadavg()
+    print(f"\nLists a page at a time, through `talmora serve`, medians of {runs} runs, load "
+          f"average {load[0]:.1f} / {load[1]:.1f} / {load[2]:.1f}\n")
+    print("| Measure | Median |")
+    print("|---|---|")
+    for folder, club, label in clubs:
+        subprocess.run([sys.executable, os.path.join(HERE, "pages.py"), ARGS.talmora, folder,
+                        club, label, str(runs)], check=True)
 
 
 if __name__ == "__main__":
@@ -218,6 +234,8 @@ if __name__ == "__main__":
     parser.add_argument("--talmora", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--pages-only", action="store_true",
+                        help="only the paged lists (time to first rows, per keystroke)")
     ARGS = parser.parse_args()
     ARGS.talmora = os.path.abspath(ARGS.talmora)
     main()

@@ -238,7 +238,7 @@ std::set<int64_t> confirmed_rows(const Args& args) {
 
 // Every row is inserted, also one that names a member already stored.
 Json store_members(AppDb& app, const std::string& club_id, const ReadOutcome& read,
-                   bool assign_numbers) {
+                   bool assign_numbers, TaskProgress* progress) {
   Db db = app.db();
   std::string now = app.timestamp();
   std::vector<const ImportedMember*> rows;
@@ -249,11 +249,23 @@ Json store_members(AppDb& app, const std::string& club_id, const ReadOutcome& re
   int64_t imported = 0;
   std::vector<std::string> insert_errors;
   if (!rows.empty()) {
+    if (progress) progress->set_total(static_cast<int64_t>(rows.size()));
     bulk_write(db, [&] {
-      MemberInserter inserter(db, club_id, now, local_iso_date(app.now()), next_number);
-      for (const ImportedMember* m : rows) {
-        if (inserter.insert(*m, insert_errors)) ++imported;
+      // A cancel takes back every row of this import (the savepoint spans them); any other
+      // failure keeps the rows before it, as bulk_write does.
+      db.exec("SAVEPOINT import_rows");
+      try {
+        MemberInserter inserter(db, club_id, now, local_iso_date(app.now()), next_number);
+        for (const ImportedMember* m : rows) {
+          if (progress) progress->step();
+          if (inserter.insert(*m, insert_errors)) ++imported;
+        }
+      } catch (const TaskCancelled&) {
+        db.exec("ROLLBACK TO import_rows");
+        db.exec("RELEASE import_rows");
+        throw;
       }
+      db.exec("RELEASE import_rows");
     });
   }
 

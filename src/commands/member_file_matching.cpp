@@ -329,7 +329,8 @@ bool update_member_fields(const UpdateContext& ctx, const RowPlan& plan,
 // one, all in one transaction. A member whose row changes nothing is not written, so importing
 // the same file again leaves every row (and its updated_at) as it is.
 Json store_with_matching(AppDb& app, const std::string& club_id, const ReadOutcome& read,
-                         ImportMode mode, const std::set<int64_t>& confirmed) {
+                         ImportMode mode, const std::set<int64_t>& confirmed,
+                         TaskProgress* progress) {
   Db db = app.db();
   std::string now = app.timestamp();
   std::string today = local_iso_date(app.now());
@@ -356,8 +357,10 @@ Json store_with_matching(AppDb& app, const std::string& club_id, const ReadOutco
     // Changes first: a number the file gives a member counts when numbering the new rows.
     FeeCategoryNames categories(db, club_id);
     const UpdateContext ctx{db, club_id, now, today, categories};
+    if (progress) progress->set_total(static_cast<int64_t>(plans.size()));
     for (const RowPlan& p : plans) {
       if (p.kind != RowPlan::match) continue;
+      if (progress) progress->step();
       if (mode != ImportMode::update || p.changes.empty()) {
         ++unchanged;
       } else if (update_member_fields(ctx, p, write_errors)) {
@@ -370,6 +373,7 @@ Json store_with_matching(AppDb& app, const std::string& club_id, const ReadOutco
     MemberInserter inserter(db, club_id, now, today,
                             next_free_number(db, club_id, count_unnumbered(fresh)));
     for (const ImportedMember* m : fresh) {
+      if (progress) progress->step();
       if (inserter.insert(*m, write_errors)) {
         ++imported;
       } else {

@@ -14,6 +14,7 @@
 
 #include "app_db.hpp"
 #include "core/args.hpp"
+#include "core/progress.hpp"
 #include "core/sqlite.hpp"
 
 namespace talmora::member_files {
@@ -156,9 +157,10 @@ void screen_rows(ReadOutcome& read, const Db& db, const std::string& club_id,
 // between them ("2,7").
 std::set<int64_t> confirmed_rows(const Args& args);
 
-// Every row is inserted, also one that names a member already stored.
+// Every row is inserted, also one that names a member already stored. With `progress`, each
+// row is a step, and a cancel takes back every row of the import.
 Json store_members(AppDb& app, const std::string& club_id, const ReadOutcome& read,
-                   bool assign_numbers);
+                   bool assign_numbers, TaskProgress* progress = nullptr);
 
 // ---- Recognising stored members (member_file_matching.cpp) ------------------------------------
 
@@ -173,8 +175,10 @@ Json preview_import(const ReadOutcome& read, const Db& db, const std::string& cl
 
 // Stores the rows that name no member and, in update mode, the changes of the rows that name
 // one, all in one transaction.
+// With `progress`, each row written is a step; a cancel rolls the transaction back.
 Json store_with_matching(AppDb& app, const std::string& club_id, const ReadOutcome& read,
-                         ImportMode mode, const std::set<int64_t>& confirmed);
+                         ImportMode mode, const std::set<int64_t>& confirmed,
+                         TaskProgress* progress = nullptr);
 
 // ---- Writing (member_file_export.cpp) ---------------------------------------------------------
 

@@ -18,13 +18,14 @@ Json import_file(AppDb& app, const Args& args, bool csv_only) {
   std::string path = args.str("path");
   ImportMode mode = csv_only ? ImportMode::insert : import_mode(args);
   std::set<int64_t> confirmed = confirmed_rows(args);
+  TaskProgress progress(args, "Mitglieder werden importiert", true);
   ReadOutcome read = read_table(app, path, csv_only);
   std::lock_guard lock(app.mutex);
   if (mode == ImportMode::insert) {
     screen_rows(read, app.db(), club_id, confirmed);
-    return store_members(app, club_id, read, !csv_only);
+    return store_members(app, club_id, read, !csv_only, &progress);
   }
-  return store_with_matching(app, club_id, read, mode, confirmed);
+  return store_with_matching(app, club_id, read, mode, confirmed, &progress);
 }
 
 // Reads the file exactly as import_members_file does and tells for each row what an import
