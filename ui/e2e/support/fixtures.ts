@@ -4,13 +4,16 @@ import { startServer, type RunningServer } from "./server";
 interface Fixtures {
   /** Names of clubs created on the data folder before the program starts. */
   clubs: string[];
+  /** More environment for the program, e.g. TALMORA_SLOW_STEP_MS to slow long work down. */
+  serverEnv: Record<string, string>;
   server: RunningServer;
 }
 
 export const test = base.extend<Fixtures>({
   clubs: [[], { option: true }],
-  server: async ({ clubs }, use) => {
-    const server = await startServer(clubs);
+  serverEnv: [{}, { option: true }],
+  server: async ({ clubs, serverEnv }, use) => {
+    const server = await startServer(clubs, { extraEnv: serverEnv });
     try {
       await use(server);
     } finally {

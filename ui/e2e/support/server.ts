@@ -67,10 +67,13 @@ function environment(dataHome: string): NodeJS.ProcessEnv {
 }
 
 /** Starts the program in browser mode on a fresh data folder, with the given clubs in it. */
-export async function startServer(clubs: string[] = [], { exchange = true } = {}): Promise<RunningServer> {
+export async function startServer(
+  clubs: string[] = [],
+  { exchange = true, extraEnv = {} }: { exchange?: boolean; extraEnv?: Record<string, string> } = {},
+): Promise<RunningServer> {
   const dataHome = WINE_EXE ? wineData() : mkdtempSync(path.join(tmpdir(), "talmora-e2e-"));
   if (WINE_EXE) rmSync(dataHome, { recursive: true, force: true });
-  const env = environment(dataHome);
+  const env = { ...environment(dataHome), ...extraEnv };
   const [bin, before] = program();
   const call = <T>(name: string, args: Record<string, unknown>): T =>
     JSON.parse(execFileSync(bin, [...before, "call", name, JSON.stringify(args)], { env, encoding: "utf8" })) as T;

@@ -195,12 +195,20 @@ export const getUpcomingBirthdays = (clubId: string, days: number | null = 30) =
  * `confirmedRows`: rows of erased members (`held_back` in the preview) the user confirmed as new
  * people; without them such rows are held back.
  */
-export const importMembersFile = (clubId: string, path: string, mode?: ImportMode, confirmedRows: number[] = []) =>
+export const importMembersFile = (
+  clubId: string,
+  path: string,
+  mode?: ImportMode,
+  confirmedRows: number[] = [],
+  /** Reports the rows' progress under this id (store/progress.ts); "Abbrechen" stores nothing. */
+  taskId?: string,
+) =>
   call<ImportResult>("import_members_file", {
     clubId,
     path,
     ...(mode ? { mode } : {}),
     ...(confirmedRows.length > 0 ? { confirmedRows: confirmedRows.join(",") } : {}),
+    ...(taskId ? { taskId } : {}),
   });
 /** Reads the file as the import does and tells per row what the import would do; writes nothing. */
 export const previewMembersImport = (clubId: string, path: string) =>

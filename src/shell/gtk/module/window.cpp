@@ -145,9 +145,12 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
     } catch (const std::exception&) {
     }
   }
+  // Questions about a running task (get_progress, cancel_task) never touch the database: they
+  // are answered at once instead of waiting on the worker behind the task they ask about.
   const bool command = parsed && message.is_object() && message.contains("name") &&
                        message["name"].is_string() &&
-                       !message["name"].get<std::string>().starts_with("plugin:");
+                       !message["name"].get<std::string>().starts_with("plugin:") &&
+                       message["name"] != "get_progress" && message["name"] != "cancel_task";
   if (!command || state->calls == nullptr) {
     // Malformed messages get their error reply from the bridge, as in browser mode.
     return_reply(context, reply,

@@ -2,6 +2,7 @@ import { useState } from "react";
 import { importMembersFile, previewMembersImport, type ImportMode, type ImportPreview } from "../../api/members";
 import { openFileDialog } from "../../lib/dialogs";
 import { errorBoxText, explainError } from "../../lib/errors";
+import { isCancelled, withProgress } from "../../store/progress";
 import { ImportPreviewDialog } from "./ImportPreviewDialog";
 import { importReport } from "./memberLogic";
 
@@ -55,11 +56,14 @@ export function useMemberImport(clubId: string, onImported: () => Promise<void>)
       return;
     }
     try {
-      const result = await importMembersFile(clubId, chosen.path, mode, confirmedRows);
+      const result = await withProgress((taskId) => importMembersFile(clubId, chosen.path, mode, confirmedRows, taskId));
       await onImported();
       showMessage(importReport(result));
     } catch (e) {
-      showMessage(errorBoxText("Import fehlgeschlagen: ", explainError(e, "import")));
+      const explained = explainError(e, "import");
+      showMessage(
+        isCancelled(e) ? "Der Import wurde abgebrochen. Es wurde nichts geändert." : errorBoxText("Import fehlgeschlagen: ", explained),
+      );
     } finally {
       setImporting(false);
     }
