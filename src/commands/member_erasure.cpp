@@ -14,6 +14,7 @@
 #include "commands/stored_files.hpp"
 #include "core/error.hpp"
 #include "core/iban.hpp"
+#include "core/progress.hpp"
 #include "core/transaction.hpp"
 #include "core/utf8.hpp"
 #include "platform/files.hpp"
@@ -296,8 +297,15 @@ Json anonymize_members(AppDb& app, const Args& args) {
     if (seen.insert(id).second) unique.push_back(id);
   }
   Erasure work;
+  // Each member is a step; "Abbrechen" rolls the whole erasure back (files are only removed
+  // after the commit, by finish_erasure).
+  TaskProgress progress(args, "Personenbezogene Daten werden gelöscht", true);
+  progress.set_total(static_cast<int64_t>(unique.size()));
   atomic(db, [&] {
-    for (const std::string& id : unique) erase_member(app, db, id, now, work);
+    for (const std::string& id : unique) {
+      progress.step();
+      erase_member(app, db, id, now, work);
+    }
   });
   std::string notes = finish_erasure(app, db, work);
   return "Personenbezogene Daten von " + std::to_string(unique.size()) +

@@ -35,15 +35,13 @@ std::string grouped(int64_t n) {
 }
 
 // Test hook: TALMORA_SLOW_STEP_MS makes every step of a task with progress this much slower,
-// so that a browser test can see the progress and press "Abbrechen". Unset in normal use.
+// so that a browser test can see the progress and press "Abbrechen". Unset in normal use; read at
+// each step (only tasks with an id step), so a test can set it at any time.
 std::chrono::milliseconds slow_step() {
-  static const std::chrono::milliseconds pause = [] {
-    const char* text = std::getenv("TALMORA_SLOW_STEP_MS");
-    if (!text) return std::chrono::milliseconds(0);
-    long ms = std::strtol(text, nullptr, 10);
-    return std::chrono::milliseconds(ms > 0 && ms <= 10000 ? ms : 0);
-  }();
-  return pause;
+  const char* text = std::getenv("TALMORA_SLOW_STEP_MS");
+  if (!text) return std::chrono::milliseconds(0);
+  long ms = std::strtol(text, nullptr, 10);
+  return std::chrono::milliseconds(ms > 0 && ms <= 10000 ? ms : 0);
 }
 
 }  // namespace
@@ -77,7 +75,7 @@ void TaskProgress::set_total(int64_t total) {
 
 void TaskProgress::step(bool check_cancel) {
   if (!id_) return;
-  if (slow_step().count() > 0) std::this_thread::sleep_for(slow_step());
+  if (auto pause = slow_step(); pause.count() > 0) std::this_thread::sleep_for(pause);
   std::lock_guard lock(board_mutex);
   Entry& e = board()[*id_];
   ++e.done;

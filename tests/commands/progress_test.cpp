@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "commands/member_record.hpp"
 #include "test_app.hpp"
 
 namespace talmora {
@@ -71,6 +72,43 @@ TEST_F(ProgressTest, AnImportReportsItsRowsAndACancelLeavesTheClubAsItWas) {
   EXPECT_EQ(count("club_members"), 401);
   EXPECT_EQ(call("get_progress", {{"taskId", "import-2"}}), nullptr);
   unsetenv("TALMORA_SLOW_STEP_MS");
+}
+
+TEST_F(ProgressTest, ABulkErasureCancelledErasesNobody) {
+  setenv("TALMORA_SLOW_STEP_MS", "3", 1);
+  std::string club = make_club();
+  Json ids = Json::array();
+  for (int i = 0; i < 200; ++i) {
+    ids.push_back(make_member(club, "Vorname" + std::to_string(i), "Name" + std::to_string(i),
+                              {{"status", "exited"}, {"exit_date", "2010-12-31"}}));
+  }
+  auto erased = [&] {
+    return db().query_int("SELECT COUNT(*) FROM club_members WHERE first_name = ?1",
+                          {std::string(kErasedFirstName)});
+  };
+  std::string error;
+  std::thread erase([&] {
+    error = call_error("anonymize_members", {{"ids", ids}, {"taskId", "erase-1"}});
+  });
+  Json seen = nullptr;
+  for (int i = 0; i < 2000; ++i) {
+    seen = call("get_progress", {{"taskId", "erase-1"}});
+    if (!seen.is_null() && seen["done"].get<int64_t>() >= 20) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_FALSE(seen.is_null());
+  EXPECT_EQ(seen["total"], 200);
+  EXPECT_EQ(seen["label"].get<std::string>().rfind("Personenbezogene Daten werden gelöscht … ", 0),
+            0u);
+  EXPECT_EQ(call("cancel_task", {{"taskId", "erase-1"}}), true);
+  erase.join();
+  EXPECT_EQ(error, "Abgebrochen. Es wurde nichts geändert.");
+  EXPECT_EQ(erased(), 0);
+  EXPECT_EQ(call("get_member", {{"id", ids[0]}})["last_name"], "Name0");
+
+  unsetenv("TALMORA_SLOW_STEP_MS");
+  call("anonymize_members", {{"ids", ids}, {"taskId", "erase-2"}});
+  EXPECT_EQ(erased(), 200);
 }
 
 TEST_F(ProgressTest, CountsAreWrittenTheGermanWay) {

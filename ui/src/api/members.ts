@@ -227,7 +227,10 @@ export const exportMemberDataDsgvo = (memberId: string, path: string) =>
 /** Erases an exited member's personal data and keeps the books; returns the confirmation text. */
 export const anonymizeMember = (id: string) => call<string>("anonymize_member", { id });
 /** The same for several exited members, all or none. */
-export const anonymizeMembers = (ids: string[]) => call<string>("anonymize_members", { ids });
+/** Erases the personal data of exited members, all or none; with `taskId` it reports its progress
+ * and stops on "Abbrechen" with nothing erased. */
+export const anonymizeMembers = (ids: string[], taskId?: string) =>
+  call<string>("anonymize_members", taskId ? { ids, taskId } : { ids });
 /** Exited members whose exit lies longer back than the club's erasure period. */
 /** A former member due for erasure; `exit_date_note` says when the exit date is missing or unreadable. */
 export type MemberDueForErasure = Member & { exit_date_note?: string | null };

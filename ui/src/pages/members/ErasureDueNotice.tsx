@@ -3,6 +3,7 @@ import { useState } from "react";
 import { anonymizeMembers, type MemberDueForErasure } from "../../api/members";
 import { Button } from "../../components/ui/button";
 import { errorBoxText, explainError } from "../../lib/errors";
+import { isCancelled, withProgress } from "../../store/progress";
 import { ErasureDialog } from "./ErasureDialog";
 import { showMessage } from "./memberImport";
 import { bulkErasureQuestion, erasureDueText } from "./memberLogic";
@@ -14,10 +15,11 @@ export function ErasureDueNotice({ due, onErased }: { due: readonly MemberDueFor
   if (due.length === 0) return null;
 
   const erase = async () => {
+    const ids = due.map((m) => m.id);
     try {
-      showMessage(await anonymizeMembers(due.map((m) => m.id)));
+      showMessage(await withProgress((taskId) => anonymizeMembers(ids, taskId)));
     } catch (e) {
-      showMessage(errorBoxText("Fehler: ", explainError(e, "save")));
+      showMessage(isCancelled(e) ? "Das Löschen wurde abgebrochen. Es wurde nichts geändert." : errorBoxText("Fehler: ", explainError(e, "save")));
     }
     await onErased();
   };
