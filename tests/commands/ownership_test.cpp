@@ -349,7 +349,14 @@ TEST_F(OneClubPerCommand, EveryCommandOfTheTableIsClassified) {
                                          "export_member_list_pdf",
                                          "seed_test_data",
                                          "get_app_info",
-                                         "lookup_bank"};
+                                         "lookup_bank",
+                                         "list_members_page",
+                                         "list_member_ids",
+                                         "list_member_fees_page",
+                                         "list_member_fee_ids",
+                                         "list_cashbook_page",
+                                         "get_progress",
+                                         "cancel_task"};
   for (const Command& c : commands()) {
     std::string name(c.name);
     int places = linking.count(name) + linking_elsewhere.count(name) + no_link.count(name);

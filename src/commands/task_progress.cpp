@@ -1,4 +1,4 @@
-#include "commands/progress.hpp"
+#include "commands/task_progress.hpp"
 
 #include "core/progress.hpp"
 
