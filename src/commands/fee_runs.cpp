@@ -12,6 +12,7 @@
 #include "commands/fee_plan.hpp"
 #include "core/dates.hpp"
 #include "core/error.hpp"
+#include "core/progress.hpp"
 #include "core/transaction.hpp"
 #include "services/pdf_generator/pdf_reports.hpp"
 
@@ -32,8 +33,11 @@ Json generate_fee_run(AppDb& app, const Args& args) {
 
   // The plan is made inside the write transaction, so nothing can change between the question
   // "billed already?" and the insert; a failure leaves no item of the run behind.
+  // Each item is a step; "Abbrechen" rolls the whole run back.
+  TaskProgress progress(args, "Beiträge werden angelegt", true);
   FeePlan plan = atomic(db, [&] {
     FeePlan p = plan_fee_run(db, options);
+    progress.set_total(static_cast<int64_t>(p.items.size()));
     db.execute(
         "INSERT INTO fee_runs (id, club_id, year, item_count, total_amount, created_at) "
         "SELECT ?1, id, ?2, ?3, ?4, ?5 FROM clubs WHERE id = ?6",
@@ -44,6 +48,7 @@ Json generate_fee_run(AppDb& app, const Args& args) {
         "period_end, status, due_date, created_at, updated_at, fee_run_id) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'open', ?7, ?8, ?9, ?10)");
     for (const auto& item : p.items) {
+      progress.step();
       std::array<SqlValue, 10> row = {new_uuid(),
                                       item.member_id,
                                       item.category_id,
