@@ -1,0 +1,14 @@
+#include "commands/records.hpp"
+
+#include "commands/member_record.hpp"
+
+namespace talmora {
+
+std::span<const NamedRecord> record_descriptions() {
+  static const NamedRecord list[] = {
+      {"member", "club_members", kMemberRecord},
+  };
+  return list;
+}
+
+}  // namespace talmora
