@@ -1,5 +1,6 @@
 #include "commands/records.hpp"
 
+#include "commands/group_record.hpp"
 #include "commands/member_record.hpp"
 
 namespace talmora {
@@ -7,6 +8,7 @@ namespace talmora {
 std::span<const NamedRecord> record_descriptions() {
   static const NamedRecord list[] = {
       {"member", "club_members", kMemberRecord},
+      {"group", "groups", kGroupRecord},
   };
   return list;
 }

@@ -48,6 +48,7 @@ const tsType = { text: "string", integer: "number" } as const;
 /** Where each record's types are declared. */
 const declared: Record<string, { file: string; record: string; create: string }> = {
   member: { file: "./members.ts", record: "Member", create: "CreateMemberDto" },
+  group: { file: "./groups.ts", record: "Group", create: "CreateGroupDto" },
 };
 
 const source = (file: string) => readFileSync(fileURLToPath(new URL(file, import.meta.url)), "utf8");
