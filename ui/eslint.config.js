@@ -22,20 +22,14 @@ const common = {
 // A component file holds one part of a screen: a list, a toolbar, a dialog. Past 200 lines it is
 // split along those seams (actions into a hook, dialogs and cards into files of their own).
 const COMPONENT_MAX_LINES = 200;
-// Not yet within the limit. Being split (paged lists, owned by that work until it is merged):
+// Being split by the paged-list work, which owns these files until it is merged; take each off
+// the list once it fits.
 const BEING_SPLIT = [
   "src/pages/members/MembersPage.tsx",
   "src/pages/members/bulkActions.tsx",
   "src/pages/finances/FinancesPage.tsx",
   "src/pages/cashbook/CashbookPage.tsx",
   "src/components/ui/data-table.tsx",
-];
-// Still to split: take a file off this list once it fits.
-const STILL_TO_SPLIT = [
-  "src/components/member-picker.tsx",
-  "src/pages/groups/GroupPage.tsx",
-  "src/pages/members/MemberForm.tsx",
-  "src/pages/sepa/SepaPage.tsx",
 ];
 
 export default [
@@ -66,7 +60,7 @@ export default [
   },
   {
     files: ["src/**/*.tsx"],
-    ignores: [...BEING_SPLIT, ...STILL_TO_SPLIT],
+    ignores: BEING_SPLIT,
     rules: { "max-lines": ["error", { max: COMPONENT_MAX_LINES }] },
   },
 ];
