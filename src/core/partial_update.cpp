@@ -28,6 +28,8 @@ PartialUpdate& PartialUpdate::updatable(RecordDescription fields) {
     if (!f.updatable) continue;
     if (f.type == FieldType::integer) {
       if (auto v = data_.opt_i64(f.json)) set(f.column, *v);
+    } else if (f.type == FieldType::integer32) {
+      if (auto v = data_.opt_i32(f.json)) set(f.column, int64_t{*v});
     } else if (auto v = data_.opt_str(f.json)) {
       set(f.column, *v);
     }

@@ -12,6 +12,9 @@ std::optional<SqlValue> given_value(const Record& given, const FieldDescription&
     case FieldType::integer:
       if (auto v = given.opt_i64(f.json)) return SqlValue{*v};
       return std::nullopt;
+    case FieldType::integer32:
+      if (auto v = given.opt_i32(f.json)) return SqlValue{int64_t{*v}};
+      return std::nullopt;
     case FieldType::text:
       break;
   }
@@ -24,6 +27,8 @@ SqlValue required_value(const Record& given, const FieldDescription& f) {
   switch (f.type) {
     case FieldType::integer:
       return given.i64(f.json);
+    case FieldType::integer32:
+      return int64_t{given.i32(f.json)};
     case FieldType::text:
       break;
   }
@@ -33,6 +38,7 @@ SqlValue required_value(const Record& given, const FieldDescription& f) {
 const char* type_name(FieldType t) {
   switch (t) {
     case FieldType::integer:
+    case FieldType::integer32:
       return "integer";
     case FieldType::text:
       break;
@@ -67,6 +73,8 @@ int64_t insert_record(const Db& db, std::string_view table, RecordDescription fi
       add(f.column, required_value(given, f));
     } else if (auto v = given_value(given, f)) {
       add(f.column, std::move(*v));
+    } else if (!f.fallback.empty() && f.type != FieldType::text) {
+      add(f.column, int64_t{std::stoll(std::string(f.fallback))});
     } else if (!f.fallback.empty()) {
       add(f.column, std::string(f.fallback));
     } else {

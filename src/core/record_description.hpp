@@ -23,7 +23,9 @@
 
 namespace talmora {
 
-enum class FieldType { text, integer };
+// integer32: an integer the caller must give within 32 bits (flags, counts); the record and the
+// interface see both integer kinds as "integer".
+enum class FieldType { text, integer, integer32 };
 
 // How a create command fills a field.
 enum class OnInsert {
@@ -40,7 +42,8 @@ struct FieldDescription {
   OnInsert on_insert;
   bool updatable;                  // may be changed by a partial update
   bool nullable = true;            // NULL may be stored (the record then holds null)
-  std::string_view fallback = {};  // an optional field left out on create stores this text
+  std::string_view fallback = {};  // an optional field left out on create stores this (as a number
+                                   // for integer fields)
 };
 
 using RecordDescription = std::span<const FieldDescription>;

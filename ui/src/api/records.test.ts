@@ -49,6 +49,7 @@ const tsType = { text: "string", integer: "number" } as const;
 const declared: Record<string, { file: string; record: string; create: string }> = {
   member: { file: "./members.ts", record: "Member", create: "CreateMemberDto" },
   group: { file: "./groups.ts", record: "Group", create: "CreateGroupDto" },
+  event: { file: "./events.ts", record: "Event", create: "CreateEventDto" },
 };
 
 const source = (file: string) => readFileSync(fileURLToPath(new URL(file, import.meta.url)), "utf8");
