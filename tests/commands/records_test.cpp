@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "commands/member_record.hpp"
+#include "core/error.hpp"
 #include "test_app.hpp"
 
 namespace talmora {
@@ -83,6 +84,63 @@ TEST_F(RecordSchemaTest, EveryColumnExistsWithItsNullability) {
         EXPECT_FALSE(f.fallback.empty()) << r.name << "." << f.name;
       }
     }
+  }
+}
+
+using InsertRecordTest = testing::AppTest;
+
+// insert_record on a table of its own: what each kind of field stores when the caller gives it,
+// leaves it out, or gives it in the wrong form.
+TEST_F(InsertRecordTest, EachKindOfFieldFromTheCallerOrItsFallback) {
+  static constexpr FieldDescription kThing[] = {
+      {"id", "id", "id", FieldType::text, OnInsert::computed, false, false},
+      {"name", "name", "name", FieldType::text, OnInsert::required, true, false},
+      {"note", "note_text", "note", FieldType::text, OnInsert::optional, true},
+      {"kind", "kind", "kind", FieldType::text, OnInsert::optional, true, false, "plain"},
+      {"flag", "flag", "flag", FieldType::integer32, OnInsert::optional, true, false, "0"},
+      {"big", "big", "big", FieldType::integer, OnInsert::optional, true},
+      {"made", "made", "made", FieldType::text, OnInsert::computed, false, false},
+  };
+  db().exec(
+      "CREATE TABLE things (id TEXT PRIMARY KEY, name TEXT NOT NULL, note_text TEXT, kind TEXT NOT "
+      "NULL, flag INTEGER NOT NULL, big INTEGER, made TEXT NOT NULL DEFAULT 'by default')");
+  struct Case {
+    const char* label;
+    Json given;
+    const char* stored;  // the row as "name|note|kind|flag|big|made", or nullptr: refused
+  };
+  const Case cases[] = {
+      {"only the required field", {{"name", "A"}}, "A|NULL|plain|0|NULL|by default"},
+      {"every field given",
+       {{"name", "B"}, {"note", "n"}, {"kind", "k"}, {"flag", 1}, {"big", 5000000000LL}},
+       "B|n|k|1|5000000000|by default"},
+      {"null counts as left out",
+       {{"name", "C"}, {"kind", nullptr}, {"flag", nullptr}},
+       "C|NULL|plain|0|NULL|by default"},
+      {"computed fields are never the caller's",
+       {{"name", "D"}, {"id", "mine"}, {"made", "x"}},
+       "D|NULL|plain|0|NULL|by default"},
+      {"the required field missing", {{"note", "n"}}, nullptr},
+      {"a 32-bit field past its range", {{"name", "E"}, {"flag", 4294967296LL}}, nullptr},
+      {"text where a number belongs", {{"name", "F"}, {"big", "viel"}}, nullptr},
+      {"a number where text belongs", {{"name", 7}}, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string id = "t" + std::to_string(n++);
+    Record given("create_thing", "thing", c.given);
+    const ComputedValue computed[] = {{"id", id}};
+    if (!c.stored) {
+      EXPECT_THROW(insert_record(db(), "things", kThing, given, computed), CommandError) << c.label;
+      EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM things WHERE id = ?1", {id}), 0) << c.label;
+      continue;
+    }
+    EXPECT_EQ(insert_record(db(), "things", kThing, given, computed), 1) << c.label;
+    auto row = db().query_opt_text(
+        "SELECT name || '|' || COALESCE(note_text, 'NULL') || '|' || kind || '|' || flag || '|' "
+        "|| COALESCE(big, 'NULL') || '|' || made FROM things WHERE id = ?1",
+        {id});
+    EXPECT_EQ(row.value_or("no row"), c.stored) << c.label;
   }
 }
 
