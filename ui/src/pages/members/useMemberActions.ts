@@ -1,6 +1,7 @@
 import { useNavigate } from "react-router-dom";
 import * as api from "../../api/members";
 import { useAction } from "../../hooks/useAction";
+import { useFileChoice } from "../../hooks/useFileChoice";
 import { saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText } from "../../lib/errors";
 import { formatDate } from "../../lib/format";
@@ -23,20 +24,19 @@ export interface MemberReloads {
  */
 export function useMemberActions(m: api.Member | null | undefined, reloads: MemberReloads) {
   const navigate = useNavigate();
-  const chooseFile = useAction(saveFileDialog, "openFile");
+  const chooseFile = useFileChoice(saveFileDialog, "openFile");
   const exportAction = useAction(api.exportMemberDataDsgvo, "export");
   const waiveAction = useAction(api.waiveOpenFees, "save");
   const eraseAction = useAction(api.anonymizeMember, "save");
 
   const exportData = async () => {
     if (!m) return;
-    const path = await chooseFile.run({
+    const path = await chooseFile({
       filters: [{ name: "JSON", extensions: ["json"] }],
       defaultPath: `dsgvo-export-${m.last_name}-${m.first_name}.json`,
     });
-    if (!path.ok) return window.alert(errorBoxText("Fehler: ", path.error));
-    if (!path.value) return;
-    const done = await exportAction.run(m.id, path.value);
+    if (!path) return;
+    const done = await exportAction.run(m.id, path);
     window.alert(done.ok ? done.value : errorBoxText("Fehler: ", done.error));
   };
 
