@@ -60,7 +60,7 @@ function(talmora_windows_core)
   find_package(ZLIB REQUIRED)
   target_link_libraries(talmora_core PUBLIC "${ZIP_LIBRARY}" "${XML2_LIBRARY}" "${HPDF_LIBRARY}"
     "${XLSXWRITER_LIBRARY}" "${FREEXL_LIBRARY}" "${ICONV_LIBRARY}" "${KTOBLZCHECK_LIBRARY}"
-    ZLIB::ZLIB bcrypt ws2_32 shell32 ole32 crypt32 advapi32)
+    ZLIB::ZLIB bcrypt ws2_32 shell32 ole32 uuid user32 crypt32 advapi32)
 endfunction()
 
 # Every program: UTF-8 as its process code page (the manifest in talmora.rc), so the narrow paths

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "platform/data_dir.hpp"
 
@@ -150,6 +151,57 @@ std::string instance_mutex_name(std::string_view data_dir) {
 
 std::string instance_event_name(std::string_view data_dir) {
   return std::string("Local\\") + kAppIdentifier + ".show." + fnv_hex(folder_key(data_dir));
+}
+
+namespace {
+
+std::pair<std::string, std::string> split_path(const std::string& path) {
+  size_t cut = path.find_last_of("\\/");
+  if (cut == std::string::npos) return {"", path};
+  return {path.substr(0, cut == 2 && path[1] == ':' ? 3 : cut), path.substr(cut + 1)};
+}
+
+void add_filters(NativeFileDialog& out, const std::vector<FileFilter>& filters) {
+  for (const FileFilter& f : filters) {
+    std::string patterns;
+    for (const std::string& ext : f.extensions) {
+      if (!patterns.empty()) patterns += ";";
+      patterns += ext == "*" ? "*.*" : "*." + ext;
+    }
+    if (patterns.empty()) continue;
+    out.filters.emplace_back(f.name.empty() ? patterns : f.name, patterns);
+  }
+}
+
+}  // namespace
+
+NativeFileDialog native_open_dialog(const OpenDialog& dialog) {
+  NativeFileDialog out;
+  add_filters(out, dialog.filters);
+  out.title = dialog.title.value_or(dialog.directory ? "Ordner wählen" : "Datei öffnen");
+  out.multiple = dialog.multiple;
+  out.directory = dialog.directory;
+  // A folder, or a file whose folder the dialog opens in.
+  if (dialog.default_path && !dialog.default_path->empty()) {
+    const std::string& p = *dialog.default_path;
+    bool names_file = p.find_last_of("\\/") != std::string::npos &&
+                      split_path(p).second.find('.') != std::string::npos;
+    out.folder = names_file ? split_path(p).first : p;
+  }
+  return out;
+}
+
+NativeFileDialog native_save_dialog(const SaveDialog& dialog) {
+  NativeFileDialog out;
+  add_filters(out, dialog.filters);
+  out.title = dialog.title.value_or("Speichern unter");
+  if (dialog.default_path) std::tie(out.folder, out.file_name) = split_path(*dialog.default_path);
+  for (const FileFilter& f : dialog.filters) {
+    for (const std::string& ext : f.extensions) {
+      if (out.default_extension.empty() && ext != "*") out.default_extension = ext;
+    }
+  }
+  return out;
 }
 
 IdleWatch::IdleWatch(std::chrono::milliseconds limit, Clock now)

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/desktop.hpp"
 #include "shell/window_state.hpp"
 
 namespace talmora::shell {
@@ -67,6 +68,21 @@ std::string instance_mutex_name(std::string_view data_dir);
 // The event a second start sets to ask the first to show its window again.
 std::string instance_event_name(std::string_view data_dir);
 
+// What a native file dialog is asked for, from the bridge's dialog calls: the filters as
+// ("CSV-Datei", "*.csv;*.CSV") pairs ("*" alone is every file), the folder it opens in and the
+// suggested name, both from `defaultPath`, and the extension added to a name typed without one.
+struct NativeFileDialog {
+  std::vector<std::pair<std::string, std::string>> filters;
+  std::string title;
+  std::string folder;
+  std::string file_name;
+  std::string default_extension;
+  bool multiple = false;
+  bool directory = false;
+};
+NativeFileDialog native_open_dialog(const OpenDialog& dialog);
+NativeFileDialog native_save_dialog(const SaveDialog& dialog);
+
 // When the page is shown by the default browser, nothing tells the program that the user has
 // closed it. The page calls in regularly while it is open; the program ends when it has not
 // called for `limit` and no command is running (a command always finishes its writes first).
@@ -93,6 +109,22 @@ class IdleWatch {
   std::chrono::steady_clock::time_point last_;
   int running_ = 0;
   bool stopped_ = false;
+};
+
+// A call running for the object's lifetime, told to `watch` (nothing without one).
+class RunningCall {
+ public:
+  explicit RunningCall(IdleWatch* watch) : watch_(watch) {
+    if (watch_) watch_->call_started();
+  }
+  ~RunningCall() {
+    if (watch_) watch_->call_finished();
+  }
+  RunningCall(const RunningCall&) = delete;
+  RunningCall& operator=(const RunningCall&) = delete;
+
+ private:
+  IdleWatch* watch_;
 };
 
 // How long the page shown by the default browser may stay silent before the program ends. The

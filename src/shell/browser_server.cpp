@@ -331,15 +331,7 @@ struct BrowserServer::Routes {
     // The text is no longer needed while the command runs.
     std::string().swap(body);
     // A running command keeps the program alive until it has finished its writes.
-    struct Running {
-      IdleWatch* watch;
-      explicit Running(IdleWatch* w) : watch(w) {
-        if (watch) watch->call_started();
-      }
-      ~Running() {
-        if (watch) watch->call_finished();
-      }
-    } running(server.impl_->watch);
+    RunningCall running(server.impl_->watch);
     send_json_text(res, 200, invoke_message(app, desktop, message));
   }
 

@@ -328,3 +328,71 @@ TEST_F(BrowserIdleTest, ACommandStillRunningIsWaitedFor) {
 
 }  // namespace
 }  // namespace talmora
+
+namespace talmora {
+namespace {
+
+TEST(AppWindowDialogs, BridgeDialogCallsBecomeFiltersFolderAndSuggestedName) {
+  shell::SaveDialog sepa;
+  sepa.filters = {{"SEPA-XML", {"xml"}}};
+  sepa.default_path = "C:\\Users\\Jürgen Müller\\Documents\\SEPA_Lastschrift_2026.xml";
+  auto save = shell::native_save_dialog(sepa);
+  EXPECT_EQ(save.folder, "C:\\Users\\Jürgen Müller\\Documents");
+  EXPECT_EQ(save.file_name, "SEPA_Lastschrift_2026.xml");
+  EXPECT_EQ(save.default_extension, "xml");
+  EXPECT_EQ(save.title, "Speichern unter");
+  ASSERT_EQ(save.filters.size(), 1u);
+  EXPECT_EQ(save.filters[0], std::make_pair(std::string("SEPA-XML"), std::string("*.xml")));
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> default_path;
+    std::string folder;
+    std::string file_name;
+  };
+  const Case names[] = {
+      {"a bare name", "Mitglieder.csv", "", "Mitglieder.csv"},
+      {"nothing suggested", std::nullopt, "", ""},
+      {"a file at the drive's root", "D:\\Kassenbericht.pdf", "D:\\", "Kassenbericht.pdf"},
+      {"forward slashes", "C:/Verein/Sicherung.zip", "C:/Verein", "Sicherung.zip"},
+  };
+  for (const Case& c : names) {
+    shell::SaveDialog d;
+    d.default_path = c.default_path;
+    auto n = shell::native_save_dialog(d);
+    EXPECT_EQ(n.folder, c.folder) << c.what;
+    EXPECT_EQ(n.file_name, c.file_name) << c.what;
+    EXPECT_EQ(n.default_extension, "") << c.what;
+  }
+
+  shell::OpenDialog import;
+  import.filters = {{"Mitgliederliste",
+                     { "csv",
+                       "xlsx",
+                       "xls",
+                       "ods" }},
+                    {"",
+                     { "*" }},
+                    { "Leer",
+                      {} }};
+  import.multiple = true;
+  import.default_path = "C:\\Users\\Jürgen\\Downloads\\liste.csv";
+  auto open = shell::native_open_dialog(import);
+  ASSERT_EQ(open.filters.size(), 2u);  // a filter without extensions is left out
+  EXPECT_EQ(open.filters[0].second, "*.csv;*.xlsx;*.xls;*.ods");
+  EXPECT_EQ(open.filters[1], std::make_pair(std::string("*.*"), std::string("*.*")));
+  EXPECT_EQ(open.folder, "C:\\Users\\Jürgen\\Downloads");
+  EXPECT_TRUE(open.multiple);
+  EXPECT_EQ(open.title, "Datei öffnen");
+
+  shell::OpenDialog folder;
+  folder.directory = true;
+  folder.default_path = "C:\\Users\\Jürgen\\Belege";
+  auto pick = shell::native_open_dialog(folder);
+  EXPECT_EQ(pick.folder, "C:\\Users\\Jürgen\\Belege");
+  EXPECT_TRUE(pick.directory);
+  EXPECT_EQ(pick.title, "Ordner wählen");
+}
+
+}  // namespace
+}  // namespace talmora
