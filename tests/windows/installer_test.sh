@@ -75,11 +75,68 @@ check "Uninstall-Schlüssel: EstimatedSize ($size)" test "$((${size:-0}))" -gt 1
 info=$(wine "$instdir/talmora.exe" call get_app_info 2>"$work/stderr" | tr -d '\r')
 check "installiertes talmora.exe call get_app_info" \
   test "$info" = "{\"name\":\"Talmora\",\"version\":\"$version\"}"
-wine "$instdir/talmora.exe" call create_club '{"club":{"name":"TSV Deinstallation"}}' \
-  >/dev/null 2>>"$work/stderr"
+wine "$instdir/talmora.exe" call create_club \
+  '{"club":{"name":"TSV Deinstallation","club_type":"sportverein"}}' >/dev/null 2>>"$work/stderr"
 check "Datenbank im Datenordner angelegt" test -s "$data/fennick.db"
 wineserver -w
 before=$(sha256sum "$data/fennick.db" 2>/dev/null | cut -c1-64)
+
+# --- the window: the installed program started as from the Start menu -----------------------------
+# Edge's stand-in (talmora_fake_browser.exe) logs the arguments it gets and stays open until told.
+fake=$(dirname "$setup")/talmora_fake_browser.exe
+if [ -f "$fake" ]; then
+  export TALMORA_APP_BROWSER TALMORA_FAKE_BROWSER_LOG TALMORA_FAKE_BROWSER_QUIT
+  TALMORA_APP_BROWSER=$(winepath -w "$fake" 2>/dev/null)
+  TALMORA_FAKE_BROWSER_LOG=$(winepath -w "$work/browser.log" 2>/dev/null)
+  TALMORA_FAKE_BROWSER_QUIT=$(winepath -w "$work/quit" 2>/dev/null)
+  starts() { grep -c '^$' "$work/browser.log" 2>/dev/null || echo 0; }
+  wine "$instdir/talmora.exe" >"$work/window.out" 2>&1 &
+  first=$!
+  for _ in $(seq 1 120); do [ "$(starts)" -ge 1 ] && break; sleep 0.5; done
+  args=$(tr -d '\r' <"$work/browser.log" 2>/dev/null)
+  check "Fenster: Browser als App-Fenster gestartet" grep -q '^--app=http://127\.0\.0\.1:[0-9]*/?code=[0-9a-f]*$' <<<"$args"
+  check "Fenster: eigenes Profil im Datenordner" \
+    grep -qix -- '--user-data-dir=.*\\de\.talmora\.app\\edge-profile' <<<"$args"
+  # 1280×800 at the first start, made smaller where the screen is smaller (Wine without a display
+  # has a 1024×768 one).
+  size=$(sed -n 's/^--window-size=\([0-9]*\),\([0-9]*\)$/\1 \2/p' <<<"$args" | head -1)
+  check "Fenster: Größe beim ersten Start ($size)" test -n "$size" -a "${size% *}" -le 1280 \
+    -a "${size#* }" -le 800 -a "${size% *}" -ge 640
+  check "Fenster: ohne gemerkte Position" test -z "$(grep -- '--window-position' <<<"$args")"
+  url=$(grep -o 'http://127\.0\.0\.1:[0-9]*/?code=[0-9a-f]*' <<<"$args" | head -1)
+  port=$(sed 's/.*:\([0-9]*\)\/.*/\1/' <<<"$url")
+  curl -s -o /dev/null -c "$work/cookies" --max-time 20 "$url"
+  clubs=$(curl -s --max-time 20 -b "$work/cookies" -H "Origin: http://127.0.0.1:$port" \
+    -H 'Content-Type: application/json' -d '{"name":"list_clubs","args":{}}' \
+    "http://127.0.0.1:$port/api/invoke")
+  check "Fenster: die Seite erreicht die Daten (list_clubs)" grep -q 'TSV Deinstallation' <<<"$clubs"
+
+  # A second start hands over to the first and ends; the first keeps running and opens the
+  # address again (its stand-in window cannot be brought to the front).
+  timeout 60 wine "$instdir/talmora.exe" >/dev/null 2>&1
+  check "Zweiter Start endet (Exit 0)" test $? -eq 0
+  for _ in $(seq 1 60); do [ "$(starts)" -ge 2 ] && break; sleep 0.5; done
+  check "Zweiter Start: das erste Programm läuft weiter" kill -0 "$first"
+  check "Zweiter Start: das erste öffnet die Adresse erneut" test "$(starts)" -eq 2
+  second_url=$(tr -d '\r' <"$work/browser.log" | grep -o 'http://127\.0\.0\.1:[0-9]*/?code=[0-9a-f]*' | tail -1)
+  check "Zweiter Start: gleicher Port, neuer Code" \
+    test "${second_url%%\?*}" = "${url%%\?*}" -a "$second_url" != "$url"
+
+  # Closing the browser window ends the program.
+  touch "$work/quit"
+  ended=1
+  closed=$SECONDS
+  for _ in $(seq 1 120); do kill -0 "$first" 2>/dev/null || { ended=0; break; }; sleep 0.5; done
+  check "Fenster geschlossen: das Programm endet (nach $((SECONDS - closed)) s)" test "$ended" -eq 0
+  [ "$ended" -eq 0 ] || tr -d '\r' <"$work/window.out" | tail -5
+  wait "$first"
+  check "Fenster geschlossen: Exit 0" test $? -eq 0
+  kill "$first" 2>/dev/null
+  unset TALMORA_APP_BROWSER
+  wineserver -w
+else
+  bad "Fenster-Test" "$fake fehlt"
+fi
 
 # --- uninstall -------------------------------------------------------------------------------------
 # The uninstaller copies itself to the temporary folder and runs from there; wineserver -w waits

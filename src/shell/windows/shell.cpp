@@ -75,6 +75,10 @@ void remember_state(const fs::path& data_dir, const platform::WindowPlace& place
   out << format_window_state(state);
 }
 
+// A browser process that ends this soon after its start handed the address to one already
+// running (Edge with the same profile) instead of opening a window itself.
+constexpr auto kHandedOver = 4s;
+
 // A second start: hands over to the running instance. The first may still be starting (its event
 // not made yet), so it is asked for a few seconds.
 int hand_over(const std::string& event) {
@@ -186,7 +190,7 @@ int run_window(AppOpener open_app) {
     if (place) remember_state(data_dir, *place);
     // A browser that handed the address to one already running ends at once: the page's calls
     // then tell when it is closed.
-    if (!place && std::chrono::steady_clock::now() - started < 10s) watch.wait(1s);
+    if (!place && std::chrono::steady_clock::now() - started < kHandedOver) watch.wait(1s);
   } else {
     // The default browser: the program ends once the page has stopped calling in.
     watch.wait(1s);
