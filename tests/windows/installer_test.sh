@@ -122,11 +122,12 @@ if [ -f "$fake" ]; then
   check "Zweiter Start: gleicher Port, neuer Code" \
     test "${second_url%%\?*}" = "${url%%\?*}" -a "$second_url" != "$url"
 
-  # Closing the browser window ends the program.
+  # Closing the browser window ends the program: at once when it watched the window's process,
+  # a minute after the page's last call when the browser process had ended early (a hand-over).
   touch "$work/quit"
   ended=1
   closed=$SECONDS
-  for _ in $(seq 1 120); do kill -0 "$first" 2>/dev/null || { ended=0; break; }; sleep 0.5; done
+  for _ in $(seq 1 180); do kill -0 "$first" 2>/dev/null || { ended=0; break; }; sleep 0.5; done
   check "Fenster geschlossen: das Programm endet (nach $((SECONDS - closed)) s)" test "$ended" -eq 0
   [ "$ended" -eq 0 ] || tr -d '\r' <"$work/window.out" | tail -5
   wait "$first"
