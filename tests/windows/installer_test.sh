@@ -122,13 +122,17 @@ if [ -f "$fake" ]; then
   check "Zweiter Start: gleicher Port, neuer Code" \
     test "${second_url%%\?*}" = "${url%%\?*}" -a "$second_url" != "$url"
 
-  # Closing the browser window ends the program: at once when it watched the window's process,
-  # a minute after the page's last call when the browser process had ended early (a hand-over).
+  # Closing the browser window ends the program. It waits on the browser's process; in a fresh
+  # Wine prefix that process handle was seen to signal a second after the start while the
+  # stand-in ran on, and the program then ends by the page's idle end, a minute after the last
+  # call. Both ends are accepted here; the time is printed.
   touch "$work/quit"
   ended=1
   closed=$SECONDS
   for _ in $(seq 1 180); do kill -0 "$first" 2>/dev/null || { ended=0; break; }; sleep 0.5; done
   check "Fenster geschlossen: das Programm endet (nach $((SECONDS - closed)) s)" test "$ended" -eq 0
+  check "Fenster geschlossen: beide Browserfenster waren bis dahin offen" \
+    test "$(grep -c '^(closed ' "$work/browser.log")" -eq 2
   [ "$ended" -eq 0 ] || tr -d '\r' <"$work/window.out" | tail -5
   wait "$first"
   check "Fenster geschlossen: Exit 0" test $? -eq 0

@@ -46,5 +46,12 @@ int main() {
   WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   CloseHandle(f);
   while (GetFileAttributesW(quit.c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(100);
+  f = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f != INVALID_HANDLE_VALUE) {
+    std::string ended = "(closed " + std::to_string(GetCurrentProcessId()) + ")\n";
+    WriteFile(f, ended.data(), static_cast<DWORD>(ended.size()), &written, nullptr);
+    CloseHandle(f);
+  }
   return 0;
 }
