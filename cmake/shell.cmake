@@ -58,8 +58,8 @@ target_link_libraries(talmora_shell PUBLIC talmora_core PkgConfig::SHELL_HTTP ZL
 
 # --- GTK window and native dialogs --------------------------------------------------------------
 if(WIN32)
-  # Until the Windows window exists, the program serves browser mode (src/shell/windows/).
-  target_sources(talmora PRIVATE src/shell/windows/shell.cpp)
+  # The window: Edge in app mode on browser mode, native dialogs (src/shell/windows/).
+  target_sources(talmora PRIVATE src/shell/windows/shell.cpp src/shell/windows/windows_desktop.cpp)
   target_link_libraries(talmora PRIVATE talmora_shell)
   function(talmora_link_shell_tests)
     if(TARGET talmora_tests)

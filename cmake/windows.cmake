@@ -60,13 +60,26 @@ function(talmora_windows_core)
   find_package(ZLIB REQUIRED)
   target_link_libraries(talmora_core PUBLIC "${ZIP_LIBRARY}" "${XML2_LIBRARY}" "${HPDF_LIBRARY}"
     "${XLSXWRITER_LIBRARY}" "${FREEXL_LIBRARY}" "${ICONV_LIBRARY}" "${KTOBLZCHECK_LIBRARY}"
-    ZLIB::ZLIB bcrypt ws2_32 shell32 ole32 crypt32 advapi32)
+    ZLIB::ZLIB bcrypt ws2_32 shell32 ole32 uuid user32 crypt32 advapi32)
 endfunction()
 
 # Every program: UTF-8 as its process code page (the manifest in talmora.rc), so the narrow paths
 # the libraries hand to the C runtime are read as UTF-8, as on Linux.
 function(talmora_windows_executable target)
   target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/windows/talmora.rc")
+endfunction()
+
+# talmora.exe itself: a GUI-subsystem program (no console window opens when it is started from
+# Explorer or the Start menu; commands typed in a console attach to it, src/main.cpp), with its
+# icon and a version resource from the one project version.
+function(talmora_windows_program target)
+  set(TALMORA_ICON_FILE "${CMAKE_SOURCE_DIR}/cmake/windows/talmora.ico")
+  configure_file("${CMAKE_SOURCE_DIR}/cmake/windows/talmora_app.rc.in"
+                 "${CMAKE_BINARY_DIR}/generated/talmora_app.rc" @ONLY)
+  target_sources(${target} PRIVATE "${CMAKE_BINARY_DIR}/generated/talmora_app.rc")
+  set_property(SOURCE "${CMAKE_BINARY_DIR}/generated/talmora_app.rc" APPEND PROPERTY
+               OBJECT_DEPENDS "${TALMORA_ICON_FILE}")
+  target_link_options(${target} PRIVATE -mwindows)
 endfunction()
 
 # Test files that are about POSIX or GTK details, each with the reason. Single tests that differ

@@ -23,7 +23,8 @@ if [ "$want_tests" = 1 ]; then
   packages+=(libgtest-dev googletest libbenchmark-dev libxml2-utils poppler-utils
     xvfb xauth x11-utils chromium imagemagick sqlite3 zip unzip
     dbus-daemon xdotool python3-gi gir1.2-atspi-2.0 at-spi2-core
-    desktop-file-utils appstream lintian man-db)
+    desktop-file-utils appstream lintian man-db
+    nsis)  # the Windows installer (scripts/windows/package.sh), made and tested in the Windows stage
 fi
 
 missing=()

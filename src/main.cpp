@@ -49,8 +49,10 @@ std::optional<talmora::shell::ServeOptions> parse_serve(const std::vector<std::s
 
 int main(int argc, char** argv) {
   using namespace talmora;
-  platform::use_utf8_console();
   std::vector<std::string> args = platform::utf8_arguments(argc, argv);
+  // Everything but the plain start prints to the console it was typed in.
+  if (!args.empty()) platform::attach_parent_console();
+  platform::use_utf8_console();
   if (!args.empty() && (args[0] == "--version" || args[0] == "-V")) {
     std::cout << kProductName << " " << kVersion << std::endl;
     return 0;

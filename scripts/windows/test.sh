@@ -5,8 +5,10 @@
 #      tests/windows/skipped_tests.txt and files listed in cmake/windows.cmake left out);
 #   2. tests/windows/smoke.sh against talmora.exe (commands, files, names Windows reserves, and
 #      browser mode under Wine reached with curl on loopback);
-#   3. the fuzz pass over every command (talmora_fuzz.exe), with the names Windows reserves;
-#   4. browser mode of talmora.exe under Wine used from Debian's chromium through Playwright
+#   3. the installer (scripts/windows/package.sh) installed, run and uninstalled silently in a Wine
+#      prefix of its own (tests/windows/installer_test.sh);
+#   4. the fuzz pass over every command (talmora_fuzz.exe), with the names Windows reserves;
+#   5. browser mode of talmora.exe under Wine used from Debian's chromium through Playwright
 #      (ui/playwright.wine.config.ts).
 # Closes with "windows: N passed, M failed" and the stage's time.
 set -uo pipefail
@@ -56,6 +58,29 @@ rm -f "$log"
 
 step "smoke test of talmora.exe"
 if tests/windows/smoke.sh build-windows/talmora.exe; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+
+step "installer under Wine"
+# Made from the programs just built; installed, run and uninstalled in a Wine prefix of its own.
+installer_log=$(mktemp)
+if setup=$(scripts/windows/package.sh --no-build 2>"$installer_log"); then
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
+  tests/windows/installer_test.sh "$setup" "$version" >"$installer_log" 2>&1
+  rc=$?
+  grep -E '^FAIL |^installer: ' "$installer_log"
+  n=$(sed -n 's/^installer: \([0-9]*\) passed.*/\1/p' "$installer_log")
+  m=$(sed -n 's/^installer: .* \([0-9]*\) failed$/\1/p' "$installer_log")
+  passed=$((passed + ${n:-0}))
+  failed=$((failed + ${m:-0}))
+  if [ "$rc" -ne 0 ] && [ -z "$m" ]; then
+    tail -20 "$installer_log"
+    failed=$((failed + 1))
+  fi
+else
+  cat "$installer_log"
+  echo "windows: installer could not be built"
+  failed=$((failed + 1))
+fi
+rm -f "$installer_log"
 
 step "fuzz pass under Wine"
 # Fewer cases per command than the sanitizer build's pass: Wine starts the reader process slowly.

@@ -101,6 +101,10 @@ Json run_plugin(Desktop& desktop, std::string_view name, const Json& args) {
     desktop.open_uri(open_target_uri(a.str("path")));
     return nullptr;
   }
+  if (name == "plugin:app|alive") {
+    // The page shown by the default browser says it is still open (app_window.hpp).
+    return nullptr;
+  }
   if (name == "plugin:shell|mail") {
     desktop.open_uri(mail_target_uri(a.str("url")));
     return nullptr;

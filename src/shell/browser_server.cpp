@@ -15,6 +15,7 @@
 #include "platform/memory.hpp"
 #include "platform/random.hpp"
 #include "platform/socket.hpp"
+#include "shell/app_window.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 #include "shell/guarded_server.hpp"
@@ -215,6 +216,7 @@ struct BrowserServer::Impl {
     }
     return false;
   }
+  IdleWatch* watch = nullptr;  // told of every call and page request, when set
   std::mutex mutex;
   bool stopping = false;  // stop() was called; run() must not start serving any more
   bool serving = false;   // run() is inside the library's loop
@@ -328,6 +330,8 @@ struct BrowserServer::Routes {
     }
     // The text is no longer needed while the command runs.
     std::string().swap(body);
+    // A running command keeps the program alive until it has finished its writes.
+    RunningCall running(server.impl_->watch);
     send_json_text(res, 200, invoke_message(app, desktop, message));
   }
 
@@ -362,6 +366,7 @@ struct BrowserServer::Routes {
       }
       return;
     }
+    if (server.impl_->watch) server.impl_->watch->contact();
     auto asset = find_asset(req.path);
     if (!asset) {
       res.status = 404;
@@ -473,6 +478,10 @@ void BrowserServer::stop() {
     std::this_thread::yield();
   }
   impl_->server.stop();
+}
+
+void BrowserServer::watch_activity(IdleWatch* watch) {
+  impl_->watch = watch;
 }
 
 std::string BrowserServer::new_address() {

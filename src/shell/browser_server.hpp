@@ -37,6 +37,8 @@
 
 namespace talmora::shell {
 
+class IdleWatch;
+
 // 32 random bytes from the system's random source, as 64 lower-case hex digits.
 std::string make_key();
 
@@ -86,6 +88,11 @@ class BrowserServer {
   int port() const { return port_; }
   // The session key: the cookie's value, also accepted in X-Talmora-Key.
   const std::string& key() const { return key_; }
+  // From now on every call and every page request is reported to `watch` (which must outlive the
+  // server): what ends the program when the page shown by the default browser stops calling in.
+  // Set before run().
+  void watch_activity(IdleWatch* watch);
+
   // http://127.0.0.1:PORT/?code=CODE with a new one-time code: what the user or the browser
   // opens. Each address opens one browser session.
   std::string new_address();

@@ -8,4 +8,6 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
 
 void use_utf8_console() {}
 
+void attach_parent_console() {}
+
 }  // namespace talmora::platform

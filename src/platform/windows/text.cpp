@@ -6,7 +6,9 @@
 #include "platform/text.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cwchar>
+#include <iostream>
 
 namespace talmora::platform {
 
@@ -55,6 +57,25 @@ std::vector<std::string> utf8_arguments(int, char**) {
   for (int i = 1; wide && i < count; ++i) out.push_back(narrow(wide[i]));
   LocalFree(wide);
   return out;
+}
+
+void attach_parent_console() {
+  auto missing = [](DWORD which) {
+    HANDLE h = GetStdHandle(which);
+    return h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) == FILE_TYPE_UNKNOWN;
+  };
+  bool in = missing(STD_INPUT_HANDLE);
+  bool out = missing(STD_OUTPUT_HANDLE);
+  bool err = missing(STD_ERROR_HANDLE);
+  if (!(in || out || err) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  // The C runtime's streams (and std::cout etc., which write through them) are opened anew on the
+  // console; a stream that cannot be opened stays without output as before.
+  if (in && std::freopen("CONIN$", "r", stdin)) std::cin.clear();
+  if (out && std::freopen("CONOUT$", "w", stdout)) std::cout.clear();
+  if (err && std::freopen("CONOUT$", "w", stderr)) {
+    std::cerr.clear();
+    std::clog.clear();
+  }
 }
 
 void use_utf8_console() {

@@ -62,3 +62,58 @@ describe("invoke", () => {
     await expect(invoke("list_clubs")).resolves.toEqual([1, 2]);
   });
 });
+
+describe("startKeepAlive", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  function calls(fetch: ReturnType<typeof vi.fn>): string[] {
+    return fetch.mock.calls.map((c) => (JSON.parse(String((c[1] as RequestInit).body)) as { name: string }).name);
+  }
+
+  it("calls in every 15 s in browser mode until stopped", async () => {
+    vi.useFakeTimers();
+    const fetch = vi.fn(() => Promise.resolve(new Response('{"ok":true,"value":null}', { status: 200 })));
+    vi.stubGlobal("fetch", fetch);
+    vi.stubGlobal("window", { setInterval, clearInterval });
+    const { startKeepAlive, keepAliveMs } = await import("./bridge");
+    const stop = startKeepAlive();
+    vi.advanceTimersByTime(keepAliveMs - 1);
+    expect(fetch).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(calls(fetch)).toEqual(["plugin:app|alive"]);
+    vi.advanceTimersByTime(3 * keepAliveMs);
+    expect(fetch).toHaveBeenCalledTimes(4);
+    stop();
+    vi.advanceTimersByTime(10 * keepAliveMs);
+    expect(fetch).toHaveBeenCalledTimes(4);
+  });
+
+  it("keeps quiet when the server is gone", async () => {
+    vi.useFakeTimers();
+    const fetch = vi.fn(() => Promise.reject(new TypeError("Failed to fetch")));
+    vi.stubGlobal("fetch", fetch);
+    vi.stubGlobal("window", { setInterval, clearInterval });
+    const { startKeepAlive, keepAliveMs } = await import("./bridge");
+    const stop = startKeepAlive();
+    vi.advanceTimersByTime(2 * keepAliveMs);
+    await vi.runAllTicks();
+    expect(fetch).toHaveBeenCalledTimes(2);
+    stop();
+  });
+
+  it("does nothing inside the program window", async () => {
+    vi.useFakeTimers();
+    const fetch = vi.fn();
+    vi.stubGlobal("fetch", fetch);
+    const postMessage = vi.fn();
+    vi.stubGlobal("window", { setInterval, clearInterval, webkit: { messageHandlers: { talmora: { postMessage } } } });
+    const { startKeepAlive, keepAliveMs } = await import("./bridge");
+    startKeepAlive();
+    vi.advanceTimersByTime(5 * keepAliveMs);
+    expect(fetch).not.toHaveBeenCalled();
+    expect(postMessage).not.toHaveBeenCalled();
+  });
+});

@@ -129,6 +129,21 @@ export function installBridgeOverrides(): void {
   );
 }
 
+/** How often the page calls in while it is open in a browser (not in the program window). */
+export const keepAliveMs = 15_000;
+
+/** In browser mode the page tells the program every keepAliveMs that it is still open: where the
+ * program shows it in the default browser, nothing else tells it when the user has closed the
+ * page, and it ends after a minute without a call. Quiet: a failed call is not the user's concern
+ * (the next real call reports it). Returns the function that stops it. */
+export function startKeepAlive(): () => void {
+  if (window.webkit?.messageHandlers?.talmora) return () => {};
+  const timer = window.setInterval(() => {
+    postToServer("plugin:app|alive", {}).catch(() => undefined);
+  }, keepAliveMs);
+  return () => window.clearInterval(timer);
+}
+
 /** The text to show for a failure: commands fail with a German text, anything else is coerced. */
 export function errorText(error: unknown): string {
   if (error instanceof Error) return error.message;
