@@ -422,7 +422,10 @@ TEST_F(MemberFiles, FilesThatCannotBeReadFailClearlyAndStoreNothing) {
 
 // An XLSX whose XML declares nested entities that would expand to gigabytes.
 TEST_F(MemberFiles, EntityExpansionIsRefused) {
-  std::string strings = *zip_entry(fixture("members/mitglieder.xlsx"), "xl/sharedStrings.xml");
+  auto entry = zip_entry(fixture("members/mitglieder.xlsx"), "xl/sharedStrings.xml");
+  ASSERT_TRUE(entry.has_value()) << "shared fixture missing: "
+                                 << fixture("members/mitglieder.xlsx");
+  std::string strings = *entry;
   std::string dtd = "<!DOCTYPE sst [<!ENTITY e0 \"lol\">";
   for (int k = 1; k < 10; ++k) {
     dtd += "<!ENTITY e" + std::to_string(k) + " \"";
