@@ -7,6 +7,7 @@
 #include "commands/finance_records.hpp"
 #include "commands/list_pages.hpp"
 #include "core/error.hpp"
+#include "core/json_writer.hpp"
 #include "core/money.hpp"
 #include "core/search.hpp"
 
@@ -62,7 +63,12 @@ constexpr std::array<std::string_view, 2> kFeeByCategory = {"fold_search(fc.name
 constexpr std::array<std::string_view, 1> kFeeByPeriod = {"mf.period_start"};
 constexpr std::array<std::string_view, 1> kFeeByAmount = {"mf.amount"};
 constexpr std::array<std::string_view, 1> kFeeByDue = {"mf.due_date"};
-constexpr std::array<std::string_view, 1> kFeeByStatus = {"mf.status"};
+// The status in the order of the German words the list shows: Bezahlt, Erlassen, Offen,
+// Überfällig; an unknown status after them.
+constexpr std::array<std::string_view, 2> kFeeByStatus = {
+    "CASE mf.status WHEN 'paid' THEN 1 WHEN 'waived' THEN 2 WHEN 'open' THEN 3 "
+    "WHEN 'overdue' THEN 4 ELSE 5 END",
+    "mf.status"};
 constexpr std::array<std::string_view, 1> kFeeByReminders = {"mf.reminder_count"};
 constexpr std::array<std::string_view, 1> kFeeByPaid = {"mf.paid_amount"};
 
@@ -80,24 +86,47 @@ const std::array<SortColumn, 9> kFeeSorts = {{
 
 // list_member_fees_page: the filters of list_member_fees_detailed (statusFilter, search,
 // categoryId, memberId, year), sort (default due_date), descending, offset, limit →
-// {rows, total}. The search takes every word, folded, in the member's name or number.
+// {rows, total, open_sum, paid_sum}. The search takes every word, folded, in the member's name
+// or number; the sums are the amounts of every matching open and paid item, not just the page's.
 JsonText list_member_fees_page(AppDb& app, const Args& args) {
   Match match = fee_match(args);
   PageRequest page = page_request(args, kFeeSorts, "due_date", "mf.id", "die Beitragsliste");
   Db db = app.db();
   std::string select = std::string(FEE_DETAIL_SELECT) + match.where;
-  Stmt count = db.prepare("SELECT COUNT(*) FROM (" + select + ")");
+  Stmt count = db.prepare(
+      "SELECT COUNT(*), COALESCE(SUM(CASE WHEN mf.status = 'open' THEN mf.amount END), 0), "
+      "COALESCE(SUM(CASE WHEN mf.status = 'paid' THEN mf.amount END), 0) "
+      "FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
+      "JOIN fee_categories fc ON mf.fee_category_id = fc.id WHERE cm.club_id = ?1" +
+      match.where);
   count.bind_all(match.params);
-  count.step();
-  int64_t total = count.int64(0);
+  int64_t total = 0;
+  int64_t open_sum = 0;
+  int64_t paid_sum = 0;
+  try {
+    count.step();
+    total = count.int64(0);
+    open_sum = count.int64(1);
+    paid_sum = count.int64(2);
+  } catch (const CommandError& e) {
+    if (std::string_view(e.what()) == "integer overflow") throw CommandError(kSumTooLarge);
+    throw;
+  }
   std::vector<SqlValue> params = match.params;
   params.emplace_back(page.limit);
   params.emplace_back(page.offset);
   std::string n = std::to_string(params.size());
   std::string limit = " LIMIT ?" + std::to_string(params.size() - 1) + " OFFSET ?" + n;
-  return page_reply(
+  JsonText out = page_reply(
       db.records_json(select + " ORDER BY " + page.order_by + limit, kFeeDetailFields, params),
       total);
+  out.text.pop_back();
+  out.text += ",\"open_sum\":";
+  append_json_int(out.text, open_sum);
+  out.text += ",\"paid_sum\":";
+  append_json_int(out.text, paid_sum);
+  out.text += '}';
+  return out;
 }
 
 // list_member_fee_ids: the same filters and order → the ids of every matching fee item.
