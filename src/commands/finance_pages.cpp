@@ -168,7 +168,8 @@ const std::array<SortColumn, 6> kEntrySorts = {{
 }};
 
 // list_cashbook_page: {clubId, year, entryType?, search?, sort? (default entry_number),
-// descending?, offset?, limit?} → {rows, total, total_income, total_expense, balance}. The sums
+// descending?, offset?, limit?} → {rows, total, total_income, total_expense, balance,
+// invalid_count}. The sums
 // are the whole year's, as get_cashbook gives them; an entry whose amount is no whole number of
 // cents is marked as there (amount_invalid, stored_amount, amount 0) and left out of the sums.
 Json list_cashbook_page(AppDb& app, const Args& args) {
@@ -205,18 +206,24 @@ Json list_cashbook_page(AppDb& app, const Args& args) {
   out["rows"] = std::move(rows);
 
   // The year's sums over whole-cent amounts; SQLite stops an overflowing SUM with an error.
+  // The entries of the year whose amount is no whole number of cents are counted, wherever
+  // they stand in the order, so the screen can say so above any page.
   Stmt sums = db.prepare(
-      "SELECT COALESCE(SUM(CASE WHEN entry_type = 'income' THEN amount END), 0), "
-      "COALESCE(SUM(CASE WHEN entry_type = 'expense' THEN amount END), 0) "
-      "FROM cashbook_entries WHERE club_id = ?1 AND fiscal_year = ?2 "
-      "AND typeof(amount) = 'integer'");
+      "SELECT COALESCE(SUM(CASE WHEN entry_type = 'income' AND typeof(amount) = 'integer' "
+      "THEN amount END), 0), "
+      "COALESCE(SUM(CASE WHEN entry_type = 'expense' AND typeof(amount) = 'integer' "
+      "THEN amount END), 0), "
+      "COUNT(CASE WHEN typeof(amount) <> 'integer' THEN 1 END) "
+      "FROM cashbook_entries WHERE club_id = ?1 AND fiscal_year = ?2");
   sums.bind_all(std::span<const SqlValue>(match.params).first(year_params));
   int64_t income = 0;
   int64_t expense = 0;
+  int64_t invalid = 0;
   try {
     sums.step();
     income = sums.int64(0);
     expense = sums.int64(1);
+    invalid = sums.int64(2);
   } catch (const CommandError& e) {
     if (std::string_view(e.what()) == "integer overflow") throw CommandError(kSumTooLarge);
     throw;
@@ -224,6 +231,7 @@ Json list_cashbook_page(AppDb& app, const Args& args) {
   out["total_income"] = income;
   out["total_expense"] = expense;
   out["balance"] = checked_sub(income, expense);
+  out["invalid_count"] = invalid;
   return out;
 }
 

@@ -212,6 +212,23 @@ TEST_F(CashbookPageTest, AnAmountOfNoWholeCentsIsMarkedAndLeftOutOfTheSums) {
   EXPECT_FALSE(reply["rows"][0].contains("amount_invalid"));
   EXPECT_EQ(reply["total_income"], 5000);
   EXPECT_EQ(reply["balance"], 5000);
+  // The count of such entries is the year's, also for a page or a search that leaves them out.
+  struct Case {
+    Json args;
+    int64_t invalid;
+  };
+  const Case cases[] = {
+      {Json::object(), 1},
+      {{{"limit", 1}}, 1},
+      {{{"search", "Beiträge"}}, 1},
+      {{{"year", 2025}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    EXPECT_EQ(page(c.args)["invalid_count"], c.invalid);
+  }
+  db().execute("UPDATE cashbook_entries SET amount = 1250 WHERE description = 'Kaputt'");
+  EXPECT_EQ(page(Json::object())["invalid_count"], 0);
 }
 
 }  // namespace
