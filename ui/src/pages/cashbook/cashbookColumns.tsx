@@ -40,7 +40,8 @@ export function cashbookColumns(act: EntryActions): Array<Column<CashbookEntry>>
       header: "Beschreibung",
       sortValue: byServer,
       cell: (e) => (
-        <span className="break-words">
+        // A long word may break anywhere, so the sort arrows never push the amounts out of view.
+        <span className="wrap-anywhere">
           {e.description}
           {e.member_name && <span className="block text-xs text-muted-foreground">Mitglied: {e.member_name}</span>}
         </span>
