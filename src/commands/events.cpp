@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "commands/event_record.hpp"
 #include "commands/ownership.hpp"
 #include "core/error.hpp"
 #include "core/partial_update.hpp"
@@ -12,16 +13,9 @@ namespace talmora {
 
 namespace {
 
-// Event record fields, in order; also the column list of every event read.
-constexpr std::array<std::string_view, 16> kEventFields = {
-    "id",         "club_id",       "title",      "description",     "event_type", "location",
-    "start_date", "end_date",      "all_day",    "recurrence_rule", "group_id",   "created_by",
-    "cancelled",  "cancel_reason", "created_at", "updated_at"};
+constexpr auto kEventFields = json_names_of<kEventRecord>;
 
-constexpr std::string_view kSelectEvent =
-    "SELECT id, club_id, title, description, event_type, location, start_date, end_date, "
-    "all_day, recurrence_rule, group_id, created_by, cancelled, cancel_reason, created_at, "
-    "updated_at ";
+const std::string kSelectEvent = "SELECT " + std::string(column_list_of<kEventRecord>) + " ";
 
 constexpr std::array<std::string_view, 6> kResponseFields = {
     "id", "event_id", "member_id", "member_name", "response", "responded_at"};
@@ -57,49 +51,21 @@ bool ends_before_start(const std::string& start, const std::optional<std::string
 Json create_event(AppDb& app, const Args& args) {
   Record e = args.record("event");
   std::string club_id = e.str("club_id");
-  std::string title = e.str("title");
-  auto description = e.opt_str("description");
-  std::string event_type = e.opt_str("event_type").value_or("general");
-  auto location = e.opt_str("location");
+  e.str("title");  // refused before anything is checked or stored
   std::string start_date = e.str("start_date");
   auto end_date = e.opt_str("end_date");
-  int32_t all_day = e.opt_i32("all_day").value_or(0);
-  auto recurrence_rule = e.opt_str("recurrence_rule");
   auto group_id = e.opt_str("group_id");
   auto created_by = e.opt_str("created_by");
   if (ends_before_start(start_date, end_date)) throw CommandError(std::string(kEndBeforeStart));
 
   std::string id = new_uuid();
   std::string now = app.timestamp();
-  require_same_club(app.db(), club_id, Owned::group, group_id);
-  require_same_club(app.db(), club_id, Owned::member, created_by);
-  app.db().execute(
-      "INSERT INTO events (id, club_id, title, description, event_type, location, start_date, "
-      "end_date, all_day, recurrence_rule, group_id, created_by, created_at, updated_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)",
-      {id, club_id, title, sql_opt(description), event_type, sql_opt(location), start_date,
-       sql_opt(end_date), int64_t{all_day}, sql_opt(recurrence_rule), sql_opt(group_id),
-       sql_opt(created_by), now, now});
-
-  // Built from the values written, not read back.
-  Json rec = Json::object();
-  rec["id"] = id;
-  rec["club_id"] = club_id;
-  rec["title"] = title;
-  rec["description"] = opt_json(description);
-  rec["event_type"] = event_type;
-  rec["location"] = opt_json(location);
-  rec["start_date"] = start_date;
-  rec["end_date"] = opt_json(end_date);
-  rec["all_day"] = all_day;
-  rec["recurrence_rule"] = opt_json(recurrence_rule);
-  rec["group_id"] = opt_json(group_id);
-  rec["created_by"] = opt_json(created_by);
-  rec["cancelled"] = 0;
-  rec["cancel_reason"] = nullptr;
-  rec["created_at"] = now;
-  rec["updated_at"] = now;
-  return rec;
+  Db db = app.db();
+  require_same_club(db, club_id, Owned::group, group_id);
+  require_same_club(db, club_id, Owned::member, created_by);
+  const ComputedValue computed[] = {{"id", id}, {"created_at", now}, {"updated_at", now}};
+  insert_record(db, "events", kEventRecord, e, computed);
+  return read_event(db, id);
 }
 
 JsonText list_events(AppDb& app, const Args& args) {
@@ -147,9 +113,7 @@ Json update_event(AppDb& app, const Args& args) {
     if (ends_before_start(start, end)) throw CommandError(std::string(kEndBeforeStart));
   }
   PartialUpdate update(data);
-  update.text({"title", "description", "event_type", "location", "start_date", "end_date"})
-      .i32({"all_day"})
-      .text({"recurrence_rule", "group_id"});
+  update.updatable(kEventRecord);
   update.run(app.db(), "events", id, app.timestamp());
   return read_event(app.db(), id);
 }

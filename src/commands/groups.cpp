@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "commands/group_record.hpp"
 #include "commands/ownership.hpp"
 #include "core/partial_update.hpp"
 #include "core/transaction.hpp"
@@ -10,12 +11,10 @@ namespace talmora {
 
 namespace {
 
-// Group record fields, in order; also the SELECT column list.
-constexpr std::array<std::string_view, 8> kGroupFields = {
-    "id", "club_id", "name", "description", "color", "leader_id", "created_at", "updated_at"};
+constexpr auto kGroupFields = json_names_of<kGroupRecord>;
 
-constexpr std::string_view kSelectGroup =
-    "SELECT id, club_id, name, description, color, leader_id, created_at, updated_at FROM groups";
+const std::string kSelectGroup =
+    "SELECT " + std::string(column_list_of<kGroupRecord>) + " FROM groups";
 
 constexpr std::array<std::string_view, 3> kGroupSummaryFields = {"id", "name", "color"};
 
@@ -25,35 +24,21 @@ constexpr std::array<std::string_view, 6> kGroupMemberFields = {"id",    "first_
 Json create_group(AppDb& app, const Args& args) {
   Record g = args.record("group");
   std::string club_id = g.str("club_id");
-  std::string name = g.str("name");
-  auto description = g.opt_str("description");
-  auto color = g.opt_str("color");
+  g.str("name");  // refused before anything is checked or stored
   auto leader_id = g.opt_str("leader_id");
 
   std::string id = new_uuid();
   std::string now = app.timestamp();
-  require_same_club(app.db(), club_id, Owned::member, leader_id);
-  app.db().execute(
-      "INSERT INTO groups (id, club_id, name, description, color, leader_id, created_at, "
-      "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-      {id, club_id, name, sql_opt(description), sql_opt(color), sql_opt(leader_id), now, now});
-
-  // The record is built from the values written, not read back.
-  Json rec = Json::object();
-  rec["id"] = id;
-  rec["club_id"] = club_id;
-  rec["name"] = name;
-  rec["description"] = opt_json(description);
-  rec["color"] = opt_json(color);
-  rec["leader_id"] = opt_json(leader_id);
-  rec["created_at"] = now;
-  rec["updated_at"] = now;
-  return rec;
+  Db db = app.db();
+  require_same_club(db, club_id, Owned::member, leader_id);
+  const ComputedValue computed[] = {{"id", id}, {"created_at", now}, {"updated_at", now}};
+  insert_record(db, "groups", kGroupRecord, g, computed);
+  return db.query_record(kSelectGroup + " WHERE id = ?1", kGroupFields, {id});
 }
 
 JsonText list_groups(AppDb& app, const Args& args) {
-  return app.db().records_json(std::string(kSelectGroup) + " WHERE club_id = ?1 ORDER BY name",
-                               kGroupFields, {args.str("clubId")});
+  return app.db().records_json(kSelectGroup + " WHERE club_id = ?1 ORDER BY name", kGroupFields,
+                               {args.str("clubId")});
 }
 
 // The number of members of each group of a club, for the group cards: an object from group id to
@@ -69,7 +54,7 @@ Json get_group_member_counts(AppDb& app, const Args& args) {
 }
 
 Json get_group(AppDb& app, const Args& args) {
-  return app.db().query_record(std::string(kSelectGroup) + " WHERE id = ?1", kGroupFields,
+  return app.db().query_record(kSelectGroup + " WHERE id = ?1", kGroupFields,
                                {args.str("groupId")});
 }
 
@@ -80,7 +65,7 @@ Json update_group(AppDb& app, const Args& args) {
     require_club_of(app.db(), Owned::group, id, Owned::member, *leader);
   }
   PartialUpdate update(data);
-  update.text({"name", "description", "color", "leader_id"});
+  update.updatable(kGroupRecord);
   // One statement for all given fields: an unknown leader leaves the other fields unchanged too.
   update.run(app.db(), "groups", id, app.timestamp());
   return nullptr;

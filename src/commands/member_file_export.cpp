@@ -13,41 +13,29 @@ namespace ss = spreadsheet;
 
 namespace {
 
-// The export column set: header text and the MEMBER_COLUMNS position below it.
-struct ExportColumn {
-  const char* header;
-  int column;
-};
-// The member's own fee category, "beitragsfrei", or empty (by age): after the member columns.
-constexpr int kFeeCategoryColumn = -1;
-constexpr ExportColumn kExportColumns[] = {{"Mitgliedsnr.", 2},
-                                           {"Vorname", 3},
-                                           {"Nachname", 4},
-                                           {"E-Mail", 5},
-                                           {"Telefon", 6},
-                                           {"Geburtsdatum", 7},
-                                           {"Geschlecht", 8},
-                                           {"Straße", 9},
-                                           {"PLZ", 10},
-                                           {"Ort", 11},
-                                           {"Eintrittsdatum", 12},
-                                           {"Austrittsdatum", 13},
-                                           {"Status", 14},
-                                           {"Rolle", 15},
-                                           {"IBAN", 16},
-                                           {"BIC", 17},
-                                           {"Mandatsreferenz", 18},
-                                           {"Mandatsdatum", 19},
-                                           {"Notizen", 20},
-                                           {"Beitragskategorie", kFeeCategoryColumn}};
+// The export columns, by field, in the order a reader sees them.
+constexpr Field kExportFields[] = {kMemberNumber, kFirstName,  kLastName,    kEmail, kPhone,
+                                   kDateOfBirth,  kGender,     kStreet,      kZip,   kCity,
+                                   kJoinDate,     kExitDate,   kStatus,      kRole,  kIban,
+                                   kBic,          kMandateRef, kMandateDate, kNotes, kFeeCategory};
+
+// The export fields' columns; the fee category as the member's own one, "beitragsfrei", or
+// empty (by age).
+std::string export_select_list() {
+  std::string out;
+  for (Field f : kExportFields) {
+    if (!out.empty()) out += ", ";
+    out += f == kFeeCategory ? kFeeCategoryExpr : column_of(f);
+  }
+  return out;
+}
 
 // The members to export: the whole club by name, or the given members in the given order (the
 // list as the screen shows it, filtered, searched and sorted); ids of other clubs are skipped.
 class ExportRows {
  public:
   ExportRows(AppDb& app, const std::string& club_id, std::optional<std::vector<std::string>> ids)
-      : st_(app.db().prepare("SELECT " + std::string(MEMBER_COLUMNS) + ", " +
-                             std::string(kFeeCategoryExpr) +
+      : st_(app.db().prepare("SELECT " + export_select_list() +
                              " FROM club_members WHERE club_id = ?1" +
                              (ids ? " AND id = ?2" : " ORDER BY last_name, first_name"))),
         club_id_(club_id),
@@ -58,28 +46,18 @@ class ExportRows {
   // The next member's export row in German words and dates; false after the last.
   bool next(std::vector<std::string>& row) {
     if (!step()) return false;
-    row.resize(std::size(kExportColumns));
+    row.resize(std::size(kExportFields));
     for (size_t i = 0; i < row.size(); ++i) {
-      const int col = kExportColumns[i].column;
-      std::string v = st_.text(col == kFeeCategoryColumn ? st_.columns() - 1 : col);
-      switch (kExportColumns[i].column) {
-        case 7:   // date_of_birth
-        case 12:  // join_date
-        case 13:  // exit_date
-        case 19:  // sepa_mandate_date
-          v = german_date(v);
-          break;
-        case 8:
-          v = gender_word(v);
-          break;
-        case 14:
-          v = status_word(v);
-          break;
-        case 15:
-          v = role_word(v);
-          break;
-        default:
-          break;
+      const Field f = kExportFields[i];
+      std::string v = st_.text(static_cast<int>(i));
+      if (is_date_field(f)) {
+        v = german_date(v);
+      } else if (f == kGender) {
+        v = gender_word(v);
+      } else if (f == kStatus) {
+        v = status_word(v);
+      } else if (f == kRole) {
+        v = role_word(v);
       }
       row[i] = std::move(v);
     }
@@ -109,7 +87,7 @@ ss::TextTable member_table(AppDb& app, const std::string& club_id,
                            bool with_rows = true) {
   ss::TextTable table;
   table.sheet_name = "Mitglieder";
-  for (const auto& c : kExportColumns) table.header.emplace_back(c.header);
+  for (Field f : kExportFields) table.header.emplace_back(kFileFields[f].caption);
   if (!with_rows) return table;
   ExportRows rows(app, club_id, ids);
   std::vector<std::string> row;

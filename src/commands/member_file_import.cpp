@@ -23,6 +23,23 @@ SqlValue opt(const std::optional<std::string>& v) {
   return sql_opt(v);
 }
 
+// The INSERT of one imported row: id, club and time stamps, every file field's column in Field
+// order, and the fee category as its two columns.
+std::string insert_sql() {
+  std::string columns = "id, club_id, created_at, updated_at";
+  size_t count = 4;
+  for (size_t f = 0; f < kFieldCount; ++f) {
+    if (f == kFeeCategory) continue;
+    columns += ", " + std::string(column_of(Field(f)));
+    ++count;
+  }
+  columns += ", fee_category_id, fee_exempt";
+  count += 2;
+  std::string marks;
+  for (size_t i = 1; i <= count; ++i) marks += (i > 1 ? ", ?" : "?") + std::to_string(i);
+  return "INSERT INTO club_members (" + columns + ") VALUES (" + marks + ")";
+}
+
 }  // namespace
 
 // The first number for rows without one: one past the highest number of the club, where a
@@ -91,13 +108,7 @@ MemberInserter::MemberInserter(const Db& db, std::string club_id, std::string no
       today_(std::move(today)),
       next_number_(next),
       categories_(db, club_id_),
-      insert_(db.prepare(
-          "INSERT INTO club_members (id, club_id, member_number, first_name, last_name, email, "
-          "phone, date_of_birth, gender, address_street, address_zip, address_city, join_date, "
-          "status, role, iban, bic, notes, created_at, updated_at, exit_date, sepa_mandate_ref, "
-          "sepa_mandate_date, fee_category_id, fee_exempt) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
-          "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, "
-          "?25)")) {}
+      insert_(db.prepare(insert_sql())) {}
 
 bool MemberInserter::insert(const ImportedMember& m, std::vector<std::string>& errors) {
   FeeCategoryNames::Choice category;
@@ -116,31 +127,19 @@ bool MemberInserter::insert(const ImportedMember& m, std::vector<std::string>& e
     // largest there is, and counting past it would overflow.
     if (*next_number_ < INT64_MAX) ++*next_number_;
   }
-  const SqlValue values[] = {new_uuid(),
-                             club_id_,
-                             number,
-                             *m[kFirstName],
-                             *m[kLastName],
-                             opt(m[kEmail]),
-                             opt(m[kPhone]),
-                             opt(m[kDateOfBirth]),
-                             opt(m[kGender]),
-                             opt(m[kStreet]),
-                             opt(m[kZip]),
-                             opt(m[kCity]),
-                             *m[kJoinDate],
-                             m[kStatus].value_or("active"),
-                             m[kRole].value_or("member"),
-                             opt(m[kIban]),
-                             opt(m[kBic]),
-                             opt(m[kNotes]),
-                             now_,
-                             now_,
-                             opt(m[kExitDate]),
-                             opt(m[kMandateRef]),
-                             opt(m[kMandateDate]),
-                             opt(category.category_id),
-                             int64_t{category.exempt ? 1 : 0}};
+  std::vector<SqlValue> values{new_uuid(), club_id_, now_, now_};
+  for (size_t f = 0; f < kFieldCount; ++f) {
+    if (f == kFeeCategory) continue;
+    if (f == kMemberNumber) {
+      values.push_back(number);
+      continue;
+    }
+    // A status or role the file leaves empty takes the record's own default.
+    std::string_view fallback = field_named(kMemberRecord, kFileFields[f].name).fallback;
+    values.push_back(m[f] || fallback.empty() ? opt(m[f]) : SqlValue{std::string(fallback)});
+  }
+  values.push_back(opt(category.category_id));
+  values.emplace_back(int64_t{category.exempt ? 1 : 0});
   try {
     insert_.reset();
     insert_.bind_all(values);

@@ -28,36 +28,6 @@ namespace {
 // an earlier row), is reported as failing: which of them the user meant cannot be told, and
 // applying both would let the last row win and change the member again on every import.
 
-// Column names in Field order.
-constexpr std::array<std::string_view, kFieldCount> kColumns = {"first_name",
-                                                                "last_name",
-                                                                "email",
-                                                                "phone",
-                                                                "date_of_birth",
-                                                                "gender",
-                                                                "address_street",
-                                                                "address_zip",
-                                                                "address_city",
-                                                                "join_date",
-                                                                "exit_date",
-                                                                "status",
-                                                                "role",
-                                                                "member_number",
-                                                                "iban",
-                                                                "bic",
-                                                                "notes",
-                                                                "sepa_mandate_ref",
-                                                                "sepa_mandate_date",
-                                                                "fee_category"};
-
-// Captions in Field order, as the export writes them.
-constexpr std::array<std::string_view, kFieldCount> kCaptions = {
-    "Vorname",      "Nachname",        "E-Mail",         "Telefon",
-    "Geburtsdatum", "Geschlecht",      "Straße",         "PLZ",
-    "Ort",          "Eintrittsdatum",  "Austrittsdatum", "Status",
-    "Rolle",        "Mitgliedsnr.",    "IBAN",           "BIC",
-    "Notizen",      "Mandatsreferenz", "Mandatsdatum",   "Beitragskategorie"};
-
 struct StoredMember {
   std::string id;
   ImportedMember values;  // stored columns; NULL as nullopt
@@ -66,7 +36,7 @@ struct StoredMember {
 std::vector<StoredMember> stored_members(const Db& db, const std::string& club_id) {
   std::string sql = "SELECT id";
   for (size_t f = 0; f < kFieldCount; ++f) {
-    sql += ", " + std::string(f == kFeeCategory ? kFeeCategoryExpr : kColumns[f]);
+    sql += ", " + std::string(f == kFeeCategory ? kFeeCategoryExpr : column_of(Field(f)));
   }
   Stmt st = db.prepare(sql + " FROM club_members WHERE club_id = ?1 ORDER BY rowid");
   st.bind(1, club_id);
@@ -225,8 +195,8 @@ Json preview_json(const std::vector<RowPlan>& plans) {
         kind = "match";
         text = "passt zu Mitglied " + member_label(*p.member);
         for (Field f : p.changes) {
-          changes.push_back(Json{{"field", kColumns[f]},
-                                 {"label", kCaptions[f]},
+          changes.push_back(Json{{"field", kFileFields[f].name},
+                                 {"label", kFileFields[f].caption},
                                  {"old", opt_json(p.member->values[f])},
                                  {"new", *p.row->values[f]}});
         }
@@ -307,7 +277,7 @@ bool update_member_fields(const UpdateContext& ctx, const RowPlan& plan,
         values.emplace_back(int64_t{choice.exempt ? 1 : 0});
         continue;
       }
-      sql += std::string(kColumns[f]) + " = ?, ";
+      sql += std::string(column_of(f)) + " = ?, ";
       values.emplace_back(*plan.row->values[f]);
     }
     sql += "updated_at = ? WHERE id = ?";

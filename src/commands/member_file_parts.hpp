@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app_db.hpp"
+#include "commands/member_record.hpp"
 #include "core/args.hpp"
 #include "core/progress.hpp"
 #include "core/sqlite.hpp"
@@ -45,6 +46,60 @@ enum Field : size_t {
 };
 
 using ImportedMember = std::array<std::optional<std::string>, kFieldCount>;
+
+// The file's fields by name: the member record field each fills (kMemberRecord), or
+// "fee_category", which names a fee category rather than a column, and the caption the export
+// writes. Reading, matching, storing and writing all take a field's column and caption from here.
+struct FileField {
+  Field field;
+  std::string_view name;
+  std::string_view caption;
+};
+
+inline constexpr std::string_view kFeeCategoryName = "fee_category";
+
+inline constexpr FileField kFileFields[kFieldCount] = {
+    {kFirstName, "first_name", "Vorname"},
+    {kLastName, "last_name", "Nachname"},
+    {kEmail, "email", "E-Mail"},
+    {kPhone, "phone", "Telefon"},
+    {kDateOfBirth, "date_of_birth", "Geburtsdatum"},
+    {kGender, "gender", "Geschlecht"},
+    {kStreet, "address_street", "Straße"},
+    {kZip, "address_zip", "PLZ"},
+    {kCity, "address_city", "Ort"},
+    {kJoinDate, "join_date", "Eintrittsdatum"},
+    {kExitDate, "exit_date", "Austrittsdatum"},
+    {kStatus, "status", "Status"},
+    {kRole, "role", "Rolle"},
+    {kMemberNumber, "member_number", "Mitgliedsnr."},
+    {kIban, "iban", "IBAN"},
+    {kBic, "bic", "BIC"},
+    {kNotes, "notes", "Notizen"},
+    {kMandateRef, "sepa_mandate_ref", "Mandatsreferenz"},
+    {kMandateDate, "sepa_mandate_date", "Mandatsdatum"},
+    {kFeeCategory, kFeeCategoryName, "Beitragskategorie"},
+};
+
+constexpr bool file_fields_hold() {
+  for (size_t i = 0; i < kFieldCount; ++i) {
+    if (kFileFields[i].field != i) return false;
+    if (kFileFields[i].name != kFeeCategoryName && !has_field(kMemberRecord, kFileFields[i].name))
+      return false;
+  }
+  return true;
+}
+static_assert(file_fields_hold(), "every file field in Field order, named like a member field");
+
+// The member column a file field is stored in (not for the fee category).
+constexpr std::string_view column_of(Field f) {
+  return field_named(kMemberRecord, kFileFields[f].name).column;
+}
+
+// Fields the files may write as German dates (12.04.1961) and the store keeps as ISO dates.
+constexpr bool is_date_field(size_t f) {
+  return f == kDateOfBirth || f == kJoinDate || f == kExitDate || f == kMandateDate;
+}
 
 struct ReadRow {
   int number;  // as the user sees it: the header is row 1

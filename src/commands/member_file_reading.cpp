@@ -101,10 +101,6 @@ ColumnMap resolve_header(const Texts& header) {
   return map;
 }
 
-bool is_date_field(size_t f) {
-  return f == kDateOfBirth || f == kJoinDate || f == kExitDate || f == kMandateDate;
-}
-
 // One data row. `cells` may be shorter than the header: missing cells are absent.
 template <typename Texts>
 void take_row(ReadOutcome& out, const ColumnMap& map, const Texts& cells, int row_number,

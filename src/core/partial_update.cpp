@@ -23,6 +23,20 @@ PartialUpdate& PartialUpdate::i64(std::initializer_list<std::string_view> fields
   return *this;
 }
 
+PartialUpdate& PartialUpdate::updatable(RecordDescription fields) {
+  for (const FieldDescription& f : fields) {
+    if (!f.updatable) continue;
+    if (f.type == FieldType::integer) {
+      if (auto v = data_.opt_i64(f.json)) set(f.column, *v);
+    } else if (f.type == FieldType::integer32) {
+      if (auto v = data_.opt_i32(f.json)) set(f.column, int64_t{*v});
+    } else if (auto v = data_.opt_str(f.json)) {
+      set(f.column, *v);
+    }
+  }
+  return *this;
+}
+
 PartialUpdate& PartialUpdate::set(std::string_view column, SqlValue value) {
   columns_.emplace_back(column);
   values_.push_back(std::move(value));

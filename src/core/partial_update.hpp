@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/args.hpp"
+#include "core/record_description.hpp"
 #include "core/sqlite.hpp"
 
 namespace talmora {
@@ -26,6 +27,8 @@ class PartialUpdate {
   PartialUpdate& i32(std::initializer_list<std::string_view> fields);
   // 64-bit integer fields.
   PartialUpdate& i64(std::initializer_list<std::string_view> fields);
+  // Every field the description marks updatable, by its JSON name into its column.
+  PartialUpdate& updatable(RecordDescription fields);
   // A value the command computed itself.
   PartialUpdate& set(std::string_view column, SqlValue value);
 

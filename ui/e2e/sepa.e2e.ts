@@ -12,7 +12,9 @@ test.use({ clubs: ["Alpha e.V."] });
 // Each test walks many steps against a real program; a busy machine needs more than the default.
 test.describe.configure({ timeout: 120_000 });
 
-const XSD = path.resolve(import.meta.dirname, "../../../shared/fixtures/sepa/pain.008.001.02.xsd");
+// The shared fixtures as the C++ tests find them: TALMORA_SHARED_DIR first, else beside the checkout.
+const SHARED = process.env.TALMORA_SHARED_DIR ?? path.resolve(import.meta.dirname, "../../../shared");
+const XSD = path.join(SHARED, "fixtures/sepa/pain.008.001.02.xsd");
 
 /** xmllint's verdict; empty when the file validates. */
 function schemaErrors(file: string): string {

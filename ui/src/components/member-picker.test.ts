@@ -1,17 +1,18 @@
 import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
+import { MemberPicker } from "./member-picker";
 import {
-  MemberPicker,
   PICKER_ROW_LIMIT,
   addAll,
   pickedOf,
   pickerDetail,
+  pickerKey,
   pickerName,
   pickerRows,
   togglePick,
   type PickerMember,
-} from "./member-picker";
+} from "./memberPickerRows";
 
 const m = (id: string, first_name: string, last_name: string, extra: Partial<PickerMember> = {}): PickerMember => ({
   id,
@@ -118,5 +119,26 @@ describe("MemberPicker markup", () => {
     expect(html).toContain('placeholder="Absender suchen"');
     expect(html).not.toContain("ausgewählt");
     expect(html).not.toContain("aria-multiselectable");
+  });
+});
+
+describe("pickerKey", () => {
+  // key, in the search field, active row, rows shown → what happens
+  const cases: Array<[string, boolean, number, number, ReturnType<typeof pickerKey>]> = [
+    ["ArrowDown", true, 0, 3, { move: 1 }],
+    ["ArrowUp", false, 2, 3, { move: 1 }],
+    ["Home", false, 2, 3, { move: 0 }],
+    ["Home", true, 2, 3, null], // the caret goes to the start of the search text
+    ["End", false, 0, 3, { move: 2 }],
+    ["End", true, 0, 3, null],
+    ["Enter", true, 0, 3, { pick: true }],
+    ["Enter", false, 0, 0, null], // nothing to pick
+    [" ", false, 1, 3, { pick: true }],
+    [" ", true, 1, 3, null], // a blank belongs to the query
+    [" ", false, 0, 0, null],
+    ["a", false, 0, 3, null],
+  ];
+  it.each(cases)("%j in search %s, row %i of %i", (key, inSearch, active, count, expected) => {
+    expect(pickerKey(key, inSearch, active, count)).toEqual(expected);
   });
 });

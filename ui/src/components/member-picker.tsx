@@ -1,28 +1,20 @@
 // The one way to choose people: group members, attendance, a message's sender, a receipt's
 // donor. Search by any words of name, number or e-mail; every row shows the member number and
 // the birth date, so that two members of the same name can be told apart.
-import { Check, Search } from "lucide-react";
+import { Search } from "lucide-react";
 import { useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { listGroups } from "../api/groups";
 import { listMembers, type Member } from "../api/members";
 import { useLoad } from "../hooks/useLoad";
-import { cn } from "../lib/cn";
-import { formatDate } from "../lib/format";
-import { searchHaystack, matchesWords, searchWords } from "../lib/search";
-import { compareGerman } from "../lib/table";
-import { Button } from "./ui/button";
 import { Input } from "./ui/input";
 import { InlineNotice } from "./ui/notice";
 import { Select } from "./ui/select";
 import { Spinner } from "./ui/spinner";
 
-export interface PickedMember {
-  id: string;
-  first_name: string;
-  last_name: string;
-  member_number: string | null;
-  date_of_birth: string | null; // YYYY-MM-DD
-}
+import { PickerOption, SelectionBar } from "./member-picker-option";
+import { ALL_MEMBERS, addAll, pickedOf, pickerKey, pickerRows, togglePick, type PickedMember } from "./memberPickerRows";
+
+export type { PickedMember } from "./memberPickerRows";
 
 export interface MemberPickerProps {
   clubId: string;
@@ -39,99 +31,6 @@ export interface MemberPickerProps {
   placeholder?: string;
   /** A group filter; shown by default in "multiple" mode. */
   showGroupFilter?: boolean;
-}
-
-/** Rows shown at most; the rest are counted, and a sharper search brings them up. */
-export const PICKER_ROW_LIMIT = 100;
-
-export const ALL_MEMBERS = "";
-
-export const pickedOf = (m: PickerMember): PickedMember => ({
-  id: m.id,
-  first_name: m.first_name,
-  last_name: m.last_name,
-  member_number: m.member_number,
-  date_of_birth: m.date_of_birth,
-});
-
-/** "Nachname, Vorname" */
-export const pickerName = (m: Pick<PickedMember, "first_name" | "last_name">) => `${m.last_name}, ${m.first_name}`;
-
-/** What tells two namesakes apart: "Nr. 17 · geb. 03.04.1990", whatever of it is known. */
-export function pickerDetail(m: Pick<PickedMember, "member_number" | "date_of_birth">): string {
-  const parts: string[] = [];
-  if (m.member_number) parts.push(`Nr. ${m.member_number}`);
-  if (m.date_of_birth) parts.push(`geb. ${formatDate(m.date_of_birth)}`);
-  return parts.join(" · ");
-}
-
-export type PickerMember = PickedMember & Partial<Pick<Member, "email" | "status">>;
-
-// Member numbers as people count them: 7 before 12.
-const numberOrder = new Intl.Collator("de", { numeric: true });
-
-// Each member's folded search text, made once per loaded record.
-const haystacks = new WeakMap<object, string>();
-function haystackOf(m: PickerMember): string {
-  let text = haystacks.get(m);
-  if (text === undefined) {
-    text = searchHaystack([m.first_name, m.last_name, m.member_number, m.email]);
-    haystacks.set(m, text);
-  }
-  return text;
-}
-
-export interface PickerRows<T> {
-  /** The rows to show, at most `limit`, by last and first name. */
-  rows: T[];
-  /** Every matching member, also those beyond the limit. */
-  matching: T[];
-  /** Matching members not shown. */
-  more: number;
-}
-
-/**
- * The offered members: not excluded, in the chosen group (when one is), every word of the query
- * in name, number or e-mail; sorted by last name, first name, then number.
- */
-export function pickerRows<T extends PickerMember>(
-  members: readonly T[],
-  query: string,
-  options: { excludeIds?: readonly string[]; groupMemberIds?: ReadonlySet<string> | null; limit?: number } = {},
-): PickerRows<T> {
-  const words = searchWords(query);
-  const excluded = new Set(options.excludeIds ?? []);
-  const group = options.groupMemberIds ?? null;
-  const matching = members.filter(
-    (m) => !excluded.has(m.id) && (group === null || group.has(m.id)) && matchesWords(haystackOf(m), words),
-  );
-  matching.sort(
-    (a, b) =>
-      compareGerman(a.last_name, b.last_name) ||
-      compareGerman(a.first_name, b.first_name) ||
-      numberOrder.compare(a.member_number ?? "", b.member_number ?? ""),
-  );
-  const limit = options.limit ?? PICKER_ROW_LIMIT;
-  return { rows: matching.slice(0, limit), matching, more: Math.max(0, matching.length - limit) };
-}
-
-/** The selection after picking one member. */
-export function togglePick(mode: "single" | "multiple", value: readonly string[], id: string): string[] {
-  if (mode === "single") return [id];
-  return value.includes(id) ? value.filter((v) => v !== id) : [...value, id];
-}
-
-/** The selection with every given member added (kept in order, none twice). */
-export function addAll(value: readonly string[], ids: readonly string[]): string[] {
-  const seen = new Set(value);
-  const next = [...value];
-  for (const id of ids) {
-    if (!seen.has(id)) {
-      seen.add(id);
-      next.push(id);
-    }
-  }
-  return next;
 }
 
 export function MemberPicker({
@@ -193,39 +92,11 @@ export function MemberPicker({
   };
 
   const onKey = (e: KeyboardEvent<HTMLElement>, inSearch: boolean) => {
-    switch (e.key) {
-      case "ArrowDown":
-        e.preventDefault();
-        moveTo(activeIndex + 1);
-        break;
-      case "ArrowUp":
-        e.preventDefault();
-        moveTo(activeIndex - 1);
-        break;
-      case "Home":
-        if (inSearch) return;
-        e.preventDefault();
-        moveTo(0);
-        break;
-      case "End":
-        if (inSearch) return;
-        e.preventDefault();
-        moveTo(shown.rows.length - 1);
-        break;
-      case "Enter":
-        if (activeRow) {
-          e.preventDefault();
-          pick(activeRow.id);
-        }
-        break;
-      case " ":
-        if (inSearch) return; // a blank belongs to the query
-        if (activeRow) {
-          e.preventDefault();
-          pick(activeRow.id);
-        }
-        break;
-    }
+    const k = pickerKey(e.key, inSearch, activeIndex, shown.rows.length);
+    if (!k) return;
+    e.preventDefault();
+    if ("move" in k) moveTo(k.move);
+    else if (activeRow) pick(activeRow.id);
   };
 
   const selected = new Set(value);
@@ -267,27 +138,12 @@ export function MemberPicker({
         )}
       </div>
       {mode === "multiple" && (
-        <div className="flex flex-wrap items-center gap-2 text-sm">
-          <span data-testid="picker-count" aria-live="polite">
-            {value.length} ausgewählt
-          </span>
-          {groupId !== ALL_MEMBERS && (
-            <Button
-              type="button"
-              size="sm"
-              variant="outline"
-              disabled={groupMembers.loading || wholeGroup.length === 0}
-              onClick={() => emit(addAll(value, wholeGroup.map((m) => m.id)))}
-            >
-              Alle der Gruppe auswählen
-            </Button>
-          )}
-          {value.length > 0 && (
-            <Button type="button" size="sm" variant="ghost" onClick={() => emit([])}>
-              Auswahl leeren
-            </Button>
-          )}
-        </div>
+        <SelectionBar
+          count={value.length}
+          onWholeGroup={groupId !== ALL_MEMBERS ? () => emit(addAll(value, wholeGroup.map((m) => m.id))) : null}
+          wholeGroupDisabled={groupMembers.loading || wholeGroup.length === 0}
+          onClear={() => emit([])}
+        />
       )}
       {members.error && <InlineNotice title="Die Mitglieder konnten nicht geladen werden." error={members.error} />}
       {groupMembers.error && <InlineNotice title="Die Gruppe konnte nicht geladen werden." error={groupMembers.error} />}
@@ -310,42 +166,20 @@ export function MemberPicker({
         ) : shown.rows.length === 0 ? (
           <p className="p-3 text-sm text-muted-foreground">Keine passenden Mitglieder.</p>
         ) : (
-          shown.rows.map((m, i) => {
-            const isSelected = selected.has(m.id);
-            return (
-              <div
-                key={m.id}
-                id={optionId(m.id)}
-                role="option"
-                aria-selected={isSelected}
-                onMouseDown={(e) => e.preventDefault()}
-                onClick={() => {
-                  setActive(i);
-                  pick(m.id);
-                }}
-                className={cn(
-                  "flex cursor-pointer items-center gap-2 px-3 py-1.5 text-sm",
-                  i === activeIndex && "bg-muted",
-                  isSelected && "font-medium",
-                )}
-              >
-                <span
-                  aria-hidden="true"
-                  className={cn(
-                    "flex h-4 w-4 flex-none items-center justify-center border",
-                    mode === "multiple" ? "rounded-sm" : "rounded-full",
-                    isSelected ? "border-primary bg-primary text-primary-foreground" : "border-input",
-                  )}
-                >
-                  {isSelected && <Check className="h-3 w-3" />}
-                </span>
-                <span className="min-w-0 flex-1 truncate" title={pickerName(m)}>
-                  {pickerName(m)}
-                </span>
-                <span className="flex-none text-xs text-muted-foreground">{pickerDetail(m)}</span>
-              </div>
-            );
-          })
+          shown.rows.map((m, i) => (
+            <PickerOption
+              key={m.id}
+              id={optionId(m.id)}
+              member={m}
+              multiple={mode === "multiple"}
+              selected={selected.has(m.id)}
+              active={i === activeIndex}
+              onPick={() => {
+                setActive(i);
+                pick(m.id);
+              }}
+            />
+          ))
         )}
         {shown.more > 0 && !members.loading && (
           <p className="border-t px-3 py-1.5 text-xs text-muted-foreground" data-testid="picker-more">

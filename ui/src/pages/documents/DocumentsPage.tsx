@@ -1,10 +1,7 @@
-import { ExternalLink, File, FileArchive, FileImage, FileSpreadsheet, FileText, Search, Trash2, Upload, type LucideIcon } from "lucide-react";
+import { FileText, Search, Upload } from "lucide-react";
 import { useMemo, useState } from "react";
 import { createDocument, deleteDocument, findSameDocument, getDocumentPath, listDocuments, type Document } from "../../api/documents";
-import { Field, FormDialog } from "../../components/ui/form";
-import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
-import { Card } from "../../components/ui/card";
 import { ConfirmDialog } from "../../components/ui/confirm-dialog";
 import { EmptyState } from "../../components/ui/empty-state";
 import { Input } from "../../components/ui/input";
@@ -15,60 +12,14 @@ import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { messageBox, openFileDialog, openWithDefaultApp } from "../../lib/dialogs";
 import { errorBoxText } from "../../lib/errors";
-import { formatDateTime } from "../../lib/format";
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
-import { DOCUMENT_CATEGORIES, categoryOptions, fileKind, fileNameOf, fileSizeText, filterDocuments, type FileKind } from "./documentFiles";
-
-const KIND_ICONS: Record<FileKind, LucideIcon> = {
-  image: FileImage,
-  spreadsheet: FileSpreadsheet,
-  archive: FileArchive,
-  text: FileText,
-  file: File,
-};
+import { DocumentCard } from "./DocumentCard";
+import { categoryOptions, fileNameOf, filterDocuments } from "./documentFiles";
+import { UploadDialog, type PendingUpload } from "./UploadDialog";
 
 async function openDocument(id: string): Promise<void> {
   await openWithDefaultApp(await getDocumentPath(id));
-}
-
-function DocumentCard({ doc, onOpen, onDelete }: { doc: Document; onOpen: () => void; onDelete: () => void }) {
-  const Icon = KIND_ICONS[fileKind(doc.file_name)];
-  const size = fileSizeText(doc.file_size);
-  return (
-    <Card className="flex min-w-0 gap-3 p-4" data-testid="document-card">
-      <Icon className="h-8 w-8 shrink-0 text-muted-foreground" aria-hidden="true" />
-      <div className="min-w-0 flex-1">
-        <p className="truncate font-medium" title={doc.title}>
-          {doc.title}
-        </p>
-        <p className="truncate text-xs text-muted-foreground" title={doc.file_name}>
-          {doc.file_name}
-          {size && <span data-testid="document-size">{` · ${size}`}</span>}
-        </p>
-        <div className="mt-2 flex flex-wrap items-center gap-2 text-xs text-muted-foreground">
-          {doc.category && <Badge variant="outline">{doc.category}</Badge>}
-          <span>{formatDateTime(doc.created_at)}</span>
-        </div>
-      </div>
-      {/* Beside the text, never over it: the title keeps its whole width up to the buttons. */}
-      <div className="flex shrink-0 items-start gap-1">
-        <Button variant="outline" size="sm" onClick={onOpen} aria-label={`${doc.title} öffnen`}>
-          <ExternalLink aria-hidden="true" />
-          <span className="hidden lg:inline">Öffnen</span>
-        </Button>
-        <Button
-          variant="ghost"
-          size="icon"
-          className="h-9 w-9 text-destructive hover:text-destructive"
-          aria-label="Löschen"
-          onClick={onDelete}
-        >
-          <Trash2 aria-hidden="true" />
-        </Button>
-      </div>
-    </Card>
-  );
 }
 
 export default function DocumentsPage() {
@@ -87,9 +38,7 @@ export default function DocumentsPage() {
   const shown = useMemo(() => filterDocuments(all, search, category), [all, search, category]);
 
   // The chosen file waits in the dialog for its title and category.
-  const [pending, setPending] = useState<{ path: string; name: string; title: string; category: string; same: Document | null } | null>(
-    null,
-  );
+  const [pending, setPending] = useState<PendingUpload | null>(null);
 
   const startUpload = async () => {
     if (!clubId) return;
@@ -183,36 +132,7 @@ export default function DocumentsPage() {
           </>
         )}
       </div>
-      <FormDialog
-        open={pending !== null}
-        onOpenChange={(o) => {
-          if (!o) setPending(null);
-        }}
-        title="Dokument hochladen"
-        error={upload.error}
-        busy={upload.busy}
-        submitLabel={pending?.same ? "Trotzdem hochladen" : "Hochladen"}
-        busyLabel="Wird hochgeladen..."
-        submitDisabled={!pending}
-        onSubmit={() => void finishUpload()}
-      >
-        {pending?.same && (
-          <p role="alert" data-testid="duplicate-warning" className="rounded-md border border-yellow-300 bg-yellow-50 p-3 text-sm text-yellow-900 dark:border-yellow-700/60 dark:bg-yellow-950/40 dark:text-yellow-200">
-            {`Diese Datei ist bereits als „${pending.same.title}“ abgelegt (${formatDateTime(pending.same.created_at)}). Soll sie trotzdem ein zweites Mal abgelegt werden?`}
-          </p>
-        )}
-        <p className="truncate text-sm text-muted-foreground" title={pending?.name}>{`Datei: ${pending?.name ?? ""}`}</p>
-        <Field label="Titel">
-          <Input value={pending?.title ?? ""} onChange={(e) => setPending((p) => (p ? { ...p, title: e.target.value } : p))} autoFocus />
-        </Field>
-        <Field label="Kategorie">
-          <Select
-            value={pending?.category ?? "Sonstiges"}
-            onChange={(e) => setPending((p) => (p ? { ...p, category: e.target.value } : p))}
-            options={DOCUMENT_CATEGORIES.map((c) => ({ value: c, label: c }))}
-          />
-        </Field>
-      </FormDialog>
+      <UploadDialog pending={pending} setPending={setPending} upload={upload} onSubmit={() => void finishUpload()} />
       <ConfirmDialog
         open={toDelete !== null}
         onOpenChange={(o) => {

@@ -8,9 +8,10 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../..
 import { Field } from "../../components/ui/form";
 import { Select } from "../../components/ui/select";
 import { useAction } from "../../hooks/useAction";
+import { useFileChoice } from "../../hooks/useFileChoice";
 import { confirm } from "../../lib/bridge";
 import { openFolderDialog, saveFileDialog } from "../../lib/dialogs";
-import { errorBoxText, explainError } from "../../lib/errors";
+import { errorBoxText } from "../../lib/errors";
 import { formatEuro, todayIso } from "../../lib/format";
 import { pathInFolder, recentYears } from "./donationLogic";
 
@@ -21,21 +22,17 @@ export function CollectiveCard({ clubId, members, onIssued }: { clubId: string; 
   const [memberId, setMemberId] = useState("");
   const [progress, setProgress] = useState<string | null>(null);
   const one = useAction(exportCollectiveDonationReceiptPdf, "export");
+  const choosePath = useFileChoice(saveFileDialog);
+  const chooseFolder = useFileChoice(openFolderDialog);
   const candidates = useAction(listCollectiveReceiptCandidates, "load");
 
   const createOne = async () => {
     const m = members.find((x) => x.id === memberId);
     if (!m) return;
-    let path: string | null;
-    try {
-      path = await saveFileDialog({
-        filters: [{ name: "PDF", extensions: ["pdf"] }],
-        defaultPath: `sammelbestaetigung_${year}_${m.last_name}_${m.first_name}.pdf`,
-      });
-    } catch (e) {
-      window.alert(errorBoxText("Fehler: ", explainError(e, "export")));
-      return;
-    }
+    const path = await choosePath({
+      filters: [{ name: "PDF", extensions: ["pdf"] }],
+      defaultPath: `sammelbestaetigung_${year}_${m.last_name}_${m.first_name}.pdf`,
+    });
     if (!path) return;
     const r = await one.run(clubId, memberId, year, path);
     window.alert(r.ok ? `Sammelbestätigung ${r.value.number} wurde erstellt.` : errorBoxText("Fehler: ", r.error));
@@ -59,13 +56,7 @@ export function CollectiveCard({ clubId, members, onIssued }: { clubId: string; 
         "Jede erhält eine neue Nummer und wird ins Register eingetragen; Mitglieder ohne Zahlungen werden übersprungen.",
     );
     if (!ok) return;
-    let folder: string | null;
-    try {
-      folder = await openFolderDialog();
-    } catch (e) {
-      window.alert(errorBoxText("Fehler: ", explainError(e, "export")));
-      return;
-    }
+    const folder = await chooseFolder();
     if (!folder) return;
     let done = 0;
     for (const t of targets) {

@@ -7,8 +7,9 @@ import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
 import { AmountField, CheckboxField, DateField, Field } from "../../components/ui/form";
 import { useAction } from "../../hooks/useAction";
+import { useFileChoice } from "../../hooks/useFileChoice";
 import { saveFileDialog } from "../../lib/dialogs";
-import { errorBoxText, explainError } from "../../lib/errors";
+import { errorBoxText } from "../../lib/errors";
 import { eurosToCents, todayIso } from "../../lib/format";
 import { donorAddressLines, receiptFileName } from "./donationLogic";
 
@@ -20,6 +21,7 @@ export function ReceiptForm({ clubId, members, onIssued }: { clubId: string; mem
   const [isMembershipFee, setIsMembershipFee] = useState(false);
   const [waivesExpenses, setWaivesExpenses] = useState(false);
   const write = useAction(exportDonationReceiptPdf, "export");
+  const choosePath = useFileChoice(saveFileDialog);
   // The address box reads the full record; the picker offers active members only.
   const donor = members.find((m) => m.id === memberId && m.status === "active");
 
@@ -29,13 +31,7 @@ export function ReceiptForm({ clubId, members, onIssued }: { clubId: string; mem
       window.alert("Bitte einen gültigen Betrag eingeben.");
       return;
     }
-    let path: string | null;
-    try {
-      path = await saveFileDialog({ filters: [{ name: "PDF", extensions: ["pdf"] }], defaultPath: receiptFileName(donationDate) });
-    } catch (e) {
-      window.alert(errorBoxText("Fehler: ", explainError(e, "export")));
-      return;
-    }
+    const path = await choosePath({ filters: [{ name: "PDF", extensions: ["pdf"] }], defaultPath: receiptFileName(donationDate) });
     if (!path) return;
     const r = await write.run(clubId, memberId, cents, donationDate, isMembershipFee, waivesExpenses, path);
     window.alert(r.ok ? "Spendenquittung wurde erstellt!" : errorBoxText("Fehler: ", r.error));

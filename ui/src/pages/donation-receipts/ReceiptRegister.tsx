@@ -8,10 +8,11 @@ import { Input } from "../../components/ui/input";
 import { InlineNotice } from "../../components/ui/notice";
 import { Select } from "../../components/ui/select";
 import { useAction } from "../../hooks/useAction";
+import { useFileChoice } from "../../hooks/useFileChoice";
 import { useLoad } from "../../hooks/useLoad";
 import { confirm } from "../../lib/bridge";
 import { saveFileDialog } from "../../lib/dialogs";
-import { errorBoxText, explainError } from "../../lib/errors";
+import { errorBoxText } from "../../lib/errors";
 import { formatDate, formatEuro, todayIso } from "../../lib/format";
 import { duplicateFileName, receiptKindLabel, receiptMatches, receiptPeriod, recentYears } from "./donationLogic";
 
@@ -22,16 +23,11 @@ export function ReceiptRegister({ clubId, version }: { clubId: string; version: 
   const [query, setQuery] = useState("");
   const receipts = useLoad(`${clubId}|${year}|${version}`, () => listDonationReceipts(clubId, year ? Number(year) : null), "list_donation_receipts");
   const duplicate = useAction(exportDonationReceiptDuplicate, "export");
+  const choosePath = useFileChoice(saveFileDialog);
   const remove = useAction(deleteDonationReceipt, "delete");
 
   const writeDuplicate = async (r: DonationReceiptRecord) => {
-    let path: string | null;
-    try {
-      path = await saveFileDialog({ filters: [{ name: "PDF", extensions: ["pdf"] }], defaultPath: duplicateFileName(r) });
-    } catch (e) {
-      window.alert(errorBoxText("Fehler: ", explainError(e, "export")));
-      return;
-    }
+    const path = await choosePath({ filters: [{ name: "PDF", extensions: ["pdf"] }], defaultPath: duplicateFileName(r) });
     if (!path) return;
     const done = await duplicate.run(r.id, path);
     window.alert(done.ok ? `Duplikat von ${r.number} wurde gespeichert.` : errorBoxText("Fehler: ", done.error));

@@ -1,41 +1,23 @@
-import { ArrowLeft, Pencil, Trash2, UserMinus, UserPlus, Users } from "lucide-react";
+import { ArrowLeft, Pencil, Trash2, UserPlus, Users } from "lucide-react";
 import { useState } from "react";
 import { useNavigate, useParams } from "react-router-dom";
-import {
-  DEFAULT_GROUP_COLOR,
-  deleteGroup,
-  getGroup,
-  getGroupMembers,
-  removeMemberFromGroup,
-  updateGroup,
-  type Group,
-  type GroupMember,
-} from "../../api/groups";
-import { addMembersToGroup } from "../../api/members";
-import { MemberPicker } from "../../components/member-picker";
-import { inform } from "../../store/notices";
-import { Badge } from "../../components/ui/badge";
+import { deleteGroup, getGroup, getGroupMembers, removeMemberFromGroup, type GroupMember } from "../../api/groups";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
 import { ConfirmDialog } from "../../components/ui/confirm-dialog";
-import { DataTable, type Column } from "../../components/ui/data-table";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../../components/ui/dialog";
-import { Field, FormDialog } from "../../components/ui/form";
-import { Input } from "../../components/ui/input";
+import { DataTable } from "../../components/ui/data-table";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
 import { FullSpinner } from "../../components/ui/spinner";
 import { StatCard } from "../../components/ui/stat-card";
-import { Textarea } from "../../components/ui/textarea";
 import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
-import { errorBoxText, explainError, type ActionKind } from "../../lib/errors";
-import { roleLabel, statusLabel } from "../../lib/labels";
-import { ColorField } from "./ColorField";
-import { memberStatusVariant } from "../members/memberLogic";
-import { groupFields } from "./groupLogic";
+import { errorBoxText, type ExplainedError } from "../../lib/errors";
+import { AddMembersDialog } from "./AddMembersDialog";
+import { groupMemberColumns } from "./groupMemberColumns";
+import { EditGroupDialog } from "./EditGroupDialog";
 
-const failed = (e: unknown, kind: ActionKind) => window.alert(errorBoxText("Fehler: ", explainError(e, kind)));
+const failed = (error: ExplainedError) => window.alert(errorBoxText("Fehler: ", error));
 
 export default function GroupPage() {
   const { id = "" } = useParams();
@@ -45,45 +27,27 @@ export default function GroupPage() {
   const [editOpen, setEditOpen] = useState(false);
   const [addOpen, setAddOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
-  const [picked, setPicked] = useState<string[]>([]);
+  const removeAction = useAction(removeMemberFromGroup, "groupMembership");
+  const deleteAction = useAction(deleteGroup, "deleteGroup");
   const [toRemove, setToRemove] = useState<GroupMember | null>(null);
   const g = group.data;
   const list = members.data ?? [];
 
   const reload = () => Promise.all([group.reload(), members.reload()]);
 
+  // Failures go to a message box: the question that led to them has closed.
   const remove = async (m: GroupMember) => {
-    try {
-      await removeMemberFromGroup(id, m.id);
-    } catch (e) {
-      failed(e, "groupMembership");
-    }
+    const done = await removeAction.run(id, m.id);
+    if (!done.ok) failed(done.error);
     await reload();
   };
 
-  const addPicked = async () => {
-    try {
-      const r = await addMembersToGroup(picked, id);
-      inform(r.added === 1 ? "1 Mitglied hinzugefügt." : `${r.added} Mitglieder hinzugefügt.`);
-      setPicked([]);
-    } catch (e) {
-      failed(e, "groupMembership");
-    }
-    await reload();
-  };
-
-  const openAdd = () => {
-    setPicked([]);
-    setAddOpen(true);
-  };
+  const openAdd = () => setAddOpen(true);
 
   const doDelete = async () => {
-    try {
-      await deleteGroup(id);
-      navigate("/groups");
-    } catch (e) {
-      failed(e, "deleteGroup");
-    }
+    const done = await deleteAction.run(id);
+    if (done.ok) navigate("/groups");
+    else failed(done.error);
   };
 
   if (!g) {
@@ -101,48 +65,7 @@ export default function GroupPage() {
     );
   }
 
-  const columns: Column<GroupMember>[] = [
-    {
-      id: "name",
-      header: "Name",
-      cell: (m) => (
-        <span className="block max-w-[16rem] truncate font-medium" title={`${m.first_name} ${m.last_name}`}>
-          {`${m.first_name} ${m.last_name}`}
-        </span>
-      ),
-    },
-    {
-      id: "email",
-      header: "E-Mail",
-      className: "hidden lg:table-cell",
-      cell: (m) => (
-        <span className="block max-w-[16rem] truncate" title={m.email ?? undefined}>
-          {m.email || "–"}
-        </span>
-      ),
-    },
-    { id: "role", header: "Rolle", cell: (m) => <Badge variant="outline">{roleLabel(m.role)}</Badge> },
-    {
-      id: "status",
-      header: "Status",
-      cell: (m) => <Badge variant={memberStatusVariant(m.status)}>{statusLabel(m.status)}</Badge>,
-    },
-    {
-      id: "action",
-      header: "Aktion",
-      className: "text-right",
-      cell: (m) => (
-        <Button
-          variant="ghost"
-          size="icon"
-          aria-label={`${m.first_name} ${m.last_name} aus der Gruppe entfernen`}
-          onClick={() => setToRemove(m)}
-        >
-          <UserMinus />
-        </Button>
-      ),
-    },
-  ];
+  const columns = groupMemberColumns(setToRemove);
 
   const active = list.filter((m) => m.status === "active").length;
   const memberIds = list.map((m) => m.id);
@@ -211,31 +134,7 @@ export default function GroupPage() {
         </Card>
       </div>
 
-      <Dialog open={addOpen} onOpenChange={setAddOpen}>
-        <DialogContent className="max-w-xl">
-          <DialogHeader>
-            <DialogTitle>Mitglied hinzufügen</DialogTitle>
-            <DialogDescription>Aktive Mitglieder, die noch nicht in der Gruppe sind.</DialogDescription>
-          </DialogHeader>
-          <MemberPicker
-            clubId={g.club_id}
-            mode="multiple"
-            value={picked}
-            onChange={(ids) => setPicked(ids)}
-            excludeIds={memberIds}
-            label="Mitglieder für die Gruppe"
-          />
-          <DialogFooter>
-            <Button variant="outline" onClick={() => setAddOpen(false)}>
-              Schließen
-            </Button>
-            <Button disabled={picked.length === 0} onClick={() => void addPicked()}>
-              <UserPlus aria-hidden="true" />
-              {picked.length === 1 ? "1 Mitglied hinzufügen" : `${picked.length} Mitglieder hinzufügen`}
-            </Button>
-          </DialogFooter>
-        </DialogContent>
-      </Dialog>
+      <AddMembersDialog open={addOpen} onOpenChange={setAddOpen} group={g} excludeIds={memberIds} onAdded={reload} />
 
       <ConfirmDialog
         open={toRemove !== null}
@@ -263,64 +162,3 @@ export default function GroupPage() {
   );
 }
 
-function EditGroupDialog({
-  open,
-  onOpenChange,
-  group,
-  onSaved,
-}: {
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
-  group: Group;
-  onSaved: (group: Group) => void;
-}) {
-  if (!open) return null;
-  return <EditGroupBody onOpenChange={onOpenChange} group={group} onSaved={onSaved} />;
-}
-
-function EditGroupBody({
-  onOpenChange,
-  group,
-  onSaved,
-}: {
-  onOpenChange: (open: boolean) => void;
-  group: Group;
-  onSaved: (group: Group) => void;
-}) {
-  const [name, setName] = useState(group.name);
-  const [description, setDescription] = useState(group.description ?? "");
-  const [color, setColor] = useState(group.color ?? DEFAULT_GROUP_COLOR);
-  const saving = useAction(updateGroup, "save");
-
-  const save = async () => {
-    const data = groupFields(name, description, color, group.description);
-    const result = await saving.run(group.id, data);
-    if (!result.ok) return;
-    onSaved({ ...group, ...data });
-    onOpenChange(false);
-  };
-
-  return (
-    <FormDialog
-      open
-      onOpenChange={onOpenChange}
-      title="Gruppe bearbeiten"
-      error={saving.error}
-      busy={saving.busy}
-      submitLabel="Speichern"
-      busyLabel="Wird gespeichert..."
-      submitDisabled={name.trim() === ""}
-      onSubmit={() => void save()}
-    >
-      <Field label="Name *">
-        <Input value={name} onChange={(e) => setName(e.target.value)} autoFocus />
-      </Field>
-      <Field label="Beschreibung">
-        <Textarea value={description} onChange={(e) => setDescription(e.target.value)} />
-      </Field>
-      <Field label="Farbe">
-        <ColorField value={color} onChange={setColor} wide />
-      </Field>
-    </FormDialog>
-  );
-}

@@ -1,10 +1,8 @@
-import { X } from "lucide-react";
 import { useState } from "react";
-import { addMemberToGroup, getMemberGroups, listGroups, removeMemberFromGroup, type Group } from "../../api/groups";
+import { getMemberGroups, listGroups } from "../../api/groups";
 import type { CreateMemberDto, Member, UpdateMemberDto } from "../../api/members";
 import { getSetting } from "../../api/settings";
-import { Badge } from "../../components/ui/badge";
-import { DateField, Field, FormDialog, NumberField } from "../../components/ui/form";
+import { DateField, Field, FormDialog } from "../../components/ui/form";
 import { Input } from "../../components/ui/input";
 import { InlineNotice } from "../../components/ui/notice";
 import { Select } from "../../components/ui/select";
@@ -13,21 +11,12 @@ import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { todayIso } from "../../lib/format";
 import { ibanHint } from "../../lib/iban";
+import { CustomFieldInputs } from "./CustomFieldInputs";
 import { MandateFieldset } from "./MandateFieldset";
-import { mandateFieldsOf, mandateRecord } from "./mandateFields";
-import {
-  GENDER_OPTIONS,
-  formProblem,
-  withStatus,
-  ROLE_OPTIONS,
-  STATUS_OPTIONS,
-  buildMemberRecord,
-  formFieldsOf,
-  groupChanges,
-  parseCustomValues,
-  parseDefinitions,
-  type MemberFormFields,
-} from "./memberLogic";
+import { MemberGroupsField } from "./MemberGroupsField";
+import { saveMember } from "./memberSave";
+import { mandateFieldsOf } from "./mandateFields";
+import { GENDER_OPTIONS, formProblem, withStatus, ROLE_OPTIONS, STATUS_OPTIONS, formFieldsOf, parseCustomValues, parseDefinitions, type MemberFormFields, withStored } from "./memberLogic";
 
 export interface MemberFormProps {
   open: boolean;
@@ -55,8 +44,6 @@ export function MemberForm(props: MemberFormProps) {
   return <MemberFormBody key={opening} {...props} />;
 }
 
-const groupBadgeStyle = (g: Pick<Group, "color">) => (g.color ? { borderColor: g.color, color: g.color } : undefined);
-
 function MemberFormBody({ open, onOpenChange, clubId, member, create, update, onSaved }: MemberFormProps) {
   const [fields, setFields] = useState<MemberFormFields>(() => formFieldsOf(member, todayIso()));
   const [customValues, setCustomValues] = useState<Record<string, string>>(() =>
@@ -81,30 +68,10 @@ function MemberFormBody({ open, onOpenChange, clubId, member, create, update, on
     onChange: (e: { target: { value: string } }) => set(key)(e.target.value),
   });
 
-  const saving = useAction(async () => {
-    const record = {
-      ...buildMemberRecord(clubId, fields, definitions, customValues),
-      ...mandateRecord(mandate, member ? mandateFieldsOf(member) : null),
-    };
-    if (member) {
-      const { club_id: _club, ...data } = record;
-      void _club;
-      const saved = await update(member.id, data);
-      const { add, remove } = groupChanges(initialIds, chosen);
-      await Promise.all([
-        ...add.map((g) => addMemberToGroup(g, member.id)),
-        ...remove.map((g) => removeMemberFromGroup(g, member.id)),
-      ]);
-      return saved;
-    }
-    // A new member's exit date is written by an update: creating takes none.
-    const { exit_date: exitDate, ...createRecord } = record;
-    let saved = await create(createRecord);
-    if (exitDate) saved = await update(saved.id, { exit_date: exitDate });
-    // A new member's groups need its identifier, so they follow the creation.
-    await Promise.all(chosen.map((g) => addMemberToGroup(g, saved.id)));
-    return saved;
-  }, "save");
+  const saving = useAction(
+    () => saveMember({ clubId, member, fields, definitions, customValues, mandate, initialIds, chosen, create, update }),
+    "save",
+  );
 
   const submit = async () => {
     const problem = formProblem(fields);
@@ -118,8 +85,6 @@ function MemberFormBody({ open, onOpenChange, clubId, member, create, update, on
     onSaved?.(result.value);
     onOpenChange(false);
   };
-
-  const notChosen = allGroups.filter((g) => !chosen.includes(g.id));
 
   return (
     <FormDialog
@@ -218,86 +183,12 @@ function MemberFormBody({ open, onOpenChange, clubId, member, create, update, on
       {memberGroups.error && (
         <InlineNotice title="Die Gruppen des Mitglieds konnten nicht geladen werden." error={memberGroups.error} />
       )}
-      {allGroups.length > 0 && (
-        <div className="flex flex-col gap-2">
-          <span className="text-sm font-medium">Gruppen</span>
-          <div className="flex flex-wrap gap-2" data-testid="chosen-groups">
-            {chosen.map((id) => {
-              const g = allGroups.find((x) => x.id === id);
-              if (!g) return null;
-              return (
-                <button
-                  key={id}
-                  type="button"
-                  aria-label={`${g.name} entfernen`}
-                  onClick={() => setChosen(chosen.filter((x) => x !== id))}
-                >
-                  <Badge variant="outline" style={groupBadgeStyle(g)} className="gap-1">
-                    {g.name}
-                    <X className="h-3 w-3" aria-hidden="true" />
-                  </Badge>
-                </button>
-              );
-            })}
-          </div>
-          {notChosen.length > 0 && (
-            <Select
-              aria-label="Gruppe hinzufügen"
-              value=""
-              onChange={(e) => {
-                if (e.target.value) setChosen([...chosen, e.target.value]);
-              }}
-            >
-              <option value="">Gruppe hinzufügen...</option>
-              {notChosen.map((g) => (
-                <option key={g.id} value={g.id}>
-                  {g.name}
-                </option>
-              ))}
-            </Select>
-          )}
-        </div>
-      )}
+      <MemberGroupsField allGroups={allGroups} chosen={chosen} onChange={setChosen} />
 
       {definitionsText.error && (
         <InlineNotice title="Die eigenen Felder konnten nicht geladen werden." error={definitionsText.error} />
       )}
-      {definitions.length > 0 && (
-        <div className="flex flex-col gap-4 border-t pt-4" data-testid="custom-fields">
-          <span className="text-sm font-medium">Eigene Felder</span>
-          <div className="grid gap-4 sm:grid-cols-2">
-            {definitions.map((d) => {
-              const value = customValues[d.name] ?? "";
-              const change = (v: string) => setCustomValues((c) => ({ ...c, [d.name]: v }));
-              return (
-                <Field key={d.name} label={d.label}>
-                  {d.type === "select" ? (
-                    <Select value={value} onChange={(e) => change(e.target.value)}>
-                      <option value="">Auswählen...</option>
-                      {(Array.isArray(d.options) ? d.options : []).map((o) => (
-                        <option key={o} value={o}>
-                          {o}
-                        </option>
-                      ))}
-                    </Select>
-                  ) : d.type === "number" ? (
-                    <NumberField value={value} onChange={change} />
-                  ) : d.type === "date" ? (
-                    <DateField value={value} onChange={change} />
-                  ) : (
-                    <Input value={value} onChange={(e) => change(e.target.value)} />
-                  )}
-                </Field>
-              );
-            })}
-          </div>
-        </div>
-      )}
+      <CustomFieldInputs definitions={definitions} values={customValues} onChange={setCustomValues} />
     </FormDialog>
   );
-}
-
-/** A stored value that is not among the offered ones stays selectable, so saving keeps it. */
-function withStored(options: ReadonlyArray<{ value: string; label: string }>, stored: string) {
-  return options.some((o) => o.value === stored) ? options : [...options, { value: stored, label: stored }];
 }

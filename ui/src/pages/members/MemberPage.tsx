@@ -10,18 +10,15 @@ import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
 import { FullSpinner } from "../../components/ui/spinner";
 import { useLoad } from "../../hooks/useLoad";
-import { saveFileDialog } from "../../lib/dialogs";
-import { errorBoxText, explainError } from "../../lib/errors";
-import { formatDate, formatEuro } from "../../lib/format";
-import { inform, notify } from "../../store/notices";
+import { inform } from "../../store/notices";
 import { MemberFeesCard } from "../finances/MemberFeesCard";
 import { DeleteMemberDialog } from "./DeleteMemberDialog";
 import { ErasureDialog } from "./ErasureDialog";
 import { GroupBadges, MemberDetail } from "./MemberDetail";
 import { MemberForm } from "./MemberForm";
 import { canErase, fullName } from "./memberLogic";
-
-const OPEN_FEE_STATUSES = ["open", "overdue", "reminded"];
+import { OpenFeesWarning, openFeesOf } from "./OpenFeesWarning";
+import { useMemberActions } from "./useMemberActions";
 
 export default function MemberPage() {
   const { id = "" } = useParams();
@@ -42,6 +39,12 @@ export default function MemberPage() {
   const [formOpen, setFormOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const [erasing, setErasing] = useState(false);
+  const actions = useMemberActions(m, {
+    member: member.reload,
+    groups: groups.reload,
+    fees: fees.reload,
+    redrawFees: () => setFeesVersion((v) => v + 1),
+  });
 
   const back = () => navigate("/members");
 
@@ -60,58 +63,7 @@ export default function MemberPage() {
     );
   }
 
-  const exportData = async () => {
-    let path: string | null;
-    try {
-      path = await saveFileDialog({
-        filters: [{ name: "JSON", extensions: ["json"] }],
-        defaultPath: `dsgvo-export-${m.last_name}-${m.first_name}.json`,
-      });
-    } catch (e) {
-      window.alert(errorBoxText("Fehler: ", explainError(e, "openFile")));
-      return;
-    }
-    if (!path) return;
-    try {
-      window.alert(await api.exportMemberDataDsgvo(m.id, path));
-    } catch (e) {
-      window.alert(errorBoxText("Fehler: ", explainError(e, "export")));
-    }
-  };
-
-  const remove = async (target: api.Member, confirmName?: string) => {
-    await api.deleteMember(target.id, confirmName);
-    inform(`${fullName(target)} wurde gelöscht.`);
-    navigate("/members");
-  };
-
-  const setExit = async (target: api.Member, exitDate: string) => {
-    await api.updateMember(target.id, { status: "exited", exit_date: exitDate });
-    inform(`${fullName(target)} ist jetzt als ausgetreten zum ${formatDate(exitDate)} eingetragen.`);
-    await member.reload();
-  };
-
-  const openFees = (fees.data ?? []).filter((f) => OPEN_FEE_STATUSES.includes(f.status));
-  const waive = async () => {
-    try {
-      const n = await api.waiveOpenFees(m.id);
-      inform(n === 1 ? "1 offener Beitrag wurde erlassen." : `${n} offene Beiträge wurden erlassen.`);
-    } catch (e) {
-      notify("Die offenen Beiträge wurden nicht erlassen.", explainError(e, "save"));
-    }
-    await fees.reload();
-    setFeesVersion((v) => v + 1);
-  };
-
-  const erase = async () => {
-    try {
-      window.alert(await api.anonymizeMember(m.id));
-    } catch (e) {
-      window.alert(errorBoxText("Fehler: ", explainError(e, "save")));
-    }
-    await member.reload();
-    await groups.reload();
-  };
+  const openFees = openFeesOf(fees.data ?? []);
 
   return (
     <>
@@ -125,7 +77,7 @@ export default function MemberPage() {
                 Personenbezogene Daten löschen
               </Button>
             )}
-            <Button variant="outline" size="sm" onClick={() => void exportData()}>
+            <Button variant="outline" size="sm" onClick={() => void actions.exportData()}>
               <Download aria-hidden="true" />
               DSGVO-Export
             </Button>
@@ -174,8 +126,8 @@ export default function MemberPage() {
       <DeleteMemberDialog
         member={confirming ? m : null}
         onOpenChange={setConfirming}
-        onDelete={remove}
-        onSetExit={setExit}
+        onDelete={actions.remove}
+        onSetExit={actions.setExit}
         onErase={() => {
           if (canErase(m)) setErasing(true);
           else inform("Personenbezogene Daten werden erst nach dem Austritt gelöscht: Tragen Sie zuerst den Austritt ein.");
@@ -186,28 +138,8 @@ export default function MemberPage() {
         onOpenChange={setErasing}
         title="Personenbezogene Daten löschen?"
         description={`Die personenbezogenen Daten von ${fullName(m)} werden gelöscht.`}
-        onConfirm={() => void erase()}
-        warning={
-          openFees.length > 0 ? (
-            <div
-              className="flex flex-col gap-2 rounded-md border border-amber-500/40 bg-amber-500/5 p-3 text-sm"
-              data-testid="erasure-open-fees"
-            >
-              <p>
-                {openFees.length === 1
-                  ? "1 Beitrag ist noch offen"
-                  : `${openFees.length} Beiträge sind noch offen`}{" "}
-                ({formatEuro(openFees.reduce((sum, f) => sum + f.amount, 0))}). Nach dem Löschen ist nicht mehr zu sehen, wer sie
-                schuldet. Wenn sie nicht mehr eingezogen werden sollen, erlassen Sie sie vorher.
-              </p>
-              <div>
-                <Button variant="outline" size="sm" onClick={() => void waive()}>
-                  Offene Beiträge erlassen
-                </Button>
-              </div>
-            </div>
-          ) : undefined
-        }
+        onConfirm={() => void actions.erase()}
+        warning={<OpenFeesWarning openFees={openFees} onWaive={() => void actions.waive()} />}
       />
     </>
   );

@@ -308,3 +308,8 @@ export function previewSections(p: ImportPreview): PreviewSection[] {
     })
     .filter((s) => s.total > 0);
 }
+
+/** A stored value that is not among the offered ones stays selectable, so saving keeps it. */
+export function withStored(options: ReadonlyArray<{ value: string; label: string }>, stored: string) {
+  return options.some((o) => o.value === stored) ? options : [...options, { value: stored, label: stored }];
+}

@@ -3,7 +3,8 @@
 // nobody is preselected: the user picks.
 import { UserRound } from "lucide-react";
 import { useState } from "react";
-import { MemberPicker, pickerDetail, type PickedMember } from "../../components/member-picker";
+import { MemberPicker } from "../../components/member-picker";
+import { pickerDetail, type PickedMember } from "../../components/memberPickerRows";
 import { Button } from "../../components/ui/button";
 import { InlineNotice } from "../../components/ui/notice";
 import { memberName, type BoardMember } from "../../hooks/useBoardMember";

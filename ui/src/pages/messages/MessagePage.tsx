@@ -1,83 +1,28 @@
-import { votesText } from "./messageLogic";
-import { ArrowLeft, BarChart3, Eye, Mail, MessageSquare, Pin, PinOff, SendHorizontal, Trash2 } from "lucide-react";
+import { ArrowLeft, Eye, Mail, Pin, PinOff, Trash2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router-dom";
 import { listGroups } from "../../api/groups";
-import {
-  createComment,
-  deleteMessage,
-  getMessage,
-  getMessageReadCount,
-  getPollsForMessage,
-  listComments,
-  markMessageRead,
-  pinMessage,
-  voteOnPoll,
-  type Poll,
-} from "../../api/messages";
+import { deleteMessage, getMessage, getMessageReadCount, getPollsForMessage, listComments, markMessageRead, pinMessage, voteOnPoll } from "../../api/messages";
 import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
-import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
+import { Card, CardContent } from "../../components/ui/card";
 import { ConfirmDialog } from "../../components/ui/confirm-dialog";
-import { Input } from "../../components/ui/input";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
 import { FullSpinner } from "../../components/ui/spinner";
 import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { explainError, isNotFound } from "../../lib/errors";
-import { formatDate, todayIso } from "../../lib/format";
+import { formatDate } from "../../lib/format";
 import { messageTypeLabel } from "../../lib/labels";
 import type { PickedMember } from "../../components/member-picker";
 import { notify } from "../../store/notices";
 import { useBoardMember } from "../../hooks/useBoardMember";
 import { ActingMemberField } from "./ActingMember";
 import { MailDraftDialog, type MailDraftTarget } from "./MailDraftDialog";
-import { pollResults, recipientsText, typeBadgeVariant } from "./messageLogic";
-
-function PollCard({ poll, disabled, onVote }: { poll: Poll; disabled: boolean; onVote: (optionId: string) => void }) {
-  const results = pollResults(poll.options.map((o) => o.vote_count));
-  // The closing day still counts; from the day after, the poll only shows its result.
-  const closesOn = poll.closes_at ? poll.closes_at.slice(0, 10) : null;
-  const closed = closesOn !== null && closesOn < todayIso();
-  return (
-    <Card data-testid="poll">
-      <CardHeader className="pb-3">
-        <CardTitle className="flex items-center gap-2 text-base">
-          <BarChart3 className="h-4 w-4 shrink-0 text-muted-foreground" aria-hidden="true" />
-          <span className="min-w-0 break-words">{poll.question}</span>
-        </CardTitle>
-      </CardHeader>
-      <CardContent className="flex flex-col gap-2">
-        {poll.options.map((o, i) => {
-          const r = results.options[i];
-          return (
-            <button
-              key={o.id}
-              type="button"
-              disabled={disabled || closed}
-              onClick={() => onVote(o.id)}
-              className="relative flex w-full items-center gap-3 overflow-hidden rounded-md border px-3 py-2 text-left text-sm transition-colors hover:bg-accent/50 disabled:cursor-not-allowed disabled:opacity-60"
-            >
-              <span className="absolute inset-y-0 left-0 bg-primary/15" style={{ width: `${r.share}%` }} aria-hidden="true" />
-              <span className="relative min-w-0 flex-1 break-words">{o.label}</span>
-              <span className="relative shrink-0 tabular-nums text-muted-foreground">{`${votesText(r.votes)} (${r.percent}%)`}</span>
-            </button>
-          );
-        })}
-        <p className="text-xs text-muted-foreground">
-          {`${votesText(results.total)} insgesamt`}
-          {poll.multiple_choice && " | Mehrfachauswahl möglich"}
-        </p>
-        {closesOn && (
-          <p className="text-xs text-muted-foreground" data-testid="poll-closes">
-            {closed ? `Abstimmung beendet am ${formatDate(closesOn)}` : `Abstimmung bis ${formatDate(closesOn)}`}
-          </p>
-        )}
-      </CardContent>
-    </Card>
-  );
-}
+import { recipientsText, typeBadgeVariant } from "./messageLogic";
+import { PollCard } from "./PollCard";
+import { CommentsCard } from "./CommentsCard";
 
 export default function MessagePage() {
   const { id = "" } = useParams();
@@ -110,11 +55,9 @@ export default function MessagePage() {
       (e: unknown) => notify("Die Nachricht konnte nicht als gelesen vermerkt werden.", explainError(e, "save")),
     );
   }, [messageId, actor, reloadReadCount]);
-  const [text, setText] = useState("");
   const [deleteOpen, setDeleteOpen] = useState(false);
   const pin = useAction(pinMessage);
   const vote = useAction(voteOnPoll);
-  const comment = useAction(createComment);
   const remove = useAction(deleteMessage, "deleteMessage");
 
   const m = message.data;
@@ -160,21 +103,12 @@ export default function MessagePage() {
     await polls.reload();
   };
 
-  const sendComment = async () => {
-    if (text.trim() === "" || !actor || comment.busy) return;
-    const result = await comment.run(m.id, actor, text);
-    if (!result.ok) return notify("Der Kommentar konnte nicht gespeichert werden.", result.error);
-    setText("");
-    await comments.reload();
-  };
-
   const confirmDelete = async () => {
     const result = await remove.run(m.id);
     if (!result.ok) return notify("Die Nachricht konnte nicht gelöscht werden.", result.error);
     navigate("/messages");
   };
 
-  const commentList = comments.data ?? [];
   const sideError = polls.error ?? comments.error ?? readCount.error;
   return (
     <>
@@ -244,47 +178,7 @@ export default function MessagePage() {
           <PollCard key={p.id} poll={p} disabled={!actor || vote.busy} onVote={(o) => void castVote(o)} />
         ))}
 
-        <Card>
-          <CardHeader className="pb-3">
-            <CardTitle className="flex items-center gap-2 text-base">
-              <MessageSquare className="h-4 w-4 text-muted-foreground" aria-hidden="true" />
-              {`Kommentare (${commentList.length})`}
-            </CardTitle>
-          </CardHeader>
-          <CardContent className="flex flex-col gap-4">
-            {commentList.length > 0 && (
-              <ul className="flex flex-col gap-3" data-testid="comments">
-                {commentList.map((c) => (
-                  <li key={c.id} className="flex flex-col gap-1 border-b pb-3 last:border-b-0">
-                    <div className="flex items-center justify-between gap-2 text-sm">
-                      <span className="min-w-0 truncate font-medium">{c.author_name}</span>
-                      <span className="shrink-0 text-xs text-muted-foreground">{formatDate(c.created_at)}</span>
-                    </div>
-                    <p className="whitespace-pre-line break-words text-sm">{c.content}</p>
-                  </li>
-                ))}
-              </ul>
-            )}
-            <form
-              className="flex gap-2"
-              onSubmit={(e) => {
-                e.preventDefault();
-                void sendComment();
-              }}
-            >
-              <Input
-                value={text}
-                onChange={(e) => setText(e.target.value)}
-                placeholder="Kommentar schreiben..."
-                aria-label="Kommentar"
-                disabled={!actor}
-              />
-              <Button type="submit" size="icon" aria-label="Kommentar senden" disabled={!actor || text.trim() === "" || comment.busy}>
-                <SendHorizontal />
-              </Button>
-            </form>
-          </CardContent>
-        </Card>
+        <CommentsCard messageId={m.id} actor={actor} comments={comments.data ?? []} onSaved={comments.reload} />
       </div>
       <ConfirmDialog
         open={deleteOpen}

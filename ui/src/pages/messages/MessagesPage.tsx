@@ -1,175 +1,30 @@
-import { BarChart3, Mail, MessageSquare, Pin, PinOff, Plus, Trash2, X } from "lucide-react";
+import { BarChart3, Mail, MessageSquare, Plus } from "lucide-react";
 import { useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { listGroups } from "../../api/groups";
 import { deleteMessage, listMessages, pinMessage, publishMessage, type Message } from "../../api/messages";
 import type { PickedMember } from "../../components/member-picker";
-import { Badge } from "../../components/ui/badge";
 import { Button } from "../../components/ui/button";
-import { Card } from "../../components/ui/card";
 import { EmptyState } from "../../components/ui/empty-state";
-import { DateField, Field, FormDialog } from "../../components/ui/form";
-import { Input } from "../../components/ui/input";
+import { FormDialog } from "../../components/ui/form";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
-import { Select } from "../../components/ui/select";
-import { Textarea } from "../../components/ui/textarea";
 import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { confirm } from "../../lib/bridge";
-import { formatDateTime, todayIso } from "../../lib/format";
+import { todayIso } from "../../lib/format";
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
 import { confirmDone, notify } from "../../store/notices";
 import { useBoardMember } from "../../hooks/useBoardMember";
 import { ActingMemberField } from "./ActingMember";
 import { MailDraftDialog, type MailDraftTarget } from "./MailDraftDialog";
-import {
-  EMPTY_POLL,
-  MESSAGE_TYPE_OPTIONS,
-  MIN_POLL_OPTIONS,
-  RECIPIENT_OPTIONS,
-  composeRecord,
-  listTypeLabel,
-  pollProblem,
-  pollRecord,
-  typeBadgeVariant,
-  type ComposeForm,
-  type PollForm,
-  recipientsText,
-} from "./messageLogic";
+import { EMPTY_POLL, composeRecord, pollProblem, pollRecord, type ComposeForm, type PollForm, recipientsText } from "./messageLogic";
+import { MessageCard } from "./MessageCard";
+import { PollFields } from "./PollFields";
+import { ComposeFields } from "./ComposeFields";
 
 const EMPTY_FORM: ComposeForm = { authorId: "", title: "", content: "", messageType: "announcement", targetType: "all", groupId: "" };
-
-function MessageCard({
-  message,
-  recipients,
-  onOpen,
-  onPin,
-  onDelete,
-}: {
-  message: Message;
-  /** Who the message is for, in words: "Alle Mitglieder" or "Gruppe Jugend". */
-  recipients: string;
-  onOpen: () => void;
-  onPin: () => void;
-  onDelete: () => void;
-}) {
-  const pinned = message.pinned === 1;
-  return (
-    <Card
-      data-testid="message-card"
-      role="link"
-      tabIndex={0}
-      onClick={onOpen}
-      onKeyDown={(k) => {
-        if (k.key === "Enter" && k.target === k.currentTarget) onOpen();
-      }}
-      className="cursor-pointer transition-colors hover:bg-accent/50"
-    >
-      <div className="flex items-start gap-3 p-4">
-        <div className="flex min-w-0 flex-1 flex-col gap-1.5">
-          <div className="flex flex-wrap items-center gap-2">
-            {pinned && <Pin className="h-4 w-4 shrink-0 text-primary" aria-label="Angepinnt" />}
-            <span className="min-w-0 break-words font-medium">{message.title}</span>
-            <Badge variant={typeBadgeVariant(message.message_type)}>{listTypeLabel(message.message_type)}</Badge>
-          </div>
-          <p data-testid="message-preview" className="line-clamp-2 whitespace-pre-line break-words text-sm text-muted-foreground">
-            {message.content}
-          </p>
-          <span className="text-xs text-muted-foreground">
-            {formatDateTime(message.created_at)}
-            <span data-testid="message-recipients">{` · An: ${recipients}`}</span>
-          </span>
-        </div>
-        <div className="flex shrink-0 gap-1">
-          <Button
-            variant="ghost"
-            size="icon"
-            title={pinned ? "Lösen" : "Anpinnen"}
-            aria-label={pinned ? "Lösen" : "Anpinnen"}
-            onClick={(e) => {
-              e.stopPropagation();
-              onPin();
-            }}
-          >
-            {pinned ? <PinOff /> : <Pin />}
-          </Button>
-          <Button
-            variant="ghost"
-            size="icon"
-            title="Löschen"
-            aria-label="Löschen"
-            onClick={(e) => {
-              e.stopPropagation();
-              onDelete();
-            }}
-          >
-            <Trash2 className="text-destructive" />
-          </Button>
-        </div>
-      </div>
-    </Card>
-  );
-}
-
-/** The poll part of the compose dialog: question, answers to add and remove, kind and end. */
-function PollFields({ poll, onChange, onRemove }: { poll: PollForm; onChange: (poll: PollForm) => void; onRemove: () => void }) {
-  const setOption = (index: number, value: string) => onChange({ ...poll, options: poll.options.map((o, i) => (i === index ? value : o)) });
-  return (
-    <fieldset className="flex flex-col gap-3 rounded-md border p-3" data-testid="poll-fields">
-      <legend className="flex items-center gap-2 px-1 text-sm font-medium">
-        <BarChart3 className="h-4 w-4" aria-hidden="true" />
-        Umfrage
-      </legend>
-      <Field label="Frage *">
-        <Input value={poll.question} onChange={(e) => onChange({ ...poll, question: e.target.value })} />
-      </Field>
-      <div className="flex flex-col gap-2">
-        {poll.options.map((option, i) => (
-          <div key={i} className="flex items-center gap-2">
-            <Input aria-label={`Antwort ${i + 1}`} placeholder={`Antwort ${i + 1}`} value={option} onChange={(e) => setOption(i, e.target.value)} />
-            <Button
-              type="button"
-              variant="ghost"
-              size="icon"
-              aria-label={`Antwort ${i + 1} entfernen`}
-              title={poll.options.length <= MIN_POLL_OPTIONS ? "Eine Umfrage braucht mindestens zwei Antworten" : `Antwort ${i + 1} entfernen`}
-              disabled={poll.options.length <= MIN_POLL_OPTIONS}
-              onClick={() => onChange({ ...poll, options: poll.options.filter((_, j) => j !== i) })}
-            >
-              <X />
-            </Button>
-          </div>
-        ))}
-        <div>
-          <Button type="button" size="sm" variant="outline" onClick={() => onChange({ ...poll, options: [...poll.options, ""] })}>
-            <Plus />
-            Antwort hinzufügen
-          </Button>
-        </div>
-      </div>
-      <Field label="Auswahl">
-        <Select
-          value={poll.multipleChoice ? "multiple" : "single"}
-          onChange={(e) => onChange({ ...poll, multipleChoice: e.target.value === "multiple" })}
-          options={[
-            { value: "single", label: "Eine Antwort (Einfachauswahl)" },
-            { value: "multiple", label: "Mehrere Antworten (Mehrfachauswahl)" },
-          ]}
-        />
-      </Field>
-      <Field label="Abstimmung endet am">
-        <DateField value={poll.closesAt} min={todayIso()} onChange={(v) => onChange({ ...poll, closesAt: v })} />
-      </Field>
-      <div>
-        <Button type="button" size="sm" variant="ghost" onClick={onRemove}>
-          Umfrage entfernen
-        </Button>
-      </div>
-    </fieldset>
-  );
-}
 
 export default function MessagesPage() {
   const title = useRouteTitle();
@@ -192,7 +47,6 @@ export default function MessagesPage() {
   const pin = useAction(pinMessage);
   const remove = useAction(deleteMessage, "deleteMessage");
 
-  const set = <K extends keyof ComposeForm>(key: K, value: ComposeForm[K]) => setForm((f) => ({ ...f, [key]: value }));
   const openCompose = () => {
     compose.clearError();
     setOpen(true);
@@ -305,31 +159,7 @@ export default function MessagesPage() {
         {clubId && (
           <ActingMemberField clubId={clubId} acting={sender} onPick={(member) => setPickedIn({ clubId, member })} label="Absender" board={board} />
         )}
-        <Field label="Titel *">
-          <Input value={form.title} onChange={(e) => set("title", e.target.value)} autoFocus />
-        </Field>
-        <Field label="Typ">
-          <Select value={form.messageType} onChange={(e) => set("messageType", e.target.value)} options={MESSAGE_TYPE_OPTIONS} />
-        </Field>
-        <Field label="Empfänger">
-          <Select
-            value={form.targetType}
-            onChange={(e) => setForm((f) => ({ ...f, targetType: e.target.value, groupId: "" }))}
-            options={RECIPIENT_OPTIONS}
-          />
-        </Field>
-        {form.targetType === "group" && groupList.length > 0 && (
-          <Field label="Gruppe">
-            <Select
-              value={form.groupId}
-              onChange={(e) => set("groupId", e.target.value)}
-              options={[{ value: "", label: "Gruppe auswählen..." }, ...groupList.map((g) => ({ value: g.id, label: g.name }))]}
-            />
-          </Field>
-        )}
-        <Field label="Nachricht *">
-          <Textarea value={form.content} onChange={(e) => set("content", e.target.value)} className="min-h-[120px]" />
-        </Field>
+        <ComposeFields form={form} setForm={setForm} groups={groupList} />
         {poll ? (
           <PollFields poll={poll} onChange={setPoll} onRemove={() => setPoll(null)} />
         ) : (

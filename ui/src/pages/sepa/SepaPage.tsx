@@ -1,43 +1,20 @@
-import { AlertTriangle, CheckCircle, CreditCard } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
-import {
-  generateSepaXml,
-  listSepaCandidates,
-  listSepaFiles,
-  proposeCollectionDate,
-  type CollectionDateProposal,
-  type SepaExportResult,
-} from "../../api/sepa";
+import { generateSepaXml, listSepaCandidates, listSepaFiles, proposeCollectionDate, type CollectionDateProposal, type SepaExportResult } from "../../api/sepa";
 import { getSetting, setSetting } from "../../api/settings";
-import { Button } from "../../components/ui/button";
-import { Card, CardContent, CardHeader, CardTitle } from "../../components/ui/card";
-import { CheckboxField, DateField, Field } from "../../components/ui/form";
-import { IbanField } from "../../components/ui/iban-field";
-import { Input } from "../../components/ui/input";
-import { ErrorDetail, InlineNotice } from "../../components/ui/notice";
+import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
 import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { saveFileDialog } from "../../lib/dialogs";
 import { explainError, type ExplainedError } from "../../lib/errors";
-import { formatDate } from "../../lib/format";
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
 import { notify } from "../../store/notices";
 import { SepaFilesCard } from "./SepaFilesCard";
 import { SepaItemsCard } from "./SepaItemsCard";
-import {
-  CREDITOR_SETTING_KEY,
-  creditorSettingValue,
-  defaultCollectionDate,
-  exportDisabled,
-  exportSuccessText,
-  nameLabel,
-  parseCreditorSetting,
-  repeatWarning,
-  sepaFileName,
-  splitCandidates,
-} from "./sepaLogic";
+import { CreditorCard } from "./CreditorCard";
+import { SepaFailureCard, SepaResultCards } from "./SepaResultCards";
+import { CREDITOR_SETTING_KEY, creditorSettingValue, defaultCollectionDate, exportDisabled, nameLabel, parseCreditorSetting, repeatWarning, sepaFileName, splitCandidates } from "./sepaLogic";
 
 export default function SepaPage() {
   const title = useRouteTitle();
@@ -62,6 +39,7 @@ export default function SepaPage() {
   const [result, setResult] = useState<SepaExportResult | null>(null);
   const [failure, setFailure] = useState<ExplainedError | null>(null);
   const exportXml = useAction(generateSepaXml, "export");
+  const keepCreditor = useAction(setSetting, "save");
 
   // The program knows the TARGET2 calendar: it checks every date typed and proposes a valid one.
   useEffect(() => {
@@ -133,12 +111,9 @@ export default function SepaPage() {
         ? ""
         : null;
     if (value !== null) {
-      try {
-        await setSetting(clubId!, CREDITOR_SETTING_KEY, value);
-        await stored.reload();
-      } catch (e) {
-        notify("Die Bankdaten des Vereins konnten nicht gemerkt werden.", explainError(e, "save"));
-      }
+      const kept = await keepCreditor.run(clubId!, CREDITOR_SETTING_KEY, value);
+      if (kept.ok) await stored.reload();
+      else notify("Die Bankdaten des Vereins konnten nicht gemerkt werden.", kept.error);
     }
   };
 
@@ -148,61 +123,25 @@ export default function SepaPage() {
       <div className="flex w-full max-w-[56rem] flex-col gap-6 p-6">
         {candidates.error && <InlineNotice title="Die offenen Beiträge konnten nicht geladen werden." error={candidates.error} />}
         {files.error && <InlineNotice title="Die Lastschriftdateien konnten nicht geladen werden." error={files.error} />}
-        <Card>
-          <CardHeader>
-            <CardTitle className="flex items-center gap-2">
-              <CreditCard className="h-5 w-5" aria-hidden="true" />
-              SEPA-Lastschrift Export
-            </CardTitle>
-          </CardHeader>
-          <CardContent className="flex flex-col gap-4">
-            <div className="grid gap-4 md:grid-cols-2">
-              <IbanField
-                label="Gläubiger-IBAN *"
-                placeholder="DE89 3704 0044 0532 0130 00"
-                value={ibanText}
-                onChange={setIban}
-              />
-              <Field label="BIC">
-                <Input placeholder="COBADEFFXXX" value={bicText} onChange={(e) => setBic(e.target.value)} autoComplete="off" />
-              </Field>
-              <Field label="Gläubiger-ID *">
-                <Input
-                  placeholder="DE98ZZZ09999999999"
-                  value={creditorIdText}
-                  onChange={(e) => setCreditorId(e.target.value)}
-                  autoComplete="off"
-                />
-              </Field>
-              <Field label="Einzugsdatum *">
-                <DateField
-                  value={collectionDate}
-                  onChange={(d) => {
-                    setDateTouched(true);
-                    setAutoReason(null);
-                    setCollectionDate(d);
-                  }}
-                />
-              </Field>
-            </div>
-            {autoReason && (
-              <p className="text-sm text-muted-foreground" data-testid="sepa-date-note">
-                Einzugsdatum {formatDate(collectionDate)} vorgeschlagen. {autoReason}
-              </p>
-            )}
-            {proposal?.reason && proposal.date !== collectionDate && (
-              <div className="flex flex-wrap items-center gap-3 text-sm text-amber-700 dark:text-amber-400" data-testid="sepa-date-hint">
-                <span>{proposal.reason}</span>
-                <Button variant="outline" size="sm" onClick={() => setCollectionDate(proposal.date)}>
-                  {formatDate(proposal.date)} übernehmen
-                </Button>
-              </div>
-            )}
-            <CheckboxField checked={rememberChecked} onChange={setRemember}>
-              Für den nächsten Export merken
-            </CheckboxField>
-          </CardContent>
-        </Card>
+        <CreditorCard
+          iban={ibanText}
+          onIban={setIban}
+          bic={bicText}
+          onBic={setBic}
+          creditorId={creditorIdText}
+          onCreditorId={setCreditorId}
+          collectionDate={collectionDate}
+          onCollectionDate={(d) => {
+            setDateTouched(true);
+            setAutoReason(null);
+            setCollectionDate(d);
+          }}
+          onProposedDate={setCollectionDate}
+          autoReason={autoReason}
+          proposal={proposal}
+          remember={rememberChecked}
+          onRemember={setRemember}
+        />
 
         {items.length > 0 && (
           <SepaItemsCard
@@ -225,56 +164,11 @@ export default function SepaPage() {
             })}
           />
         )}
-        {result && (
-          <Card className="border-green-300 bg-green-50 dark:border-green-800 dark:bg-green-950/40" data-testid="sepa-success">
-            <CardContent className="flex flex-col gap-3 pt-6">
-              <div className="flex items-start gap-3">
-                <CheckCircle className="mt-0.5 h-5 w-5 shrink-0 text-green-600" aria-hidden="true" />
-                <div>
-                  <p className="font-medium text-green-800 dark:text-green-300">Export erfolgreich!</p>
-                  <p className="text-sm text-green-800 dark:text-green-300">{exportSuccessText(result)}</p>
-                </div>
-              </div>
-            </CardContent>
-          </Card>
-        )}
-
-        {result && (result.passed_over ?? []).length > 0 && (
-          <Card className="border-amber-300 dark:border-amber-800" data-testid="sepa-passed-over">
-            <CardHeader className="pb-3">
-              <CardTitle className="flex items-center gap-2 text-base">
-                <AlertTriangle className="h-4 w-4 text-amber-600" aria-hidden="true" />
-                Nicht in der Datei ({result.passed_over.length})
-              </CardTitle>
-              <p className="text-sm text-muted-foreground">
-                Diese Beiträge wurden übergangen. Bitte die Angaben der Mitglieder vor dem Einzugstermin prüfen.
-              </p>
-            </CardHeader>
-            <CardContent>
-              <ul className="flex flex-col divide-y text-sm">
-                {result.passed_over.map((p, i) => (
-                  <li key={`${p.fee_id}-${i}`} className="flex flex-wrap justify-between gap-x-4 gap-y-0.5 py-2">
-                    <span className="font-medium">{passedOverLabel(p.fee_id, p.member_name)}</span>
-                    <span className="text-muted-foreground">{p.reason}</span>
-                  </li>
-                ))}
-              </ul>
-            </CardContent>
-          </Card>
-        )}
+        <SepaResultCards result={result} passedOverLabel={passedOverLabel} />
 
         {clubId && <SepaFilesCard clubId={clubId} files={files.data ?? []} onChanged={() => void Promise.all([candidates.reload(), files.reload()])} />}
 
-        {failure && (
-          <Card className="border-destructive/50 bg-destructive/5" data-testid="sepa-failure" role="alert">
-            <CardContent className="flex items-start gap-3 pt-6 text-sm">
-              <AlertTriangle className="mt-0.5 h-5 w-5 shrink-0 text-destructive" aria-hidden="true" />
-              <div className="min-w-0 break-words text-destructive">
-                <ErrorDetail error={failure} />
-              </div>
-            </CardContent>
-          </Card>
-        )}
+        <SepaFailureCard failure={failure} />
       </div>
     </>
   );

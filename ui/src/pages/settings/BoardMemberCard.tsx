@@ -3,7 +3,8 @@
 import { UserRound } from "lucide-react";
 import { useState } from "react";
 import { setSetting } from "../../api/settings";
-import { MemberPicker, pickerDetail } from "../../components/member-picker";
+import { MemberPicker } from "../../components/member-picker";
+import { pickerDetail } from "../../components/memberPickerRows";
 import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../components/ui/card";
 import { ErrorLine, InlineNotice } from "../../components/ui/notice";

@@ -1,0 +1,18 @@
+#include "commands/records.hpp"
+
+#include "commands/event_record.hpp"
+#include "commands/group_record.hpp"
+#include "commands/member_record.hpp"
+
+namespace talmora {
+
+std::span<const NamedRecord> record_descriptions() {
+  static const NamedRecord list[] = {
+      {"member", "club_members", kMemberRecord},
+      {"group", "groups", kGroupRecord},
+      {"event", "events", kEventRecord},
+  };
+  return list;
+}
+
+}  // namespace talmora
