@@ -27,8 +27,6 @@ const COMPONENT_MAX_LINES = 200;
 const BEING_SPLIT = [
   "src/pages/members/MembersPage.tsx",
   "src/pages/members/bulkActions.tsx",
-  "src/pages/finances/FinancesPage.tsx",
-  "src/pages/cashbook/CashbookPage.tsx",
   "src/components/ui/data-table.tsx",
 ];
 

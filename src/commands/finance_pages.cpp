@@ -7,6 +7,7 @@
 #include "commands/finance_records.hpp"
 #include "commands/list_pages.hpp"
 #include "core/error.hpp"
+#include "core/json_writer.hpp"
 #include "core/money.hpp"
 #include "core/search.hpp"
 
@@ -62,7 +63,12 @@ constexpr std::array<std::string_view, 2> kFeeByCategory = {"fold_search(fc.name
 constexpr std::array<std::string_view, 1> kFeeByPeriod = {"mf.period_start"};
 constexpr std::array<std::string_view, 1> kFeeByAmount = {"mf.amount"};
 constexpr std::array<std::string_view, 1> kFeeByDue = {"mf.due_date"};
-constexpr std::array<std::string_view, 1> kFeeByStatus = {"mf.status"};
+// The status in the order of the German words the list shows: Bezahlt, Erlassen, Offen,
+// Überfällig; an unknown status after them.
+constexpr std::array<std::string_view, 2> kFeeByStatus = {
+    "CASE mf.status WHEN 'paid' THEN 1 WHEN 'waived' THEN 2 WHEN 'open' THEN 3 "
+    "WHEN 'overdue' THEN 4 ELSE 5 END",
+    "mf.status"};
 constexpr std::array<std::string_view, 1> kFeeByReminders = {"mf.reminder_count"};
 constexpr std::array<std::string_view, 1> kFeeByPaid = {"mf.paid_amount"};
 
@@ -80,24 +86,47 @@ const std::array<SortColumn, 9> kFeeSorts = {{
 
 // list_member_fees_page: the filters of list_member_fees_detailed (statusFilter, search,
 // categoryId, memberId, year), sort (default due_date), descending, offset, limit →
-// {rows, total}. The search takes every word, folded, in the member's name or number.
+// {rows, total, open_sum, paid_sum}. The search takes every word, folded, in the member's name
+// or number; the sums are the amounts of every matching open and paid item, not just the page's.
 JsonText list_member_fees_page(AppDb& app, const Args& args) {
   Match match = fee_match(args);
   PageRequest page = page_request(args, kFeeSorts, "due_date", "mf.id", "die Beitragsliste");
   Db db = app.db();
   std::string select = std::string(FEE_DETAIL_SELECT) + match.where;
-  Stmt count = db.prepare("SELECT COUNT(*) FROM (" + select + ")");
+  Stmt count = db.prepare(
+      "SELECT COUNT(*), COALESCE(SUM(CASE WHEN mf.status = 'open' THEN mf.amount END), 0), "
+      "COALESCE(SUM(CASE WHEN mf.status = 'paid' THEN mf.amount END), 0) "
+      "FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
+      "JOIN fee_categories fc ON mf.fee_category_id = fc.id WHERE cm.club_id = ?1" +
+      match.where);
   count.bind_all(match.params);
-  count.step();
-  int64_t total = count.int64(0);
+  int64_t total = 0;
+  int64_t open_sum = 0;
+  int64_t paid_sum = 0;
+  try {
+    count.step();
+    total = count.int64(0);
+    open_sum = count.int64(1);
+    paid_sum = count.int64(2);
+  } catch (const CommandError& e) {
+    if (std::string_view(e.what()) == "integer overflow") throw CommandError(kSumTooLarge);
+    throw;
+  }
   std::vector<SqlValue> params = match.params;
   params.emplace_back(page.limit);
   params.emplace_back(page.offset);
   std::string n = std::to_string(params.size());
   std::string limit = " LIMIT ?" + std::to_string(params.size() - 1) + " OFFSET ?" + n;
-  return page_reply(
+  JsonText out = page_reply(
       db.records_json(select + " ORDER BY " + page.order_by + limit, kFeeDetailFields, params),
       total);
+  out.text.pop_back();
+  out.text += ",\"open_sum\":";
+  append_json_int(out.text, open_sum);
+  out.text += ",\"paid_sum\":";
+  append_json_int(out.text, paid_sum);
+  out.text += '}';
+  return out;
 }
 
 // list_member_fee_ids: the same filters and order → the ids of every matching fee item.
@@ -139,7 +168,8 @@ const std::array<SortColumn, 6> kEntrySorts = {{
 }};
 
 // list_cashbook_page: {clubId, year, entryType?, search?, sort? (default entry_number),
-// descending?, offset?, limit?} → {rows, total, total_income, total_expense, balance}. The sums
+// descending?, offset?, limit?} → {rows, total, total_income, total_expense, balance,
+// invalid_count}. The sums
 // are the whole year's, as get_cashbook gives them; an entry whose amount is no whole number of
 // cents is marked as there (amount_invalid, stored_amount, amount 0) and left out of the sums.
 Json list_cashbook_page(AppDb& app, const Args& args) {
@@ -176,18 +206,24 @@ Json list_cashbook_page(AppDb& app, const Args& args) {
   out["rows"] = std::move(rows);
 
   // The year's sums over whole-cent amounts; SQLite stops an overflowing SUM with an error.
+  // The entries of the year whose amount is no whole number of cents are counted, wherever
+  // they stand in the order, so the screen can say so above any page.
   Stmt sums = db.prepare(
-      "SELECT COALESCE(SUM(CASE WHEN entry_type = 'income' THEN amount END), 0), "
-      "COALESCE(SUM(CASE WHEN entry_type = 'expense' THEN amount END), 0) "
-      "FROM cashbook_entries WHERE club_id = ?1 AND fiscal_year = ?2 "
-      "AND typeof(amount) = 'integer'");
+      "SELECT COALESCE(SUM(CASE WHEN entry_type = 'income' AND typeof(amount) = 'integer' "
+      "THEN amount END), 0), "
+      "COALESCE(SUM(CASE WHEN entry_type = 'expense' AND typeof(amount) = 'integer' "
+      "THEN amount END), 0), "
+      "COUNT(CASE WHEN typeof(amount) <> 'integer' THEN 1 END) "
+      "FROM cashbook_entries WHERE club_id = ?1 AND fiscal_year = ?2");
   sums.bind_all(std::span<const SqlValue>(match.params).first(year_params));
   int64_t income = 0;
   int64_t expense = 0;
+  int64_t invalid = 0;
   try {
     sums.step();
     income = sums.int64(0);
     expense = sums.int64(1);
+    invalid = sums.int64(2);
   } catch (const CommandError& e) {
     if (std::string_view(e.what()) == "integer overflow") throw CommandError(kSumTooLarge);
     throw;
@@ -195,6 +231,7 @@ Json list_cashbook_page(AppDb& app, const Args& args) {
   out["total_income"] = income;
   out["total_expense"] = expense;
   out["balance"] = checked_sub(income, expense);
+  out["invalid_count"] = invalid;
   return out;
 }
 

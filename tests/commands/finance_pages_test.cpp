@@ -67,6 +67,8 @@ TEST_F(FeePageTest, SortsFiltersAndSearches) {
       {{{"sort", "member_name"}}, {"f3", "f1", "f2", "f4"}},
       {{{"sort", "amount"}}, {"f3", "f1", "f2", "f4"}},
       {{{"sort", "category_name"}, {"descending", true}}, {"f3", "f4", "f2", "f1"}},
+      // By the German word: Bezahlt, Offen, Überfällig (not the stored "overdue" < "paid").
+      {{{"sort", "status"}}, {"f1", "f2", "f3", "f4"}},
       {{{"statusFilter", "open"}}, {"f2", "f3"}},
       {{{"categoryId", youth}}, {"f3"}},
       {{{"year", 2025}}, {"f1"}},
@@ -102,6 +104,22 @@ TEST_F(FeePageTest, PagesLimitsAndRefusals) {
   }
   EXPECT_EQ(walked, Json({"f1", "f4", "f2", "f3"}));
   EXPECT_EQ(page({{"offset", 4}})["rows"], Json::array());
+  // The sums are those of every match, whatever the page shows; overdue counts in neither.
+  struct SumCase {
+    Json args;
+    int64_t open, paid;
+  };
+  const SumCase sums[] = {
+      {{{"limit", 1}}, 9000, 6000},   {{{"offset", 4}}, 9000, 6000},
+      {{{"year", 2026}}, 9000, 0},    {{{"statusFilter", "overdue"}}, 0, 0},
+      {{{"search", "nobody"}}, 0, 0},
+  };
+  for (const auto& c : sums) {
+    SCOPED_TRACE(c.args.dump());
+    Json reply = page(c.args);
+    EXPECT_EQ(reply["open_sum"], c.open);
+    EXPECT_EQ(reply["paid_sum"], c.paid);
+  }
   EXPECT_EQ(call_error("list_member_fees_page", {{"clubId", club}, {"limit", 0}}),
             "Eine Seite muss mindestens eine Zeile zeigen.");
   for (const char* sort : {"mf.amount", "amount; DELETE FROM member_fees", "AMOUNT", ""}) {
@@ -194,6 +212,23 @@ TEST_F(CashbookPageTest, AnAmountOfNoWholeCentsIsMarkedAndLeftOutOfTheSums) {
   EXPECT_FALSE(reply["rows"][0].contains("amount_invalid"));
   EXPECT_EQ(reply["total_income"], 5000);
   EXPECT_EQ(reply["balance"], 5000);
+  // The count of such entries is the year's, also for a page or a search that leaves them out.
+  struct Case {
+    Json args;
+    int64_t invalid;
+  };
+  const Case cases[] = {
+      {Json::object(), 1},
+      {{{"limit", 1}}, 1},
+      {{{"search", "Beiträge"}}, 1},
+      {{{"year", 2025}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    EXPECT_EQ(page(c.args)["invalid_count"], c.invalid);
+  }
+  db().execute("UPDATE cashbook_entries SET amount = 1250 WHERE description = 'Kaputt'");
+  EXPECT_EQ(page(Json::object())["invalid_count"], 0);
 }
 
 }  // namespace

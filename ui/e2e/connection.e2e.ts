@@ -15,7 +15,7 @@ for (const viewport of [
     test.use({ viewport });
 
     test("a fee list or cash book that cannot be loaded shows the error with a retry, and no zeros", async ({ page, server }) => {
-      const log = await answerDialogs(page, { fail: { list_member_fees_detailed: "no such table: member_fees", get_cashbook: "disk I/O error" } });
+      const log = await answerDialogs(page, { fail: { list_member_fees_page: "no such table: member_fees", list_cashbook_page: "disk I/O error" } });
       await page.goto(`${server.url}#/finances`);
       const notice = page.getByTestId("notice").filter({ hasText: "Die Beiträge konnten nicht geladen werden." });
       // The first screen of a fresh start on a busy machine.
@@ -32,7 +32,7 @@ for (const viewport of [
       await expect(page.getByTestId("notice")).toHaveCount(0);
       await expect(page.locator("#fees-heading")).toHaveText("Beiträge (0)");
 
-      log.fail = { get_cashbook: "disk I/O error" };
+      log.fail = { list_cashbook_page: "disk I/O error" };
       await page.getByRole("link", { name: "Kassenbuch" }).click();
       const cashNotice = page.getByTestId("notice").filter({ hasText: "Das Kassenbuch konnte nicht geladen werden." });
       await expect(cashNotice).toContainText("Beim Lesen oder Schreiben des Datenträgers");

@@ -121,17 +121,18 @@ test("fee run, repeated run, reminders, payment, waiver and the paid filter", as
   await page.getByRole("checkbox", { name: "Alle angezeigten auswählen" }).check();
   await expect(page.getByTestId("selected-count")).toHaveText("1 ausgewählt");
 
-  // Every column sorts: the amount as a number, the status by its German word.
+  // Every column sorts (in the program, over all pages, so the new order arrives a moment
+  // later): the amount as a number, the status by its German word.
   const order = () => rows(page).evaluateAll((trs) => trs.map((tr) => tr.textContent ?? ""));
   const names = async () => (await order()).map((t) => ["Anna", "Bert", "Carla"].find((n) => t.includes(n)));
   await page.getByRole("columnheader", { name: "Betrag" }).getByRole("button").click();
-  expect((await names())[0]).toBe("Bert");
+  await expect.poll(async () => (await names())[0]).toBe("Bert");
   await page.getByRole("columnheader", { name: "Betrag" }).getByRole("button").click();
-  expect((await names())[2]).toBe("Bert");
+  await expect.poll(async () => (await names())[2]).toBe("Bert");
   await page.getByRole("columnheader", { name: "Status" }).getByRole("button").click();
-  expect(await names()).toEqual(["Anna", "Bert", "Carla"]); // Bezahlt, Erlassen, Offen
+  await expect.poll(names).toEqual(["Anna", "Bert", "Carla"]); // Bezahlt, Erlassen, Offen
   await page.getByRole("columnheader", { name: "Status" }).getByRole("button").click();
-  expect(await names()).toEqual(["Carla", "Bert", "Anna"]);
+  await expect.poll(names).toEqual(["Carla", "Bert", "Anna"]);
 });
 
 test("a failed payment is shown, not swallowed", async ({ page, server }) => {

@@ -84,3 +84,24 @@ export const discardReceiptFile = (path: string) => call<null>("discard_receipt_
 export const getReceiptPath = (entryId: string) => call<string>("get_receipt_path", { entryId });
 export const getFinanceStatistics = (clubId: string, year: number) =>
   call<FinanceStatistics>("get_finance_statistics", { clubId, year });
+
+/** Search, type filter and order of the cash book of one year, applied by the program. */
+export interface CashbookQuery {
+  year: number;
+  entryType?: "income" | "expense";
+  search?: string;
+  sort: string;
+  descending: boolean;
+}
+/** One page of the cash book with the count of matches and the sums of the whole year. */
+export interface CashbookPage {
+  rows: CashbookEntry[];
+  total: number;
+  total_income: number;
+  total_expense: number;
+  balance: number;
+  /** Entries of the year whose amount is no whole number of cents, on any page. */
+  invalid_count: number;
+}
+export const listCashbookPage = (clubId: string, query: CashbookQuery, offset: number, limit: number) =>
+  call<CashbookPage>("list_cashbook_page", { clubId, ...query, offset, limit });

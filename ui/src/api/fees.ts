@@ -190,3 +190,17 @@ export const sendFeeReminder = (feeIds: string[]) => call<number>("send_fee_remi
 /** Writes the reminder letters for the open items among `feeIds`; returns the number of letters. */
 export const exportFeeReminderPdf = (clubId: string, feeIds: string[], path: string) =>
   call<{ letters: number }>("export_fee_reminder_pdf", { clubId, feeIds, path });
+
+/** One page of the fee list with the count and the open and paid sums (cents) of every match. */
+export interface FeePage {
+  rows: MemberFeeDetail[];
+  total: number;
+  open_sum: number;
+  paid_sum: number;
+}
+/** One page of the fee items matching `query`, sorted, filtered and searched by the program. */
+export const listMemberFeesPage = (clubId: string, query: FeeListQuery, offset: number, limit: number) =>
+  call<FeePage>("list_member_fees_page", { clubId, ...query, offset, limit });
+/** The ids of every fee item matching `query`, in the order of the pages. */
+export const listMemberFeeIds = (clubId: string, query: FeeListQuery) =>
+  callList<string>("list_member_fee_ids", { clubId, ...query });

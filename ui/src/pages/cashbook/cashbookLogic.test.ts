@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { bookingEntry, bookingReady, fileNameOf, parseTaxCategories, yearOptions } from "./cashbookLogic";
+import { bookingEntry, bookingReady, cashbookQuery, fileNameOf, invalidAmountsText, parseTaxCategories, yearOptions } from "./cashbookLogic";
 
 describe("year list", () => {
   it("holds the current year and the four before it, newest first", () => {
@@ -80,5 +80,31 @@ describe("the booked entry", () => {
     ["Bälle", "19,99", true, false],
   ])("description %j, amount %j, busy %s: ready %s", (description, amount, busy, ready) => {
     expect(bookingReady(description, amount, busy)).toBe(ready);
+  });
+});
+
+describe("cashbookQuery", () => {
+  const byNumber = { column: "entry_number", direction: "asc" as const };
+  it.each([
+    ["the year and the order only", "", "", byNumber, { year: 2026, sort: "entry_number", descending: false }],
+    ["income", "income", "", byNumber, { year: 2026, sort: "entry_number", descending: false, entryType: "income" }],
+    ["expense", "expense", "", byNumber, { year: 2026, sort: "entry_number", descending: false, entryType: "expense" }],
+    ["an unknown type is no filter", "transfer", "", byNumber, { year: 2026, sort: "entry_number", descending: false }],
+    ["search trimmed", "", "  Miete ", byNumber, { year: 2026, sort: "entry_number", descending: false, search: "Miete" }],
+    ["blank search left out", "", "  ", byNumber, { year: 2026, sort: "entry_number", descending: false }],
+    ["descending by date", "", "", { column: "date", direction: "desc" as const }, { year: 2026, sort: "date", descending: true }],
+  ])("%s", (_name, type, search, sort, expected) => {
+    expect(cashbookQuery(2026, type, search, sort)).toEqual(expected);
+  });
+});
+
+describe("invalidAmountsText", () => {
+  it.each([
+    [-1, null],
+    [0, null],
+    [1, "Eine Buchung hat einen ungültigen Betrag. Sie ist markiert und fehlt in den Summen, bis der Betrag korrigiert ist."],
+    [2, "2 Buchungen haben einen ungültigen Betrag. Sie sind markiert und fehlen in den Summen, bis die Beträge korrigiert sind."],
+  ])("%i", (count, text) => {
+    expect(invalidAmountsText(count)).toBe(text);
   });
 });

@@ -1,6 +1,8 @@
 // The cash book screen's rules: the offered categories and years, the tax categories read from
 // the club's setting, the shown receipt name and the entry a booking sends.
 
+import type { CashbookQuery } from "../../api/cashbook";
+
 /** Booking categories in the order the form offers them; the form starts on the last. */
 export const BOOKING_CATEGORIES: readonly string[] = [
   "Mitgliedsbeiträge",
@@ -84,4 +86,32 @@ export function bookingReady(description: string, amountText: string, busy: bool
 
 export function cashReportFileName(year: number): string {
   return `kassenbericht-${year}.pdf`;
+}
+
+/** The type list above the cash book: "" stands for both. */
+export const ENTRY_TYPE_FILTERS: ReadonlyArray<{ value: string; label: string }> = [
+  { value: "", label: "Alle Buchungen" },
+  { value: "income", label: "Einnahmen" },
+  { value: "expense", label: "Ausgaben" },
+];
+
+/** The query the program gets for the year, the type choice, the search and the order. */
+export function cashbookQuery(
+  year: number,
+  entryType: string,
+  search: string,
+  sort: { column: string; direction: "asc" | "desc" },
+): CashbookQuery {
+  const query: CashbookQuery = { year, sort: sort.column, descending: sort.direction === "desc" };
+  if (entryType === "income" || entryType === "expense") query.entryType = entryType;
+  if (search.trim() !== "") query.search = search.trim();
+  return query;
+}
+
+/** The notice above the list while entries of the year have an amount that is no amount. */
+export function invalidAmountsText(count: number): string | null {
+  if (count <= 0) return null;
+  return count === 1
+    ? "Eine Buchung hat einen ungültigen Betrag. Sie ist markiert und fehlt in den Summen, bis der Betrag korrigiert ist."
+    : `${count} Buchungen haben einen ungültigen Betrag. Sie sind markiert und fehlen in den Summen, bis die Beträge korrigiert sind.`;
 }

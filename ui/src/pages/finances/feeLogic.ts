@@ -2,6 +2,7 @@
 // texts of its messages. Kept free of React so that every rule has a unit test.
 
 import type { BadgeVariant } from "../../components/ui/badge";
+import type { FeeListQuery } from "../../api/fees";
 import { formatEuro } from "../../lib/format";
 
 /** Billing intervals in the order the category form offers them. */
@@ -147,4 +148,49 @@ export function ageRangeText(from: number | null, to: number | null): string {
   if (from !== null) return `, ${from} Jahre und älter`;
   if (to !== null) return `, bis ${to} Jahre`;
   return "";
+}
+
+/** What the filter fields above the fee list hold: "" for "all" and an empty search or year. */
+export interface FeeFilters {
+  status: string;
+  search: string;
+  categoryId: string;
+  year: string;
+}
+
+/** The query the program gets for the filter fields and the column order. */
+export function feeListQuery(filters: FeeFilters, sort: { column: string; direction: "asc" | "desc" }): FeeListQuery {
+  const query: FeeListQuery = { sort: sort.column, descending: sort.direction === "desc" };
+  if (filters.status !== "") query.statusFilter = filters.status;
+  if (filters.search.trim() !== "") query.search = filters.search.trim();
+  if (filters.categoryId !== "") query.categoryId = filters.categoryId;
+  const year = filters.year.trim();
+  if (/^\d{1,4}$/.test(year)) query.year = Number(year);
+  return query;
+}
+
+/**
+ * The selected items with what is still open on each, read page by page through `fetchPage`
+ * (the list's own query) until every id is found or the pages end. Ids the pages no longer
+ * hold (changed or deleted meanwhile) come back in `missing`.
+ */
+export async function collectSelected<T extends { id: string }>(
+  ids: ReadonlySet<string>,
+  fetchPage: (offset: number, limit: number) => Promise<{ rows: T[]; total: number }>,
+  pageSize = 500,
+): Promise<{ found: T[]; missing: string[] }> {
+  const byId = new Map<string, T>();
+  for (let offset = 0; byId.size < ids.size; offset += pageSize) {
+    const page = await fetchPage(offset, pageSize);
+    for (const row of page.rows) if (ids.has(row.id)) byId.set(row.id, row);
+    if (page.rows.length === 0 || offset + page.rows.length >= page.total) break;
+  }
+  return { found: [...ids].filter((id) => byId.has(id)).map((id) => byId.get(id)!), missing: [...ids].filter((id) => !byId.has(id)) };
+}
+
+/** The question before the selected items are booked as paid. */
+export function paymentQuestion(count: number, cents: number): string {
+  return count === 1
+    ? `1 Beitrag über ${formatEuro(cents)} als bezahlt (Überweisung) verbuchen?`
+    : `${count} Beiträge über zusammen ${formatEuro(cents)} als bezahlt (Überweisung) verbuchen?`;
 }
