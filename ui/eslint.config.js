@@ -22,13 +22,6 @@ const common = {
 // A component file holds one part of a screen: a list, a toolbar, a dialog. Past 200 lines it is
 // split along those seams (actions into a hook, dialogs and cards into files of their own).
 const COMPONENT_MAX_LINES = 200;
-// Being split by the paged-list work, which owns these files until it is merged; take each off
-// the list once it fits.
-const BEING_SPLIT = [
-  "src/pages/members/MembersPage.tsx",
-  "src/pages/members/bulkActions.tsx",
-  "src/components/ui/data-table.tsx",
-];
 
 export default [
   { ignores: ["dist/**", "reports/**", "test-results/**", "node_modules/**"] },
@@ -58,7 +51,6 @@ export default [
   },
   {
     files: ["src/**/*.tsx"],
-    ignores: BEING_SPLIT,
     rules: { "max-lines": ["error", { max: COMPONENT_MAX_LINES }] },
   },
 ];
