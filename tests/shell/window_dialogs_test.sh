@@ -82,7 +82,7 @@ win=$(xdotool search --onlyvisible --name '^Talmora$' | head -n1)
 [ -n "$win" ] || fail "no window titled Talmora"
 focus "$win"
 xdotool key --clearmodifiers ctrl+7
-poll 120 called get_cashbook || fail "Ctrl+7 did not open the cash book"
+poll 120 called list_cashbook_page || fail "Ctrl+7 did not open the cash book"
 
 # --- Cancelled: Escape closes the dialog, nothing is written ------------------------------------
 press "PDF Export"

@@ -59,7 +59,7 @@ for _ in $(seq 1 60); do
   mv "$work/again.png" "$work/before.png"
 done
 xdotool key --clearmodifiers ctrl+2
-wait_for 'bridge: list_members' || { kill "$pid"; fail "Ctrl+2 did not open the member list"; }
+wait_for 'bridge: list_members_page' || { kill "$pid"; fail "Ctrl+2 did not open the member list"; }
 
 # The screen must change from the dashboard to a list with text in it (many colours).
 changed=0 colours=0
