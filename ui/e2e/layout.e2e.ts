@@ -17,6 +17,14 @@ const overflowing = (page: Page, selector: string) =>
     elements.filter((e) => e.scrollWidth > e.clientWidth + 1).map((e) => `${e.tagName}: ${e.textContent?.slice(0, 60)}`),
   );
 
+/** Width of the table that no visible heading covers: a spanning row counting hidden columns
+ * adds a column of its own, which takes its width from the others. */
+const uncovered = (page: Page) =>
+  page.locator("main table").first().evaluate((table) => {
+    const heads = Array.from(table.querySelectorAll("thead th")) as HTMLElement[];
+    return (table as HTMLElement).offsetWidth - heads.reduce((sum, th) => sum + th.offsetWidth, 0);
+  });
+
 async function open(page: Page, server: RunningServer, route: string, title: string) {
   await page.goto(`${server.url}#${route}`);
   await expect(page.getByRole("heading", { level: 1 })).toHaveText(title);
@@ -47,6 +55,7 @@ test("fee, cash-book, SEPA, member and group tables fit, and their titles are wh
       // The shared table's box is the element around the table.
       expect(await overflowing(page, "main div:has(> table)"), `${route} at ${size.width} px`).toEqual([]);
       expect(await overflowing(page, "h1"), `${route} at ${size.width} px`).toEqual([]);
+      expect(Math.abs(await uncovered(page)), `${route} at ${size.width} px`).toBeLessThanOrEqual(2);
     }
     // A long title beside four buttons.
     await page.goto(`${server.url}#/calendar/${meeting.id}`);

@@ -146,12 +146,17 @@ export function RowCells<T>({
   );
 }
 
-/** An empty row of the given height, standing for the rows above or below those rendered. */
-export function Spacer({ height, columns }: { height: number; columns: number }) {
+/** An empty row of the given height, standing for the rows above or below those rendered. It has
+ * a cell per column, hidden where the column is hidden: one cell spanning them all would count the
+ * columns hidden at this width too and add a column of its own to a fixed-layout table, which
+ * took its width from the name column. */
+export function Spacer({ height, columnClasses }: { height: number; columnClasses: ReadonlyArray<string | undefined> }) {
   if (height <= 0) return null;
   return (
     <tr aria-hidden="true">
-      <td colSpan={columns} style={{ height, padding: 0 }} />
+      {columnClasses.map((className, j) => (
+        <td key={j} className={className} style={{ height, padding: 0 }} />
+      ))}
     </tr>
   );
 }

@@ -113,7 +113,7 @@ export function DataTable<T>({
     [sorted, selectable, rowId, shownIds],
   );
   const heading = selection ? headingState(selection.selected, selectableIds) : "none";
-  const columnCount = columns.length + (selection ? 1 : 0);
+  const columnClasses = [...(selection ? [undefined] : []), ...columns.map((c) => c.className)];
   const fixedLayout = columns.some((c) => c.width !== undefined);
 
   return (
@@ -151,10 +151,10 @@ export function DataTable<T>({
               loading={loading}
               failed={failed}
               emptyText={emptyText}
-              columnClasses={[...(selection ? [undefined] : []), ...columns.map((c) => c.className)]}
+              columnClasses={columnClasses}
             />
           )}
-          <Spacer height={paddingTop} columns={columnCount} />
+          <Spacer height={paddingTop} columnClasses={columnClasses} />
           {items.map((item) => {
             const row = sorted[item.index];
             const id = shownIds[item.index];
@@ -192,7 +192,7 @@ export function DataTable<T>({
               </tr>
             );
           })}
-          <Spacer height={paddingBottom} columns={columnCount} />
+          <Spacer height={paddingBottom} columnClasses={columnClasses} />
         </tbody>
       </table>
     </div>
