@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # The native "Speichern unter" dialog of talmora.exe under Wine, driven as a user would: the page's
 # bridge call `plugin:dialog|save` reaches `talmora.exe serve --no-browser` on loopback, Wine's
-# IFileSaveDialog opens on an Xvfb display of the test's own, xdotool types a file name (with an
-# umlaut and a blank) and confirms with Return, or presses Escape. The returned path then gets the
-# member list PDF as the page would write it, read back with pdftotext.
+# IFileSaveDialog opens on an Xvfb display of the test's own and xdotool works it:
+# - a name with an umlaut and a blank typed over the suggested one, Return: the reply names it in
+#   the suggested folder, and the member list PDF written there as the page does is read back
+#   with pdftotext;
+# - the same name again: the dialog asks before replacing and the page gets no answer yet; "No",
+#   then Escape: the reply is null (cancelled), nothing written, the PDF unchanged;
+# - only a file name suggested, as the member list page asks: a whole path typed without its
+#   extension comes back with ".pdf" added.
 #   tests/windows/save_dialog_test.sh build-windows/talmora.exe
 # Runs in a Wine prefix of its own (a new one per run). Prints one line per check and ends with
 # "save dialog: N passed, M failed"; exit 1 on any failure.
+# German quotation marks in the printed lines are meant:
+# shellcheck disable=SC1111
 set -uo pipefail
 exe=$(realpath "$1")
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+export TALMORA_WINEPREFIX
 TALMORA_WINEPREFIX=$(mktemp -d /tmp/talmora-dialog-prefix.XXXXXX)
 # shellcheck source=scripts/windows/env.sh
 source "$repo/scripts/windows/env.sh"
@@ -43,7 +51,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work
 xvfb_pid=$!
 for _ in $(seq 1 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 if [ ! -s "$work/display" ]; then bad "Xvfb startet" "$(cat "$work/xvfb.log")"; finish; fi
-export DISPLAY=":$(head -1 "$work/display")"
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
 unset WAYLAND_DISPLAY
 talmora_wine_ready
 wineserver -w
@@ -136,32 +145,83 @@ else
   kill "$dialog_call" 2>/dev/null
 fi
 
-# --- Escape: the call says cancelled (null) and nothing is written ----------------------------------
-before=$(ls -A "$folder" | sort)
+# --- the same name again: asked before replacing; "No", then Escape: cancelled, the file unchanged ----
+sum_before=$(sha256sum "$folder/$name" 2>/dev/null)
+listing_before=$(ls -A "$folder" | sort)
 save_dialog "$args"
 window=$(dialog_window)
 if [ -n "$window" ]; then
   xdotool windowfocus --sync "$window"
+  xdotool key End shift+Home BackSpace
+  xdotool type --delay 40 "$name"
+  xdotool key Return
+  # Wine's question comes as a second window with the dialog's title.
+  prompt=
+  for _ in $(seq 1 40); do
+    prompt=$(xdotool search --name '^Speichern unter$' 2>/dev/null | grep -vx "$window" | head -1)
+    [ -n "$prompt" ] && break
+    sleep 0.25
+  done
+  if [ -n "$prompt" ] && [ ! -f "$work/reply" ]; then
+    ok "vorhandene Datei: Rückfrage vor dem Ersetzen, noch keine Antwort an die Seite"
+    # "Yes" has the focus; Tab moves it to "No" (whatever language Wine labels them in).
+    xdotool windowfocus --sync "$prompt"
+    xdotool key Tab Return
+    sleep 1
+  else
+    bad "vorhandene Datei: keine Rückfrage" "$(cat "$work/reply" 2>/dev/null)"
+  fi
+  xdotool windowfocus --sync "$window" 2>/dev/null
   xdotool key Escape
   reply=$(await_reply)
   if [ "$(echo "$reply" | json 'repr((d["ok"], d["value"]))' 2>/dev/null)" = "(True, None)" ]; then
-    ok "Escape: Antwort ohne Pfad (abgebrochen): $reply"
+    ok "„Nein“, dann Escape: Antwort ohne Pfad (abgebrochen): $reply"
   else
-    bad "Escape: Antwort" "$reply"
+    bad "„Nein“, dann Escape: Antwort" "$reply"
   fi
   if timeout 2 xdotool search --sync --name '^Speichern unter$' >/dev/null 2>&1; then
     bad "Escape: Dialog ist noch offen"
   else
     ok "Escape: Dialog geschlossen"
   fi
-  after=$(ls -A "$folder" | sort)
-  [ "$before" = "$after" ] && ok "Escape: nichts geschrieben" || bad "Escape: Ordner verändert" "$after"
+  if [ "$(ls -A "$folder" | sort)" = "$listing_before" ] &&
+      [ "$(sha256sum "$folder/$name")" = "$sum_before" ]; then
+    ok "abgebrochen: nichts geschrieben, die vorhandene PDF unverändert"
+  else
+    bad "abgebrochen: Ordner verändert" "$(ls -la "$folder")"
+  fi
 else
-  bad "Dialog für Escape erscheint nicht"
+  bad "Dialog für die vorhandene Datei erscheint nicht"
   kill "$dialog_call" 2>/dev/null
 fi
 
-# The program still answers after both dialogs.
-invoke list_clubs '{}' | grep -q 'Dialogprobe' && ok "talmora.exe antwortet weiter" ||
+# --- as the member list page asks (only a file name suggested): a whole path typed -------------------
+page_args=$(python3 -c 'import json,sys; print(json.dumps({"filters":json.loads(sys.argv[1]),"defaultPath":"mitgliederliste.pdf"}))' "$pdf_filter")
+# Only lower-case umlauts: xdotool types a capital "Ü" into Wine as "ü" (seen on this machine).
+typed="$folder_win\\Mitglieder Köln 2026"
+save_dialog "$page_args"
+window=$(dialog_window)
+if [ -n "$window" ]; then
+  xdotool windowfocus --sync "$window"
+  xdotool key End shift+Home BackSpace
+  xdotool type --delay 40 "$typed"
+  xdotool key Return
+  reply=$(await_reply)
+  path=$(echo "$reply" | json 'd["value"]' 2>/dev/null)
+  if [ "$path" = "$typed.pdf" ]; then
+    ok "ganzer Pfad getippt: Antwort nennt ihn, mit „.pdf“ ergänzt"
+  else
+    bad "ganzer Pfad getippt" "erwartet $typed.pdf, erhalten $reply"
+  fi
+else
+  bad "Dialog mit den Angaben der Mitgliederliste erscheint nicht"
+  kill "$dialog_call" 2>/dev/null
+fi
+
+# The program still answers after the dialogs.
+if invoke list_clubs '{}' | grep -q 'Dialogprobe'; then
+  ok "talmora.exe antwortet weiter"
+else
   bad "talmora.exe antwortet nicht mehr"
+fi
 finish
