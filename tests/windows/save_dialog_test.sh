@@ -8,7 +8,8 @@
 # - the same name again: the dialog asks before replacing and the page gets no answer yet; "No",
 #   then Escape: the reply is null (cancelled), nothing written, the PDF unchanged;
 # - only a file name suggested, as the member list page asks: a whole path typed without its
-#   extension comes back with ".pdf" added.
+#   extension comes back with ".pdf" added;
+# - a suggested name with capital umlauts taken with Return alone comes back unchanged.
 #   tests/windows/save_dialog_test.sh build-windows/talmora.exe
 # Runs in a Wine prefix of its own (a new one per run). Prints one line per check and ends with
 # "save dialog: N passed, M failed"; exit 1 on any failure.
@@ -44,7 +45,7 @@ finish() {
 json() { python3 -c "import json,sys; d=json.load(sys.stdin); print(eval(sys.argv[1]))" "$1"; }
 
 # --- an X display of the test's own (Xvfb picks a free number) and the Wine prefix -----------------
-for tool in Xvfb xdotool pdftotext curl; do
+for tool in Xvfb xdotool setxkbmap xkbcomp pdftotext curl; do
   command -v "$tool" >/dev/null || { bad "$tool fehlt"; finish; }
 done
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
@@ -54,6 +55,25 @@ if [ ! -s "$work/display" ]; then bad "Xvfb startet" "$(cat "$work/xvfb.log")"; 
 DISPLAY=":$(head -1 "$work/display")"
 export DISPLAY
 unset WAYLAND_DISPLAY
+# The umlauts get keys of their own (F13-F16, unused) before Wine starts. Without them xdotool
+# lends a spare key for each such letter and gives it back right after: under load Wine read the
+# key after it was given back and dropped the letter ("Liste fr März.pdf"). A capital umlaut
+# typed still arrives in Wine's text box in lower case ("Ü" as "ü"; the same name suggested by
+# the program shows "Ü"), so the typed names hold lower-case umlauts only.
+mkdir -p "$work/xkb/symbols"
+cat >"$work/xkb/symbols/umlauts" <<'KEYS'
+xkb_symbols "keys" {
+    key <FK13> { [ adiaeresis, Adiaeresis ] };
+    key <FK14> { [ odiaeresis, Odiaeresis ] };
+    key <FK15> { [ udiaeresis, Udiaeresis ] };
+    key <FK16> { [ ssharp ] };
+};
+KEYS
+if ! setxkbmap -print -layout us | sed 's/\(xkb_symbols *{ *include "[^"]*\)"/\1+umlauts(keys)"/' |
+    xkbcomp -w0 -I"$work/xkb" -I/usr/share/X11/xkb - "$DISPLAY" 2>"$work/xkb.log"; then
+  bad "Tastenbelegung mit Umlauten" "$(cat "$work/xkb.log")"
+  finish
+fi
 talmora_wine_ready
 wineserver -w
 
@@ -197,7 +217,6 @@ fi
 
 # --- as the member list page asks (only a file name suggested): a whole path typed -------------------
 page_args=$(python3 -c 'import json,sys; print(json.dumps({"filters":json.loads(sys.argv[1]),"defaultPath":"mitgliederliste.pdf"}))' "$pdf_filter")
-# Only lower-case umlauts: xdotool types a capital "Ü" into Wine as "ü" (seen on this machine).
 typed="$folder_win\\Mitglieder Köln 2026"
 save_dialog "$page_args"
 window=$(dialog_window)
@@ -215,6 +234,27 @@ if [ -n "$window" ]; then
   fi
 else
   bad "Dialog mit den Angaben der Mitgliederliste erscheint nicht"
+  kill "$dialog_call" 2>/dev/null
+fi
+
+# --- the suggested name taken as it is (capital umlauts, a blank): Return alone -----------------------
+suggested='Übersicht Ärger.pdf'
+suggest_args=$(python3 -c 'import json,sys; print(json.dumps({"filters":json.loads(sys.argv[1]),"defaultPath":sys.argv[2]}))' \
+  "$pdf_filter" "$folder_win\\$suggested")
+save_dialog "$suggest_args"
+window=$(dialog_window)
+if [ -n "$window" ]; then
+  xdotool windowfocus --sync "$window"
+  xdotool key Return
+  reply=$(await_reply)
+  path=$(echo "$reply" | json 'd["value"]' 2>/dev/null)
+  if [ "$path" = "$folder_win\\$suggested" ]; then
+    ok "vorgeschlagener Name mit Return übernommen: $suggested"
+  else
+    bad "vorgeschlagener Name" "erwartet $folder_win\\$suggested, erhalten $reply"
+  fi
+else
+  bad "Dialog mit vorgeschlagenem Namen erscheint nicht"
   kill "$dialog_call" 2>/dev/null
 fi
 
