@@ -2,8 +2,8 @@
 # The native "Speichern unter" dialog of talmora.exe under Wine, driven as a user would: the page's
 # bridge call `plugin:dialog|save` reaches `talmora.exe serve --no-browser` on loopback, Wine's
 # IFileSaveDialog opens on an Xvfb display of the test's own and xdotool works it:
-# - a name with an umlaut and a blank typed over the suggested one, Return: the reply names it in
-#   the suggested folder, and the member list PDF written there as the page does is read back
+# - a name with blanks typed over the suggested one, Return: the reply names it in the suggested
+#   folder, and the member list PDF written there as the page does is read back
 #   with pdftotext;
 # - the same name again: the dialog asks before replacing and the page gets no answer yet; "No",
 #   then Escape: the reply is null (cancelled), nothing written, the PDF unchanged;
@@ -45,7 +45,7 @@ finish() {
 json() { python3 -c "import json,sys; d=json.load(sys.stdin); print(eval(sys.argv[1]))" "$1"; }
 
 # --- an X display of the test's own (Xvfb picks a free number) and the Wine prefix -----------------
-for tool in Xvfb xdotool setxkbmap xkbcomp pdftotext curl; do
+for tool in Xvfb xdotool pdftotext curl; do
   command -v "$tool" >/dev/null || { bad "$tool fehlt"; finish; }
 done
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
@@ -55,25 +55,6 @@ if [ ! -s "$work/display" ]; then bad "Xvfb startet" "$(cat "$work/xvfb.log")"; 
 DISPLAY=":$(head -1 "$work/display")"
 export DISPLAY
 unset WAYLAND_DISPLAY
-# The umlauts get keys of their own (F13-F16, unused) before Wine starts. Without them xdotool
-# lends a spare key for each such letter and gives it back right after: under load Wine read the
-# key after it was given back and dropped the letter ("Liste fr März.pdf"). A capital umlaut
-# typed still arrives in Wine's text box in lower case ("Ü" as "ü"; the same name suggested by
-# the program shows "Ü"), so the typed names hold lower-case umlauts only.
-mkdir -p "$work/xkb/symbols"
-cat >"$work/xkb/symbols/umlauts" <<'KEYS'
-xkb_symbols "keys" {
-    key <FK13> { [ adiaeresis, Adiaeresis ] };
-    key <FK14> { [ odiaeresis, Odiaeresis ] };
-    key <FK15> { [ udiaeresis, Udiaeresis ] };
-    key <FK16> { [ ssharp ] };
-};
-KEYS
-if ! setxkbmap -print -layout us | sed 's/\(xkb_symbols *{ *include "[^"]*\)"/\1+umlauts(keys)"/' |
-    xkbcomp -w0 -I"$work/xkb" -I/usr/share/X11/xkb - "$DISPLAY" 2>"$work/xkb.log"; then
-  bad "Tastenbelegung mit Umlauten" "$(cat "$work/xkb.log")"
-  finish
-fi
 talmora_wine_ready
 wineserver -w
 
@@ -135,7 +116,10 @@ args=$(python3 -c 'import json,sys; print(json.dumps({"filters":json.loads(sys.a
   "$pdf_filter" "$folder_win\\mitgliederliste.pdf")
 
 # --- a name typed, Return: the path comes back and the PDF is written there --------------------------
-name='Liste für März.pdf'
+# Typed names are plain ASCII with blanks: umlauts typed by xdotool were dropped now and then under
+# load ("Liste fr März.pdf", "Mitglieder Kln 2026.pdf"), also with keys of their own in the X
+# keymap, and a capital one came as "ü". Umlauts reach the dialog as the suggested name below.
+name='Liste fuer Maerz 2026.pdf'
 save_dialog "$args"
 window=$(dialog_window)
 if [ -n "$window" ]; then
@@ -217,7 +201,7 @@ fi
 
 # --- as the member list page asks (only a file name suggested): a whole path typed -------------------
 page_args=$(python3 -c 'import json,sys; print(json.dumps({"filters":json.loads(sys.argv[1]),"defaultPath":"mitgliederliste.pdf"}))' "$pdf_filter")
-typed="$folder_win\\Mitglieder Köln 2026"
+typed="$folder_win\\Mitglieder Koeln 2026"
 save_dialog "$page_args"
 window=$(dialog_window)
 if [ -n "$window" ]; then
