@@ -232,7 +232,9 @@ test("mandates per member, the register of files, no repeat without the delibera
   const second = path.join(server.dataHome, "zweite.xml");
   dialogs.save = second;
   await export_.click();
+  // The first export's result stays on the page until the save dialog answers, so the file list
+  // (reloaded once the second file is written) is what shows that it is done.
+  await expect(files).toContainText("Lastschriftdateien (2)");
   await expect(page.getByTestId("sepa-success")).toContainText("2 Transaktionen | Summe: 240,00\u00a0€");
   expect(schemaErrors(second)).toBe("");
-  await expect(files).toContainText("Lastschriftdateien (2)");
 });
