@@ -1,4 +1,4 @@
-import { Banknote, BookOpen, FileDown, Plus, Search, TrendingDown, TrendingUp } from "lucide-react";
+import { Banknote, BookOpen, FileDown, Plus, TrendingDown, TrendingUp } from "lucide-react";
 import { useState } from "react";
 import { deleteCashbookEntry, getReceiptPath, type CashbookEntry } from "../../api/cashbook";
 import { exportCashbookPdf } from "../../api/reports";
@@ -6,7 +6,7 @@ import { getSetting } from "../../api/settings";
 import { Button } from "../../components/ui/button";
 import { DataTable } from "../../components/ui/data-table";
 import { EmptyState } from "../../components/ui/empty-state";
-import { Input } from "../../components/ui/input";
+import { SearchField } from "../../components/ui/search-field";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
 import { Pager } from "../../components/ui/pager";
@@ -124,17 +124,7 @@ function Cashbook({ clubId }: { clubId: string }) {
         ) : (
           <section className="flex flex-col gap-3" aria-label="Buchungen">
             <div className="flex flex-wrap items-center gap-2">
-              <div className="relative min-w-[12rem] flex-1">
-                <Search className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-muted-foreground" aria-hidden="true" />
-                <Input
-                  type="search"
-                  aria-label="Buchungen suchen"
-                  placeholder="Beschreibung oder Kategorie"
-                  className="pl-9"
-                  value={list.searchInput}
-                  onChange={(e) => list.setSearchInput(e.target.value)}
-                />
-              </div>
+              <SearchField label="Buchungen suchen" placeholder="Beschreibung oder Kategorie" value={list.searchInput} onChange={list.setSearchInput} />
               <div className="w-full sm:w-44">
                 <Select aria-label="Art" value={list.entryType} onChange={(e) => list.setEntryType(e.target.value)} options={ENTRY_TYPE_FILTERS} />
               </div>

@@ -1,10 +1,10 @@
-import { FileText, Search, Upload } from "lucide-react";
+import { FileText, Upload } from "lucide-react";
 import { useMemo, useState } from "react";
 import { createDocument, deleteDocument, findSameDocument, getDocumentPath, listDocuments, type Document } from "../../api/documents";
 import { Button } from "../../components/ui/button";
 import { ConfirmDialog } from "../../components/ui/confirm-dialog";
 import { EmptyState } from "../../components/ui/empty-state";
-import { Input } from "../../components/ui/input";
+import { SearchField } from "../../components/ui/search-field";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
 import { Select } from "../../components/ui/select";
@@ -98,20 +98,13 @@ export default function DocumentsPage() {
         ) : (
           <>
             <div className="flex flex-wrap items-center gap-3">
-              <div className="relative w-full max-w-sm min-w-48 flex-1">
-                <Search
-                  className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-muted-foreground"
-                  aria-hidden="true"
-                />
-                <Input
-                  type="search"
-                  value={search}
-                  onChange={(e) => setSearch(e.target.value)}
-                  placeholder="Dokumente suchen..."
-                  aria-label="Dokumente suchen"
-                  className="pl-9"
-                />
-              </div>
+              <SearchField
+                label="Dokumente suchen"
+                placeholder="Dokumente suchen..."
+                value={search}
+                onChange={setSearch}
+                className="w-full max-w-sm min-w-48"
+              />
               <Select
                 value={category}
                 onChange={(e) => setCategory(e.target.value)}

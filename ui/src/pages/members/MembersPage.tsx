@@ -1,4 +1,4 @@
-import { Plus, Search, Upload, Users } from "lucide-react";
+import { Plus, Upload, Users } from "lucide-react";
 import { useCallback, useMemo, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { getMemberFeeCategories } from "../../api/fees";
@@ -8,7 +8,7 @@ import { deleteMember as removeMember } from "../../api/members";
 import { Button } from "../../components/ui/button";
 import { DataTable } from "../../components/ui/data-table";
 import { EmptyState } from "../../components/ui/empty-state";
-import { Input } from "../../components/ui/input";
+import { SearchField } from "../../components/ui/search-field";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
 import { Pager } from "../../components/ui/pager";
@@ -137,17 +137,7 @@ function MemberList({ clubId }: { clubId: string }) {
               }}
             />
             <div className="flex flex-wrap items-center gap-2">
-              <div className="relative min-w-[12rem] flex-1">
-                <Search className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-muted-foreground" aria-hidden="true" />
-                <Input
-                  type="search"
-                  aria-label="Mitglieder suchen"
-                  placeholder="Mitglieder suchen..."
-                  className="pl-9"
-                  value={list.search}
-                  onChange={(e) => list.setSearch(e.target.value)}
-                />
-              </div>
+              <SearchField label="Mitglieder suchen" placeholder="Mitglieder suchen..." value={list.search} onChange={list.setSearch} />
               <div className="w-full sm:w-44">
                 <Select aria-label="Status" value={list.status} onChange={(e) => list.setStatus(e.target.value)} options={STATUS_FILTERS} />
               </div>
