@@ -310,13 +310,7 @@ Json finance_statistics(AppDb& app, const std::string& club_id, int64_t year) {
 Json get_finance_statistics(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   int64_t year = args.i32("year");
-  try {
-    return finance_statistics(app, club_id, year);
-  } catch (const CommandError& e) {
-    // SQLite's SUM stops at an overflow with its own English text; say it as get_cashbook does.
-    if (std::string_view(e.what()) == "integer overflow") throw CommandError(kSumTooLarge);
-    throw;
-  }
+  return summed_in_sql([&] { return finance_statistics(app, club_id, year); });
 }
 
 }  // namespace

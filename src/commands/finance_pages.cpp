@@ -103,15 +103,12 @@ JsonText list_member_fees_page(AppDb& app, const Args& args) {
   int64_t total = 0;
   int64_t open_sum = 0;
   int64_t paid_sum = 0;
-  try {
+  summed_in_sql([&] {
     count.step();
     total = count.int64(0);
     open_sum = count.int64(1);
     paid_sum = count.int64(2);
-  } catch (const CommandError& e) {
-    if (std::string_view(e.what()) == "integer overflow") throw CommandError(kSumTooLarge);
-    throw;
-  }
+  });
   std::vector<SqlValue> params = match.params;
   params.emplace_back(page.limit);
   params.emplace_back(page.offset);
@@ -219,15 +216,12 @@ Json list_cashbook_page(AppDb& app, const Args& args) {
   int64_t income = 0;
   int64_t expense = 0;
   int64_t invalid = 0;
-  try {
+  summed_in_sql([&] {
     sums.step();
     income = sums.int64(0);
     expense = sums.int64(1);
     invalid = sums.int64(2);
-  } catch (const CommandError& e) {
-    if (std::string_view(e.what()) == "integer overflow") throw CommandError(kSumTooLarge);
-    throw;
-  }
+  });
   out["total_income"] = income;
   out["total_expense"] = expense;
   out["balance"] = checked_sub(income, expense);

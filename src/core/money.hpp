@@ -27,6 +27,18 @@ inline int64_t checked_sub(int64_t a, int64_t b) {
   return out;
 }
 
+// Runs `sums` (a query with SQL SUMs) and says an overflow as the sums above do: SQLite's SUM
+// stops at one with its own English text.
+template <typename Sums>
+decltype(auto) summed_in_sql(Sums&& sums) {
+  try {
+    return sums();
+  } catch (const CommandError& e) {
+    if (std::string_view(e.what()) == "integer overflow") throw CommandError(kSumTooLarge);
+    throw;
+  }
+}
+
 // A decimal amount as bank files write it ("1234.5", "12,00", "7,") in cents: digits, at most
 // one `separator` with up to two digits after it, no sign, no blanks, no thousands separators,
 // at most 15 digits before the separator. Anything else is nullopt, never a guess.
