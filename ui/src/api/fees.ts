@@ -158,7 +158,8 @@ export const updateFeeCategory = (id: string, data: UpdateFeeCategoryDto) =>
   call<null>("update_fee_category", { id, data });
 export const deleteFeeCategory = (id: string) => call<null>("delete_fee_category", { id });
 
-export const generateFeeRun = (options: FeeRunOptions) => call<FeeRunResult>("generate_fee_run", { ...options });
+export const generateFeeRun = (options: FeeRunOptions, taskId?: string) =>
+  call<FeeRunResult>("generate_fee_run", { ...options, ...(taskId ? { taskId } : {}) });
 export const previewFeeRun = (options: FeeRunOptions) => call<FeeRunPreview>("preview_fee_run", { ...options });
 export const listFeeRuns = (clubId: string) => callList<FeeRun>("list_fee_runs", { clubId });
 export const deleteFeeRun = (runId: string) => call<FeeRunUndo>("delete_fee_run", { runId });

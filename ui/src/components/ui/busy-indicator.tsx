@@ -67,7 +67,10 @@ function ProgressPanel({
       role="status"
       aria-live="polite"
       data-testid="task-progress"
-      className="fixed right-3 top-3 z-50 flex w-80 flex-col gap-2 rounded-md border bg-background px-3 py-2 text-sm shadow"
+      data-task-progress=""
+      // Above an open dialog (whose overlay takes z-50 and the page's pointer): the fee run and
+      // the bank statement run from dialogs, and their "Abbrechen" must be reachable.
+      className="pointer-events-auto fixed right-3 top-3 z-[60] flex w-80 flex-col gap-2 rounded-md border bg-background px-3 py-2 text-sm shadow"
     >
       <span data-testid="task-progress-label">{cancelling ? "Wird abgebrochen …" : label}</span>
       <progress className="h-2 w-full" max={Math.max(total, 1)} value={total > 0 ? done : undefined} aria-label={label} />

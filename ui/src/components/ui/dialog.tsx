@@ -11,7 +11,7 @@ export const DialogClose = DialogPrimitive.Close;
 export const DialogContent = forwardRef<
   ElementRef<typeof DialogPrimitive.Content>,
   ComponentPropsWithoutRef<typeof DialogPrimitive.Content>
->(function DialogContent({ className, children, ...props }, ref) {
+>(function DialogContent({ className, children, onPointerDownOutside, onInteractOutside, ...props }, ref) {
   return (
     <DialogPrimitive.Portal>
       <DialogPrimitive.Overlay className="fixed inset-0 z-50 bg-black/60" />
@@ -25,6 +25,10 @@ export const DialogContent = forwardRef<
           "max-h-[calc(100vh-2rem)] overflow-y-auto rounded-lg border bg-background p-6 shadow-lg",
           className,
         )}
+        // A press on the progress panel of the work the dialog started ("Abbrechen") does not
+        // close the dialog.
+        onPointerDownOutside={(e) => (onProgressPanel(e.target) ? e.preventDefault() : onPointerDownOutside?.(e))}
+        onInteractOutside={(e) => (onProgressPanel(e.target) ? e.preventDefault() : onInteractOutside?.(e))}
         {...props}
       >
         {children}
@@ -38,6 +42,10 @@ export const DialogContent = forwardRef<
     </DialogPrimitive.Portal>
   );
 });
+
+function onProgressPanel(target: EventTarget | null): boolean {
+  return target instanceof Element && target.closest("[data-task-progress]") !== null;
+}
 
 export function DialogHeader({ className, ...props }: HTMLAttributes<HTMLDivElement>) {
   return <div className={cn("flex flex-col gap-1.5 pr-6 text-left", className)} {...props} />;
