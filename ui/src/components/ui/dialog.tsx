@@ -2,6 +2,7 @@ import * as DialogPrimitive from "@radix-ui/react-dialog";
 import { X } from "lucide-react";
 import { forwardRef, type ComponentPropsWithoutRef, type ElementRef, type HTMLAttributes } from "react";
 import { cn } from "../../lib/cn";
+import { DialogProgress } from "./busy-indicator";
 
 // Modal dialogs: centred over a dimmed page; Escape, the cross and a click outside close them.
 export const Dialog = DialogPrimitive.Root;
@@ -11,7 +12,7 @@ export const DialogClose = DialogPrimitive.Close;
 export const DialogContent = forwardRef<
   ElementRef<typeof DialogPrimitive.Content>,
   ComponentPropsWithoutRef<typeof DialogPrimitive.Content>
->(function DialogContent({ className, children, onPointerDownOutside, onInteractOutside, ...props }, ref) {
+>(function DialogContent({ className, children, ...props }, ref) {
   return (
     <DialogPrimitive.Portal>
       <DialogPrimitive.Overlay className="fixed inset-0 z-50 bg-black/60" />
@@ -25,12 +26,9 @@ export const DialogContent = forwardRef<
           "max-h-[calc(100vh-2rem)] overflow-y-auto rounded-lg border bg-background p-6 shadow-lg",
           className,
         )}
-        // A press on the progress panel of the work the dialog started ("Abbrechen") does not
-        // close the dialog.
-        onPointerDownOutside={(e) => (onProgressPanel(e.target) ? e.preventDefault() : onPointerDownOutside?.(e))}
-        onInteractOutside={(e) => (onProgressPanel(e.target) ? e.preventDefault() : onInteractOutside?.(e))}
         {...props}
       >
+        <DialogProgress />
         {children}
         <DialogPrimitive.Close
           aria-label="Schließen"
@@ -42,10 +40,6 @@ export const DialogContent = forwardRef<
     </DialogPrimitive.Portal>
   );
 });
-
-function onProgressPanel(target: EventTarget | null): boolean {
-  return target instanceof Element && target.closest("[data-task-progress]") !== null;
-}
 
 export function DialogHeader({ className, ...props }: HTMLAttributes<HTMLDivElement>) {
   return <div className={cn("flex flex-col gap-1.5 pr-6 text-left", className)} {...props} />;
