@@ -267,6 +267,67 @@ TEST_F(LongWorkProgressTest, ACancelledPdfListLeavesNoFile) {
   }
 }
 
+TEST_F(LongWorkProgressTest, CancelledCollectiveReceiptsTakeNoNumberAndLeaveNoFile) {
+  std::string verein = call("create_club", {{"club",
+                                             {{"name", "TSV Quittung e.V."},
+                                              {"club_type", "sportverein"},
+                                              {"address_street", "Hauptstraße 1"},
+                                              {"address_zip", "12345"},
+                                              {"address_city", "Musterstadt"}}}})["id"];
+  const std::pair<const char*, const char*> tax[] = {{"tax_office", "Musterstadt"},
+                                                     {"tax_number", "12/345/67890"},
+                                                     {"tax_notice_kind", "exemption_notice"},
+                                                     {"tax_notice_date", "2025-06-01"},
+                                                     {"tax_purposes", "Förderung des Sports"},
+                                                     {"tax_fees_confirmable", "false"}};
+  for (const auto& [key, value] : tax) {
+    call("set_setting", {{"clubId", verein}, {"key", key}, {"value", value}});
+  }
+  for (int i = 0; i < 60; ++i) {
+    std::string member =
+        make_member(verein, "Vorname" + std::to_string(i), "Name" + std::to_string(i),
+                    {{"member_number", std::to_string(100 + i)},
+                     {"address_street", "Weg " + std::to_string(i)},
+                     {"address_zip", "54321"},
+                     {"address_city", "Köln"}});
+    call("create_cashbook_entry", {{"entry",
+                                    {{"club_id", verein},
+                                     {"date", "2025-05-01"},
+                                     {"description", "Spende"},
+                                     {"category", "Spenden"},
+                                     {"amount", 1000 + i},
+                                     {"entry_type", "income"},
+                                     {"fiscal_year", 2025},
+                                     {"member_id", member}}}});
+  }
+  Json args = {{"clubId", verein}, {"year", 2025}, {"folder", out_dir.string()}};
+  // One unit per receipt composed and one per receipt written.
+  EXPECT_EQ(cancel_at("export_collective_donation_receipts", args,
+                      "Sammelbestätigungen werden erstellt", 120),
+            kCancelled);
+  EXPECT_TRUE(names_in(out_dir).empty());
+  EXPECT_TRUE(names_in(data_dir / "donation_receipts").empty());
+  EXPECT_EQ(count("donation_receipts"), 0);
+  EXPECT_EQ(count("donation_receipt_counters"), 0);
+
+  unsetenv("TALMORA_SLOW_STEP_MS");
+  args["taskId"] = "receipts-2";
+  Json done = call("export_collective_donation_receipts", args);
+  EXPECT_EQ(done["count"], 60);
+  EXPECT_EQ(names_in(out_dir).size(), 60u);
+  EXPECT_EQ(names_in(data_dir / "donation_receipts").size(), 60u);
+  // Numbered from the first: the cancelled run took none.
+  EXPECT_EQ(db().query_opt_text("SELECT MIN(number) || ' ' || MAX(number) FROM donation_receipts"),
+            "2026-0001 2026-0060");
+
+  // A folder that is not there is refused before anything is numbered.
+  args["folder"] = (dir.path() / "fehlt").string();
+  EXPECT_EQ(
+      call_error("export_collective_donation_receipts", args),
+      "Der Ordner für die Sammelbestätigungen existiert nicht: " + (dir.path() / "fehlt").string());
+  EXPECT_EQ(count("donation_receipts"), 60);
+}
+
 // The point of no return: a cancel asked for before it stops the work there; after it the
 // button is withdrawn and a late request is refused, so the work finishes whole.
 TEST_F(LongWorkProgressTest, TheCommitPointDecidesWhetherACancelStillCounts) {
