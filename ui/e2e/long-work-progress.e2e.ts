@@ -1,4 +1,4 @@
-import { existsSync, readdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import type { Page } from "@playwright/test";
 import { answerDialogs } from "./support/dialogs";
@@ -109,4 +109,36 @@ test("the fee run shows its progress over its dialog, and Abbrechen bills nobody
   // The dialog stays open with the program's answer, and nothing was billed.
   await expect(dialog).toContainText("Abgebrochen. Es wurde nichts geändert.");
   expect(server.call<unknown[]>("list_fee_runs", { clubId: club })).toEqual([]);
+});
+
+test("collective receipts for all members show their progress, and Abbrechen takes no number", async ({ page, server }) => {
+  const club = clubId(server);
+  for (const [key, value] of [
+    ["tax_office", "Musterstadt"],
+    ["tax_number", "12/345/67890"],
+    ["tax_notice_kind", "exemption_notice"],
+    ["tax_notice_date", "2025-06-01"],
+    ["tax_purposes", "Förderung des Sports"],
+    ["tax_fees_confirmable", "false"],
+  ]) {
+    server.call("set_setting", { clubId: club, key, value });
+  }
+  const year = new Date().getFullYear() - 1;
+  for (let i = 0; i < 40; i += 1) {
+    const member = addMember(server, club, { first_name: `Vorname${i}`, last_name: `Name${i}`, member_number: String(100 + i) });
+    server.call("create_cashbook_entry", {
+      entry: { club_id: club, date: `${year}-05-01`, description: "Spende", category: "Spenden", amount: 1000 + i, entry_type: "income", fiscal_year: year, member_id: member.id },
+    });
+  }
+  const folder = path.join(server.dataHome, "Bestaetigungen");
+  mkdirSync(folder);
+  const dialogs = await answerDialogs(page, { open: folder, confirm: true });
+
+  await page.goto(`${server.url}#/donation-receipts`);
+  await page.getByRole("button", { name: "Für alle Mitglieder mit Zahlungen…" }).click();
+  await cancelWhileRunning(page, "Sammelbestätigungen werden erstellt");
+
+  await expect.poll(() => dialogs.messages.at(-1)).toBe("Die Sammelbestätigungen wurden nicht erstellt (abgebrochen). Es wurde keine Nummer vergeben.");
+  expect(readdirSync(folder)).toEqual([]);
+  expect(server.call<unknown[]>("list_donation_receipts", { clubId: club })).toEqual([]);
 });
