@@ -227,8 +227,10 @@ TEST_F(LongWorkProgressTest, ACancelledBankStatementBooksNothing) {
 
 // The printed lists: a cancel while the rows are laid out leaves no file.
 TEST_F(LongWorkProgressTest, ACancelledPdfListLeavesNoFile) {
+  members_with_fees(150);
+  Json fee_ids = Json::array();
   for (int i = 0; i < 150; ++i) {
-    make_member(club, "Vorname" + std::to_string(i), "Name" + std::to_string(i));
+    fee_ids.push_back("fee-" + std::to_string(i));
     call("create_cashbook_entry", {{"entry",
                                     {{"club_id", club},
                                      {"date", "2025-05-01"},
@@ -250,11 +252,14 @@ TEST_F(LongWorkProgressTest, ACancelledPdfListLeavesNoFile) {
       {"export_cashbook_pdf",
        {{"clubId", club}, {"year", 2025}, {"path", (out_dir / "kasse.pdf").string()}},
        "Kassenbericht wird erstellt"},
+      {"export_fee_reminder_pdf",
+       {{"clubId", club}, {"feeIds", fee_ids}, {"path", (out_dir / "mahnung.pdf").string()}},
+       "Mahnschreiben werden erstellt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     setenv("TALMORA_SLOW_STEP_MS", "3", 1);
-    // One unit per row and one for saving.
+    // One unit per row (or letter) and one for saving.
     EXPECT_EQ(cancel_at(c.command, c.args, c.label, 151), kCancelled);
     EXPECT_TRUE(names_in(out_dir).empty());
 

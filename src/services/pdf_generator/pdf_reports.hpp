@@ -126,6 +126,7 @@ struct ReminderLetters {
   Address club;
   std::string date;                     // DD.MM.YYYY
   std::vector<ReminderLetter> letters;  // one page (or more) each, in this order
+  std::function<void()> on_letter;      // when set, called as each letter is laid out (progress)
 };
 
 Document compose_reminder_letters(const ReminderLetters& letters);

@@ -189,8 +189,8 @@ export const deleteMemberFee = (feeId: string) => call<null>("delete_member_fee"
 /** Returns the number of fee items on which a reminder was recorded. */
 export const sendFeeReminder = (feeIds: string[]) => call<number>("send_fee_reminder", { feeIds });
 /** Writes the reminder letters for the open items among `feeIds`; returns the number of letters. */
-export const exportFeeReminderPdf = (clubId: string, feeIds: string[], path: string) =>
-  call<{ letters: number }>("export_fee_reminder_pdf", { clubId, feeIds, path });
+export const exportFeeReminderPdf = (clubId: string, feeIds: string[], path: string, taskId?: string) =>
+  call<{ letters: number }>("export_fee_reminder_pdf", { clubId, feeIds, path, ...(taskId ? { taskId } : {}) });
 
 /** One page of the fee list with the count and the open and paid sums (cents) of every match. */
 export interface FeePage {
