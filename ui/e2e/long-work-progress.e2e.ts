@@ -95,6 +95,25 @@ test("a backup shows its progress, and Abbrechen leaves no archive", async ({ pa
   expect(server.call<string | null>("get_setting", { clubId: clubId(server), key: "last_backup_at" })).toBeNull();
 });
 
+test("a restore shows its progress, and Abbrechen keeps the current data", async ({ page, server }) => {
+  const club = clubId(server);
+  const documents = path.join(dataFolder(server), "documents");
+  for (let i = 0; i < 60; i += 1) writeFileSync(path.join(documents, `dokument${i}.txt`), "x".repeat(4000));
+  const backup = path.join(server.dataHome, "stand.zip");
+  server.call("create_backup", { path: backup });
+  // Made after the backup: a finished restore would take it away.
+  addMember(server, club, { first_name: "Nach", last_name: "Sicherung" });
+  await answerDialogs(page, { open: backup, confirm: true });
+
+  await page.goto(`${server.url}#/backup`);
+  await page.getByRole("button", { name: "Backup-Datei auswählen" }).click();
+  await cancelWhileRunning(page, "Sicherung wird wiederhergestellt");
+
+  await expect(page.getByTestId("backup-result")).toHaveText("Die Wiederherstellung wurde abgebrochen. Ihre Daten sind unverändert.");
+  const members = server.call<{ last_name: string }[]>("list_members", { clubId: club, filters: {} });
+  expect(members.map((m) => m.last_name)).toEqual(["Sicherung"]);
+});
+
 test("the fee run shows its progress over its dialog, and Abbrechen bills nobody", async ({ page, server }) => {
   const club = clubId(server);
   membersWithFees(server, club, 40);
