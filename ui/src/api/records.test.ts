@@ -45,11 +45,19 @@ function declaredFields(source: string, name: string): Map<string, DeclaredField
 
 const tsType = { text: "string", integer: "number" } as const;
 
-/** Where each record's types are declared. */
-const declared: Record<string, { file: string; record: string; create: string }> = {
+/** Where each record's types are declared: the record, the create argument (none for a record
+ * no caller creates) and optional fields some replies add beside the record (`extras`). */
+const declared: Record<string, { file: string; record: string; create?: string; extras?: string[] }> = {
   member: { file: "./members.ts", record: "Member", create: "CreateMemberDto" },
   group: { file: "./groups.ts", record: "Group", create: "CreateGroupDto" },
   event: { file: "./events.ts", record: "Event", create: "CreateEventDto" },
+  fee_item: { file: "./fees.ts", record: "MemberFeeDetail" },
+  cashbook_entry: {
+    file: "./cashbook.ts",
+    record: "CashbookEntry",
+    create: "CreateCashbookEntryDto",
+    extras: ["amount_invalid", "stored_amount"],
+  },
 };
 
 const source = (file: string) => readFileSync(fileURLToPath(new URL(file, import.meta.url)), "utf8");
@@ -67,7 +75,9 @@ describe("record types", () => {
 
     it(`${where.record} has the described fields, types and nulls`, () => {
       const record = declaredFields(text, where.record);
-      expect([...record.keys()]).toEqual(fields.map((f) => f.json));
+      const extras = where.extras ?? [];
+      expect([...record.keys()].filter((k) => !extras.includes(k))).toEqual(fields.map((f) => f.json));
+      for (const extra of extras) expect(record.get(extra)?.optional, extra).toBe(true);
       for (const f of fields) {
         const type = tsType[f.type] + (f.nullable ? " | null" : "");
         expect(`${f.json}: ${record.get(f.json)?.type}`).toBe(`${f.json}: ${type}`);
@@ -75,9 +85,13 @@ describe("record types", () => {
       }
     });
 
-    it(`${where.create} takes the insertable fields, required ones without "?"`, () => {
-      const create = declaredFields(text, where.create);
+    it(`${where.create ?? "no create argument"}: the insertable fields, required ones without "?"`, () => {
       const insertable = fields.filter((f) => f.insertable);
+      if (!where.create) {
+        expect(insertable.map((f) => f.json)).toEqual([]);
+        return;
+      }
+      const create = declaredFields(text, where.create);
       expect([...create.keys()].sort()).toEqual(insertable.map((f) => f.json).sort());
       for (const f of insertable) {
         expect(`${f.json}${create.get(f.json)?.optional ? "?" : ""}`).toBe(`${f.json}${f.required ? "" : "?"}`);
