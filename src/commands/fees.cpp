@@ -22,23 +22,6 @@ constexpr std::array<std::string_view, 11> kCategoryFields = {
     "id",     "club_id",     "name",      "amount",     "interval",  "age_from",
     "age_to", "description", "is_active", "created_at", "updated_at"};
 
-constexpr std::array<std::string_view, 16> kFeeFields = {"id",
-                                                         "member_id",
-                                                         "fee_category_id",
-                                                         "amount",
-                                                         "period_start",
-                                                         "period_end",
-                                                         "status",
-                                                         "due_date",
-                                                         "paid_date",
-                                                         "paid_amount",
-                                                         "payment_method",
-                                                         "reminder_count",
-                                                         "last_reminder_date",
-                                                         "notes",
-                                                         "created_at",
-                                                         "updated_at"};
-
 std::string two(unsigned v) {
   return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
 }
@@ -137,13 +120,11 @@ Json delete_fee_category(AppDb& app, const Args& args) {
 // ---- Fee items and the fee run ----
 
 JsonText list_member_fees(AppDb& app, const Args& args) {
-  return app.db().records_json(
-      "SELECT mf.id, mf.member_id, mf.fee_category_id, mf.amount, mf.period_start, "
-      "mf.period_end, mf.status, mf.due_date, mf.paid_date, mf.paid_amount, mf.payment_method, "
-      "mf.reminder_count, mf.last_reminder_date, mf.notes, mf.created_at, mf.updated_at "
-      "FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
-      "WHERE cm.club_id = ?1 ORDER BY mf.due_date DESC",
-      kFeeFields, {args.str("clubId")});
+  static const std::string sql =
+      "SELECT " + std::string(qualified_column_list_of<kMemberFeeRecord, kFeeItemAlias>) +
+      " FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
+      "WHERE cm.club_id = ?1 ORDER BY mf.due_date DESC";
+  return app.db().records_json(sql, json_names_of<kMemberFeeRecord>, {args.str("clubId")});
 }
 
 Json get_member_fee_categories(AppDb& app, const Args& args) {

@@ -10,6 +10,30 @@
 
 namespace talmora {
 
+// A fee item as stored, without joined rows (list_member_fees). Made by the fee run and changed
+// by the payment, status and reminder commands only.
+inline constexpr FieldDescription kMemberFeeRecord[] = {
+    // clang-format off
+    // name, column, JSON name, type, on create, updatable, nullable
+    {"id",                 "id",                 "id",                 FieldType::text,    OnInsert::computed, false, false},
+    {"member_id",          "member_id",          "member_id",          FieldType::text,    OnInsert::computed, false, false},
+    {"fee_category_id",    "fee_category_id",    "fee_category_id",    FieldType::text,    OnInsert::computed, false, false},
+    {"amount",             "amount",             "amount",             FieldType::integer, OnInsert::computed, false, false},
+    {"period_start",       "period_start",       "period_start",       FieldType::text,    OnInsert::computed, false, false},
+    {"period_end",         "period_end",         "period_end",         FieldType::text,    OnInsert::computed, false, false},
+    {"status",             "status",             "status",             FieldType::text,    OnInsert::computed, false, false},
+    {"due_date",           "due_date",           "due_date",           FieldType::text,    OnInsert::computed, false, false},
+    {"paid_date",          "paid_date",          "paid_date",          FieldType::text,    OnInsert::computed, false},
+    {"paid_amount",        "paid_amount",        "paid_amount",        FieldType::integer, OnInsert::computed, false},
+    {"payment_method",     "payment_method",     "payment_method",     FieldType::text,    OnInsert::computed, false},
+    {"reminder_count",     "reminder_count",     "reminder_count",     FieldType::integer, OnInsert::computed, false, false},
+    {"last_reminder_date", "last_reminder_date", "last_reminder_date", FieldType::text,    OnInsert::computed, false},
+    {"notes",              "notes",              "notes",              FieldType::text,    OnInsert::computed, false},
+    {"created_at",         "created_at",         "created_at",         FieldType::text,    OnInsert::computed, false, false},
+    {"updated_at",         "updated_at",         "updated_at",         FieldType::text,    OnInsert::computed, false, false},
+    // clang-format on
+};
+
 // A fee item with its member's name and number and its category's name. Items are made by the
 // fee run and changed by the payment, status and reminder commands, never from a caller's
 // record: nothing is insertable or updatable.

@@ -111,6 +111,10 @@ TEST_F(RecordSchemaTest, JoinedReadsReturnTheDescribedFieldsInOrder) {
   const Case cases[] = {
       {"fee item", FEE_DETAIL_SELECT, kFeeItemRecord,
        call("list_member_fees_detailed", {{"clubId", club}}).at(0)},
+      {"fee item as stored",
+       "SELECT " + std::string(qualified_column_list_of<kMemberFeeRecord, kFeeItemAlias>) +
+           " FROM member_fees mf",
+       kMemberFeeRecord, call("list_member_fees", {{"clubId", club}}).at(0)},
       {"cash-book entry", CASHBOOK_ENTRY_SELECT, kCashbookEntryRecord, entry},
       {"cash-book entry in the year", CASHBOOK_ENTRY_SELECT, kCashbookEntryRecord,
        call("get_cashbook", {{"clubId", club}, {"year", 2026}})["entries"].at(0)},
