@@ -1,3 +1,4 @@
+import { lastPathPart } from "../../lib/paths";
 // What the document screen derives from stored documents: the icon kind by extension, the size
 // text, the name of a chosen file, the category list and the search.
 
@@ -31,8 +32,7 @@ export function fileSizeText(bytes: number): string | null {
 
 /** The file name of a chosen path, after the last "/" or "\"; "unknown" when there is none. */
 export function fileNameOf(path: string): string {
-  const name = path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
-  return name === "" ? "unknown" : name;
+  return lastPathPart(path) || "unknown";
 }
 
 /** The fixed categories, then every other category of the loaded documents once, as first seen. */
