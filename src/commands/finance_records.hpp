@@ -34,32 +34,41 @@ inline constexpr FieldDescription kMemberFeeRecord[] = {
     // clang-format on
 };
 
-// A fee item with its member's name and number and its category's name. Items are made by the
-// fee run and changed by the payment, status and reminder commands, never from a caller's
-// record: nothing is insertable or updatable.
+// The fee item's table in the joined reads.
 inline constexpr char kFeeItemAlias[] = "mf";
+
+// A field of the stored fee item, by name.
+constexpr FieldDescription stored_fee_field(std::string_view name) {
+  return field_named(kMemberFeeRecord, name);
+}
+
+// A fee item with its member's name and number and its category's name (the fee list). Items are
+// made by the fee run and changed by the payment, status and reminder commands, never from a
+// caller's record: nothing is insertable or updatable.
 inline constexpr FieldDescription kFeeItemRecord[] = {
     // clang-format off
+    stored_fee_field("id"),
+    stored_fee_field("member_id"),
     // name, column, JSON name, type, on create, updatable, nullable, fallback, joined
-    {"id",                 "id",                 "id",                 FieldType::text,    OnInsert::computed, false, false},
-    {"member_id",          "member_id",          "member_id",          FieldType::text,    OnInsert::computed, false, false},
-    {"member_name",        "cm.first_name || ' ' || cm.last_name",
-                                                 "member_name",        FieldType::text,    OnInsert::computed, false, false, {}, true},
-    {"fee_category_id",    "fee_category_id",    "fee_category_id",    FieldType::text,    OnInsert::computed, false, false},
-    {"category_name",      "fc.name",            "category_name",      FieldType::text,    OnInsert::computed, false, false, {}, true},
-    {"amount",             "amount",             "amount",             FieldType::integer, OnInsert::computed, false, false},
-    {"period_start",       "period_start",       "period_start",       FieldType::text,    OnInsert::computed, false, false},
-    {"period_end",         "period_end",         "period_end",         FieldType::text,    OnInsert::computed, false, false},
-    {"status",             "status",             "status",             FieldType::text,    OnInsert::computed, false, false},
-    {"due_date",           "due_date",           "due_date",           FieldType::text,    OnInsert::computed, false, false},
-    {"paid_date",          "paid_date",          "paid_date",          FieldType::text,    OnInsert::computed, false},
-    {"paid_amount",        "paid_amount",        "paid_amount",        FieldType::integer, OnInsert::computed, false},
-    {"reminder_count",     "reminder_count",     "reminder_count",     FieldType::integer, OnInsert::computed, false, false},
-    {"last_reminder_date", "last_reminder_date", "last_reminder_date", FieldType::text,    OnInsert::computed, false},
-    {"member_number",      "cm.member_number",   "member_number",      FieldType::text,    OnInsert::computed, false, true,  {}, true},
-    {"payment_method",     "payment_method",     "payment_method",     FieldType::text,    OnInsert::computed, false},
-    {"notes",              "notes",              "notes",              FieldType::text,    OnInsert::computed, false},
-    {"fee_run_id",         "fee_run_id",         "fee_run_id",         FieldType::text,    OnInsert::computed, false},
+    {"member_name",   "cm.first_name || ' ' || cm.last_name",
+                                      "member_name",   FieldType::text, OnInsert::computed, false, false, {}, true},
+    stored_fee_field("fee_category_id"),
+    {"category_name", "fc.name",      "category_name", FieldType::text, OnInsert::computed, false, false, {}, true},
+    stored_fee_field("amount"),
+    stored_fee_field("period_start"),
+    stored_fee_field("period_end"),
+    stored_fee_field("status"),
+    stored_fee_field("due_date"),
+    stored_fee_field("paid_date"),
+    stored_fee_field("paid_amount"),
+    stored_fee_field("reminder_count"),
+    stored_fee_field("last_reminder_date"),
+    {"member_number", "cm.member_number",
+                                      "member_number", FieldType::text, OnInsert::computed, false, true,  {}, true},
+    stored_fee_field("payment_method"),
+    stored_fee_field("notes"),
+    // The run that made the item; null for items from before runs were recorded.
+    {"fee_run_id",    "fee_run_id",   "fee_run_id",    FieldType::text, OnInsert::computed, false},
     // clang-format on
 };
 
