@@ -55,20 +55,15 @@ std::string last_component(std::string path) {
 Json create_cashbook_entry(AppDb& app, const Args& args) {
   Record e = args.record("entry");
   std::string club_id = e.str("club_id");
-  std::string date = e.str("date");
-  std::string description = e.str("description");
-  std::string category = e.str("category");
-  int64_t amount = e.i64("amount");
-  std::string entry_type = e.str("entry_type");
-  auto receipt_path = e.opt_str("receipt_path");
   int32_t fiscal_year = e.i32("fiscal_year");
-  auto tax_category = e.opt_str("tax_category");
+  auto receipt_path = e.opt_str("receipt_path");
   // A booking names only a copy in the receipts folder (copy_receipt_file makes it), never a file
   // elsewhere that opening the receipt would then hand to another program.
   if (receipt_path && !receipt_path->empty() &&
       !inside_store(app.data_dir, kReceiptsFolder, *receipt_path)) {
     throw CommandError(kReceiptNotInStore);
   }
+  // An empty member id is no link.
   auto member_id = e.opt_str("member_id");
   if (member_id && member_id->empty()) member_id.reset();
 
@@ -78,50 +73,27 @@ Json create_cashbook_entry(AppDb& app, const Args& args) {
   if (member_id) check_member_of_club(db, *member_id, club_id);
   // Reading the highest number and inserting the next one is one transaction, so no other
   // writer of the same file can take the same number in between.
-  int64_t number = atomic(db, [&] {
+  atomic(db, [&] {
     int64_t next = db.query_int(
                        "SELECT COALESCE(MAX(entry_number), 0) FROM cashbook_entries WHERE "
                        "club_id = ?1 AND fiscal_year = ?2",
                        {club_id, int64_t{fiscal_year}}) +
                    1;
-    db.execute(
-        "INSERT INTO cashbook_entries (id, club_id, entry_number, date, description, category, "
-        "amount, entry_type, receipt_path, fiscal_year, tax_category, created_at, updated_at, "
-        "member_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)",
-        {id, club_id, next, date, description, category, amount, entry_type, sql_opt(receipt_path),
-         int64_t{fiscal_year}, sql_opt(tax_category), now, now, sql_opt(member_id)});
-    return next;
+    const ComputedValue computed[] = {{"id", id},
+                                      {"entry_number", next},
+                                      {"created_at", now},
+                                      {"updated_at", now},
+                                      {"member_id", sql_opt(member_id)}};
+    insert_record(db, "cashbook_entries", kCashbookEntryRecord, e, computed);
   });
-
-  Json rec = Json::object();
-  rec["id"] = id;
-  rec["club_id"] = club_id;
-  rec["entry_number"] = number;
-  rec["date"] = date;
-  rec["description"] = description;
-  rec["category"] = category;
-  rec["amount"] = amount;
-  rec["entry_type"] = entry_type;
-  rec["receipt_path"] = opt_json(receipt_path);
-  rec["fiscal_year"] = fiscal_year;
-  rec["tax_category"] = opt_json(tax_category);
-  rec["created_at"] = now;
-  rec["updated_at"] = now;
-  rec["member_id"] = opt_json(member_id);
-  rec["member_name"] = member_id
-                           ? Json(db.query_opt_text("SELECT first_name || ' ' || last_name FROM "
-                                                    "club_members WHERE id = ?1",
-                                                    {*member_id})
-                                      .value_or(""))
-                           : Json(nullptr);
-  return rec;
+  return db.query_record(CASHBOOK_ENTRY_SELECT + " WHERE e.id = ?1", kEntryFields, {id});
 }
 
 Json get_cashbook(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   int32_t year = args.i32("year");
   Json entries = app.db().query_records(
-      std::string(CASHBOOK_ENTRY_SELECT) +
+      CASHBOOK_ENTRY_SELECT +
           " WHERE e.club_id = ?1 AND e.fiscal_year = ?2 ORDER BY e.entry_number",
       kEntryFields, {club_id, int64_t{year}});
   int64_t income = 0;
@@ -151,14 +123,11 @@ Json get_cashbook(AppDb& app, const Args& args) {
 Json update_cashbook_entry(AppDb& app, const Args& args) {
   std::string id = args.str("id");
   Record data = args.record("data");
-  // Decoded in full before anything is written, in the fixed order of the statements.
+  // Decoded in full before anything is written, in the order of the record's fields.
   std::vector<std::pair<std::string_view, SqlValue>> changes;
-  for (auto field : {"date", "description", "category"}) {
-    if (auto v = data.opt_str(field)) changes.emplace_back(field, *v);
-  }
-  if (auto v = data.opt_i64("amount")) changes.emplace_back("amount", *v);
-  for (auto field : {"entry_type", "tax_category"}) {
-    if (auto v = data.opt_str(field)) changes.emplace_back(field, *v);
+  for (const FieldDescription& f : kCashbookEntryRecord) {
+    if (!f.updatable || f.name == "member_id") continue;
+    if (auto v = given_value(data, f)) changes.emplace_back(f.column, std::move(*v));
   }
   // The member link: an id links the entry, an empty text removes the link.
   std::optional<std::string> member_id = data.opt_str("member_id");

@@ -6,6 +6,7 @@
 
 #include "commands/cashbook.hpp"
 #include "commands/fee_plan.hpp"
+#include "commands/finance_pages.hpp"
 #include "commands/finance_records.hpp"
 #include "core/error.hpp"
 #include "core/money.hpp"
@@ -20,23 +21,6 @@ namespace {
 constexpr std::array<std::string_view, 11> kCategoryFields = {
     "id",     "club_id",     "name",      "amount",     "interval",  "age_from",
     "age_to", "description", "is_active", "created_at", "updated_at"};
-
-constexpr std::array<std::string_view, 16> kFeeFields = {"id",
-                                                         "member_id",
-                                                         "fee_category_id",
-                                                         "amount",
-                                                         "period_start",
-                                                         "period_end",
-                                                         "status",
-                                                         "due_date",
-                                                         "paid_date",
-                                                         "paid_amount",
-                                                         "payment_method",
-                                                         "reminder_count",
-                                                         "last_reminder_date",
-                                                         "notes",
-                                                         "created_at",
-                                                         "updated_at"};
 
 std::string two(unsigned v) {
   return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
@@ -136,103 +120,11 @@ Json delete_fee_category(AppDb& app, const Args& args) {
 // ---- Fee items and the fee run ----
 
 JsonText list_member_fees(AppDb& app, const Args& args) {
-  return app.db().records_json(
-      "SELECT mf.id, mf.member_id, mf.fee_category_id, mf.amount, mf.period_start, "
-      "mf.period_end, mf.status, mf.due_date, mf.paid_date, mf.paid_amount, mf.payment_method, "
-      "mf.reminder_count, mf.last_reminder_date, mf.notes, mf.created_at, mf.updated_at "
-      "FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
-      "WHERE cm.club_id = ?1 ORDER BY mf.due_date DESC",
-      kFeeFields, {args.str("clubId")});
-}
-
-// Filters and sorting run in SQL, so a club with 100,000 items sends only what is asked for.
-// Sort keys are looked up in a fixed table; the text from outside never becomes SQL.
-JsonText list_member_fees_detailed(AppDb& app, const Args& args) {
-  std::string club_id = args.str("clubId");
-  auto filter = args.opt_str("statusFilter");
-  auto search = args.opt_str("search");
-  auto category = args.opt_str("categoryId");
-  auto member = args.opt_str("memberId");
-  auto period = args.opt_str("periodStart");
-  auto year = args.opt_i32("year");
-  auto sort = args.opt_str("sort");
-  bool descending = optional_bool(args, "descending").value_or(false);
-
-  std::string sql(FEE_DETAIL_SELECT);
-  std::vector<SqlValue> params = {club_id};
-  auto add = [&](const std::string& condition, SqlValue value) {
-    params.push_back(std::move(value));
-    std::string n = "?" + std::to_string(params.size());
-    std::string c = condition;
-    // Every "?" of the condition becomes this one parameter's number.
-    for (size_t at = c.find('?'); at != std::string::npos; at = c.find('?', at + n.size())) {
-      c.replace(at, 1, n);
-    }
-    sql += " AND " + c;
-  };
-  if (filter) {
-    std::string status;
-    for (char ch : *filter) {
-      if (ch != '\'') status += ch;
-    }
-    add("mf.status = ?", status);
-  }
-  if (search && !search->empty()) {
-    // Case-insensitive for ASCII letters; % and _ in the text are taken literally.
-    std::string pattern = "%";
-    for (char ch : *search) {
-      if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
-      pattern += ch;
-    }
-    pattern += "%";
-    add("(cm.first_name || ' ' || cm.last_name LIKE ? ESCAPE '\\' OR cm.last_name || ', ' || "
-        "cm.first_name LIKE ? ESCAPE '\\' OR COALESCE(cm.member_number, '') LIKE ? ESCAPE "
-        "'\\')",
-        pattern);
-  }
-  if (category) add("mf.fee_category_id = ?", *category);
-  if (member) add("mf.member_id = ?", *member);
-  if (period) add("mf.period_start = ?", *period);
-  if (year) {
-    add("mf.period_start >= ?", std::to_string(*year) + "-01-01");
-    add("mf.period_start <= ?", std::to_string(*year) + "-12-31");
-  }
-
-  static const std::pair<std::string_view, std::string_view> kSorts[] = {
-      {"member_name", "cm.last_name, cm.first_name"},
-      {"member_number", "cm.member_number"},
-      {"category_name", "fc.name"},
-      {"period_start", "mf.period_start"},
-      {"amount", "mf.amount"},
-      {"due_date", "mf.due_date"},
-      {"status", "mf.status"},
-      {"reminder_count", "mf.reminder_count"},
-      {"paid_amount", "mf.paid_amount"},
-  };
-  std::string order = "mf.due_date";
-  bool desc = true;  // the list's order when no column is chosen: latest due date first
-  if (sort) {
-    bool known = false;
-    for (const auto& [key, expr] : kSorts) {
-      if (*sort == key) {
-        order = std::string(expr);
-        known = true;
-      }
-    }
-    if (!known) throw CommandError("Nach „" + *sort + "“ kann die Beitragsliste nicht sortieren.");
-    desc = descending;
-  }
-  std::string dir = desc ? " DESC" : " ASC";
-  std::string by;
-  for (size_t start = 0; start < order.size();) {
-    size_t comma = order.find(", ", start);
-    std::string part =
-        order.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    by += (by.empty() ? "" : ", ") + part + dir;
-    start = comma == std::string::npos ? order.size() : comma + 2;
-  }
-  sql += " ORDER BY " + by + ", mf.id";
-  return app.db().records_json(sql, kFeeDetailFields, params);
+  static const std::string sql =
+      "SELECT " + std::string(qualified_column_list_of<kMemberFeeRecord, kFeeItemAlias>) +
+      " FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
+      "WHERE cm.club_id = ?1 ORDER BY mf.due_date DESC";
+  return app.db().records_json(sql, json_names_of<kMemberFeeRecord>, {args.str("clubId")});
 }
 
 Json get_member_fee_categories(AppDb& app, const Args& args) {

@@ -1,6 +1,7 @@
 #include "commands/finance_pages.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,10 @@ struct Match {
 
 // ---- Fee list ----
 
-Match fee_match(const Args& args) {
+// `status` is the caller's statusFilter as the command reads it.
+Match fee_match(const Args& args, const std::optional<std::string>& status) {
   Match m{"", {args.str("clubId")}};
-  if (auto status = args.opt_str("statusFilter")) m.add("mf.status = ?", *status);
+  if (status) m.add("mf.status = ?", *status);
   if (auto search = args.opt_str("search")) {
     m.add_words(
         "cm.first_name || char(10) || cm.last_name || char(10) || COALESCE(cm.member_number, '')",
@@ -49,6 +51,7 @@ Match fee_match(const Args& args) {
   }
   if (auto category = args.opt_str("categoryId")) m.add("mf.fee_category_id = ?", *category);
   if (auto member = args.opt_str("memberId")) m.add("mf.member_id = ?", *member);
+  if (auto period = args.opt_str("periodStart")) m.add("mf.period_start = ?", *period);
   if (auto year = args.opt_i32("year")) {
     m.add("mf.period_start >= ?", std::to_string(*year) + "-01-01");
     m.add("mf.period_start <= ?", std::to_string(*year) + "-12-31");
@@ -84,12 +87,30 @@ const std::array<SortColumn, 9> kFeeSorts = {{
     {"paid_amount", kFeeByPaid},
 }};
 
+}  // namespace
+
+JsonText list_member_fees_detailed(AppDb& app, const Args& args) {
+  // The full list's callers once quoted the status themselves: quotes in it are dropped.
+  auto status = args.opt_str("statusFilter");
+  if (status) std::erase(*status, '\'');
+  Match match = fee_match(args, status);
+  // Without a chosen column the latest due date comes first.
+  std::string order = "mf.due_date DESC, mf.id";
+  if (args.opt_str("sort")) {
+    order = page_request(args, kFeeSorts, "due_date", "mf.id", "die Beitragsliste").order_by;
+  }
+  return app.db().records_json(FEE_DETAIL_SELECT + match.where + " ORDER BY " + order,
+                               kFeeDetailFields, match.params);
+}
+
+namespace {
+
 // list_member_fees_page: the filters of list_member_fees_detailed (statusFilter, search,
-// categoryId, memberId, year), sort (default due_date), descending, offset, limit →
+// categoryId, memberId, periodStart, year), sort (default due_date), descending, offset, limit →
 // {rows, total, open_sum, paid_sum}. The search takes every word, folded, in the member's name
 // or number; the sums are the amounts of every matching open and paid item, not just the page's.
 JsonText list_member_fees_page(AppDb& app, const Args& args) {
-  Match match = fee_match(args);
+  Match match = fee_match(args, args.opt_str("statusFilter"));
   PageRequest page = page_request(args, kFeeSorts, "due_date", "mf.id", "die Beitragsliste");
   Db db = app.db();
   std::string select = std::string(FEE_DETAIL_SELECT) + match.where;
@@ -128,7 +149,7 @@ JsonText list_member_fees_page(AppDb& app, const Args& args) {
 
 // list_member_fee_ids: the same filters and order → the ids of every matching fee item.
 JsonText list_member_fee_ids(AppDb& app, const Args& args) {
-  Match match = fee_match(args);
+  Match match = fee_match(args, args.opt_str("statusFilter"));
   PageRequest order = page_request(args, kFeeSorts, "due_date", "mf.id", "die Beitragsliste");
   Stmt st = app.db().prepare(
       "SELECT mf.id FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "

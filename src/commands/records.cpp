@@ -1,6 +1,7 @@
 #include "commands/records.hpp"
 
 #include "commands/event_record.hpp"
+#include "commands/finance_records.hpp"
 #include "commands/group_record.hpp"
 #include "commands/member_record.hpp"
 
@@ -11,6 +12,8 @@ std::span<const NamedRecord> record_descriptions() {
       {"member", "club_members", kMemberRecord},
       {"group", "groups", kGroupRecord},
       {"event", "events", kEventRecord},
+      {"fee_item", "member_fees", kFeeItemRecord},
+      {"cashbook_entry", "cashbook_entries", kCashbookEntryRecord},
   };
   return list;
 }

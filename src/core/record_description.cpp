@@ -4,9 +4,6 @@
 
 namespace talmora {
 
-namespace {
-
-// The caller's value of an insertable or updatable field, absent as nullopt.
 std::optional<SqlValue> given_value(const Record& given, const FieldDescription& f) {
   switch (f.type) {
     case FieldType::integer:
@@ -21,6 +18,8 @@ std::optional<SqlValue> given_value(const Record& given, const FieldDescription&
   if (auto v = given.opt_str(f.json)) return SqlValue{*v};
   return std::nullopt;
 }
+
+namespace {
 
 // The decoder's own error for a required field the caller left out.
 SqlValue required_value(const Record& given, const FieldDescription& f) {
@@ -63,12 +62,13 @@ int64_t insert_record(const Db& db, std::string_view table, RecordDescription fi
     params.push_back(std::move(value));
   };
   for (const FieldDescription& f : fields) {
-    if (f.on_insert == OnInsert::computed) {
-      auto it = std::find_if(computed.begin(), computed.end(),
-                             [&](const ComputedValue& c) { return c.first == f.column; });
-      if (it != computed.end()) add(f.column, it->second);
+    auto it = std::find_if(computed.begin(), computed.end(),
+                           [&](const ComputedValue& c) { return c.first == f.column; });
+    if (it != computed.end()) {
+      add(f.column, it->second);
       continue;
     }
+    if (f.on_insert == OnInsert::computed) continue;
     if (f.on_insert == OnInsert::required) {
       add(f.column, required_value(given, f));
     } else if (auto v = given_value(given, f)) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,10 @@ struct FieldDescription {
   bool nullable = true;            // NULL may be stored (the record then holds null)
   std::string_view fallback = {};  // an optional field left out on create stores this (as a number
                                    // for integer fields)
+  // A field of a joined row (a member's name beside a fee item): `column` is its SQL expression
+  // over the joined tables' aliases. Always computed and never updatable; the INSERT and the
+  // partial update leave it out.
+  bool joined = false;
 };
 
 using RecordDescription = std::span<const FieldDescription>;
@@ -86,12 +91,44 @@ inline constexpr auto column_chars = [] {
   return out;
 }();
 
+constexpr size_t qualified_list_length(RecordDescription fields, std::string_view alias) {
+  size_t n = 0;
+  for (const auto& f : fields) n += (f.joined ? 0 : alias.size() + 1) + f.column.size() + 2;
+  return n == 0 ? 0 : n - 2;
+}
+
+template <const auto& Fields, const auto& Alias>
+inline constexpr auto qualified_chars = [] {
+  constexpr std::string_view alias{Alias};
+  std::array<char, qualified_list_length(Fields, alias) + 1> out{};
+  size_t at = 0;
+  for (const FieldDescription& f : Fields) {
+    if (at > 0) {
+      out[at++] = ',';
+      out[at++] = ' ';
+    }
+    if (!f.joined) {
+      for (char c : alias) out[at++] = c;
+      out[at++] = '.';
+    }
+    for (char c : f.column) out[at++] = c;
+  }
+  return out;
+}();
+
 }  // namespace record_detail
 
 // "col1, col2, …" in field order: the SELECT list of whole records.
 template <const auto& Fields>
 inline constexpr std::string_view column_list_of{record_detail::column_chars<Fields>.data(),
                                                  record_detail::column_chars<Fields>.size() - 1};
+
+// "a.col1, a.col2, <joined expression>, …" in field order: the SELECT list of a record read with
+// joined rows, its own table under `Alias` (a char array such as "mf").
+template <const auto& Fields, const auto& Alias>
+inline constexpr std::string_view qualified_column_list_of{
+    record_detail::qualified_chars<Fields, Alias>.data(),
+    record_detail::qualified_chars<Fields, Alias>.size() - 1};
 
 // The JSON names in field order: the field list of the JSON writer.
 template <const auto& Fields>
@@ -106,9 +143,14 @@ using ComputedValue = std::pair<std::string_view, SqlValue>;
 
 // The INSERT of one record: computed fields take their value from `computed` (or the column's
 // default when not listed there), insertable ones from `given` by their JSON name, in field
-// order. Returns the number of inserted rows.
+// order. An insertable field listed in `computed` takes the command's value instead (the
+// caller's value cleaned, e.g. an empty link as NULL). Returns the number of inserted rows.
 int64_t insert_record(const Db& db, std::string_view table, RecordDescription fields,
                       const Record& given, std::span<const ComputedValue> computed);
+
+// The caller's value of a field by its JSON name and type; nullopt when absent or null. A value
+// of the wrong type is the decoder's error.
+std::optional<SqlValue> given_value(const Record& given, const FieldDescription& field);
 
 // The description as the interface's check reads it: a list of
 // {name, json, type, nullable, insertable, required, updatable}.

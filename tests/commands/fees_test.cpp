@@ -382,6 +382,24 @@ TEST_F(FeesTest, DetailedListSearchFiltersAndSortInTheDatabase) {
   EXPECT_EQ(count("member_fees"), 24);
 }
 
+// The full list searches as the paged list does: every word, case and umlauts folded.
+TEST_F(FeesTest, DetailedListSearchFoldsLikeThePagedList) {
+  club_ = make_club();
+  make_member(club_, "Jörg", "Müller");
+  make_member(club_, "Anna", "Adler");
+  make_category(club_, "Erwachsene", 12000);
+  run(club_, 2026);
+  for (const char* search : {"mueller", "MÜLLER", "müller jörg", "joerg"}) {
+    Json detailed = call("list_member_fees_detailed", {{"clubId", club_}, {"search", search}});
+    Json page = call("list_member_fees_page", {{"clubId", club_}, {"search", search}});
+    ASSERT_EQ(detailed.size(), 1u) << search;
+    EXPECT_EQ(detailed[0]["member_name"], "Jörg Müller") << search;
+    EXPECT_EQ(page["total"], 1) << search;
+  }
+  EXPECT_EQ(call("list_member_fees_detailed", {{"clubId", club_}, {"search", "mül ad"}}).size(),
+            0u);
+}
+
 TEST_F(FeesTest, MemberFeeCategoriesMapsToTheLatestItem) {
   club_ = make_club();
   std::string anna = make_member(club_, "Anna", "Muster");

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "commands/finance_records.hpp"
 #include "commands/member_record.hpp"
 #include "core/error.hpp"
 #include "test_app.hpp"
@@ -63,7 +64,75 @@ TEST(RecordDescription, CompileTimeListsFollowTheFieldOrder) {
   EXPECT_EQ(MEMBER_COLUMNS.back(), 't');  // no separator after the last column
 }
 
+TEST(RecordDescription, QualifiedListsPrefixOwnColumnsAndKeepJoinedExpressions) {
+  static constexpr char kAlias[] = "t";
+  static constexpr FieldDescription kJoined[] = {
+      {"id", "id", "id", FieldType::text, OnInsert::computed, false, false},
+      {"who",
+       "o.first || o.last",
+       "who",
+       FieldType::text,
+       OnInsert::computed,
+       false,
+       true,
+       {},
+       true},
+      {"note", "note", "note", FieldType::text, OnInsert::optional, true},
+  };
+  EXPECT_EQ((qualified_column_list_of<kJoined, kAlias>), "t.id, o.first || o.last, t.note");
+  EXPECT_EQ((column_list_of<kJoined>), "id, o.first || o.last, note");
+}
+
 using RecordSchemaTest = testing::AppTest;
+
+// The joined reads of the fee list and the cash book: one result column per described field,
+// and a stored row comes back with every field in the described order, the joined ones filled.
+TEST_F(RecordSchemaTest, JoinedReadsReturnTheDescribedFieldsInOrder) {
+  std::string club = make_club();
+  std::string member = make_member(club, "Anna", "Alt");
+  call("create_fee_category",
+       {{"category", {{"club_id", club}, {"name", "Voll"}, {"amount", 1200}}}});
+  call("generate_fee_run", {{"clubId", club}, {"year", 2026}});
+  Json entry = call("create_cashbook_entry", {{"entry",
+                                               {{"club_id", club},
+                                                {"date", "2026-03-01"},
+                                                {"description", "Spende"},
+                                                {"category", "Spenden"},
+                                                {"amount", 500},
+                                                {"entry_type", "income"},
+                                                {"fiscal_year", 2026},
+                                                {"member_id", member}}}});
+  struct Case {
+    const char* label;
+    std::string select;
+    RecordDescription fields;
+    Json reply;
+  };
+  const Case cases[] = {
+      {"fee item", FEE_DETAIL_SELECT, kFeeItemRecord,
+       call("list_member_fees_detailed", {{"clubId", club}}).at(0)},
+      {"fee item as stored",
+       "SELECT " + std::string(qualified_column_list_of<kMemberFeeRecord, kFeeItemAlias>) +
+           " FROM member_fees mf",
+       kMemberFeeRecord, call("list_member_fees", {{"clubId", club}}).at(0)},
+      {"cash-book entry", CASHBOOK_ENTRY_SELECT, kCashbookEntryRecord, entry},
+      {"cash-book entry in the year", CASHBOOK_ENTRY_SELECT, kCashbookEntryRecord,
+       call("get_cashbook", {{"clubId", club}, {"year", 2026}})["entries"].at(0)},
+  };
+  for (const Case& c : cases) {
+    Stmt st = db().prepare(c.select);
+    EXPECT_EQ(st.columns(), static_cast<int>(c.fields.size())) << c.label;
+    std::vector<std::string> keys;
+    for (auto& [key, value] : c.reply.items()) keys.push_back(key);
+    std::vector<std::string> described;
+    for (const FieldDescription& f : c.fields) described.emplace_back(f.json);
+    EXPECT_EQ(keys, described) << c.label;
+  }
+  EXPECT_EQ(cases[0].reply["member_name"], "Anna Alt");
+  EXPECT_EQ(cases[0].reply["category_name"], "Voll");
+  EXPECT_EQ(entry["member_name"], "Anna Alt");
+  EXPECT_EQ(entry["entry_number"], 1);
+}
 
 // Every described column exists in the table at the latest schema version, and a field the
 // description calls never-null is NOT NULL there (or the key): a record read back holds what the
@@ -76,6 +145,12 @@ TEST_F(RecordSchemaTest, EveryColumnExistsWithItsNullability) {
     while (st.step()) not_null[st.text(0)] = st.int64(1) != 0 || st.int64(2) != 0;
     ASSERT_FALSE(not_null.empty()) << r.table;
     for (const FieldDescription& f : r.fields) {
+      if (f.joined) {
+        // A joined row's field is read, never written.
+        EXPECT_EQ(f.on_insert, OnInsert::computed) << r.name << "." << f.name;
+        EXPECT_FALSE(f.updatable) << r.name << "." << f.name;
+        continue;
+      }
       auto it = not_null.find(std::string(f.column));
       ASSERT_NE(it, not_null.end()) << r.name << "." << f.column << " is no column of " << r.table;
       EXPECT_EQ(!f.nullable, it->second) << r.name << "." << f.column;
@@ -184,6 +259,76 @@ TEST_F(MemberRecordTest, CreateTakesExactlyTheInsertableFields) {
       EXPECT_NE(created[field], member[field]) << field;
     } else {
       EXPECT_EQ(created[field], member[field]) << field;
+    }
+  }
+}
+
+using CashbookRecordTest = testing::AppTest;
+
+// A valid value for each field of a cash-book entry a caller may set; `second` differs.
+Json entry_value(const FieldDescription& f, const std::string& member, bool second) {
+  std::string field(f.json);
+  if (field == "date") return second ? "2026-04-02" : "2026-03-01";
+  if (field == "amount") return second ? 777 : 500;
+  if (field == "entry_type") return second ? "expense" : "income";
+  if (field == "fiscal_year") return 2026;
+  if (field == "member_id") return member;
+  if (field == "receipt_path") return nullptr;  // only a copy in the receipts folder
+  return (second ? "neu " : "alt ") + field;
+}
+
+// create_cashbook_entry takes exactly the insertable fields of the description; the rest are
+// the command's own.
+TEST_F(CashbookRecordTest, CreateTakesExactlyTheInsertableFields) {
+  std::string club = make_club();
+  std::string member = make_member(club, "Bea", "Berg");
+  Json entry = Json::object();
+  for (const FieldDescription& f : kCashbookEntryRecord) {
+    entry[std::string(f.json)] = f.name == "club_id" ? Json(club) : entry_value(f, member, false);
+  }
+  Json created = call("create_cashbook_entry", {{"entry", entry}});
+  for (const FieldDescription& f : kCashbookEntryRecord) {
+    std::string field(f.json);
+    if (f.on_insert == OnInsert::computed) {
+      EXPECT_NE(created[field], entry[field]) << field;
+    } else {
+      EXPECT_EQ(created[field], entry[field]) << field;
+    }
+  }
+  // An empty member id is no link.
+  entry["member_id"] = "";
+  EXPECT_EQ(call("create_cashbook_entry", {{"entry", entry}})["member_id"], nullptr);
+}
+
+// Each field the description marks updatable is changed by update_cashbook_entry and read back;
+// each one it does not is left alone.
+TEST_F(CashbookRecordTest, UpdateChangesExactlyTheUpdatableFields) {
+  std::string club = make_club();
+  std::string member = make_member(club, "Bea", "Berg");
+  std::string other = make_member(club, "Carl", "Cord");
+  Json entry = Json::object();
+  for (const FieldDescription& f : kCashbookEntryRecord) {
+    if (f.on_insert == OnInsert::computed) continue;
+    entry[std::string(f.json)] = f.name == "club_id" ? Json(club) : entry_value(f, member, false);
+  }
+  std::string id = call("create_cashbook_entry", {{"entry", entry}})["id"];
+  auto read = [&] {
+    return call("get_cashbook", {{"clubId", club}, {"year", 2026}})["entries"].at(0);
+  };
+  for (const FieldDescription& f : kCashbookEntryRecord) {
+    std::string field(f.json);
+    Json value = f.name == "member_id"       ? Json(other)
+                 : f.name == "club_id"       ? Json(make_club("Zweiter Verein"))
+                 : f.type == FieldType::text ? entry_value(f, member, true)
+                                             : Json(2027);
+    if (f.name == "amount") value = 777;
+    Json prev = read();
+    call("update_cashbook_entry", {{"id", id}, {"data", {{field, value}}}});
+    Json after = read();
+    if (f.updatable) {
+      EXPECT_EQ(after[field], value) << field;
+    } else if (field != "updated_at") {
+      EXPECT_EQ(after[field], prev[field]) << field;
     }
   }
 }

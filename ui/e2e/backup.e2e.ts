@@ -33,7 +33,7 @@ test("a backup is written, noted, and restores the data it holds", async ({ page
   test.setTimeout(120_000);
   const club = clubId(server);
   const target = path.join(backupDir(server), "stand.zip");
-  const log = await answerDialogs(page, { save: target, confirm: true });
+  const log = await answerDialogs(page, { save: target });
   await page.goto(`${server.url}#/backup`);
   // The first screen of a fresh start on a busy machine.
   await expect(page.getByTestId("last-backup")).toHaveText("Es wurde noch kein Backup erstellt.", { timeout: 30_000 });
@@ -62,6 +62,9 @@ test("a backup is written, noted, and restores the data it holds", async ({ page
   await page.getByRole("link", { name: "Backup" }).click();
   log.answers.open = target;
   await page.getByRole("button", { name: "Backup-Datei auswählen" }).click();
+  const ask = page.getByRole("dialog", { name: "Backup wiederherstellen?" });
+  await expect(ask).toContainText(`Achtung: Alle aktuellen Daten werden durch das Backup ${target} ersetzt.`);
+  await ask.getByRole("button", { name: "Wiederherstellen" }).click();
   // Done, the data as they are now, and no call for a restart: every screen has the restored data.
   await expect(result(page)).toHaveText(
     /^Wiederhergestellt\. Sie arbeiten jetzt mit „Alpha e\.V\.“ \(1 Verein in den Daten\)\.\s*Backup erfolgreich wiederhergestellt\.$/,
@@ -72,9 +75,6 @@ test("a backup is written, noted, and restores the data it holds", async ({ page
   expect(log.calls.filter((c) => c.name === "dialog|open").at(-1)?.args.filters).toEqual([
     { name: "Backup-Dateien", extensions: ["zip", "db"] },
   ]);
-  expect(log.calls.find((c) => c.name === "dialog|confirm")?.args.message).toBe(
-    "Achtung: Alle aktuellen Daten werden durch das Backup ersetzt. Fortfahren?",
-  );
   await page.getByRole("link", { name: "Dokumente" }).click();
   await expect(page.getByRole("heading", { name: "Keine Dokumente" })).toBeVisible();
 });
@@ -94,10 +94,11 @@ test("after restoring another installation's backup the screens show its club", 
   const target = path.join(backupDir(server), "beta.zip");
   callElsewhere(elsewhere, "create_backup", { path: target });
 
-  await answerDialogs(page, { open: target, confirm: true });
+  await answerDialogs(page, { open: target });
   await page.goto(`${server.url}#/backup`);
   await expect(page.getByRole("complementary")).toContainText("Alpha e.V.");
   await page.getByRole("button", { name: "Backup-Datei auswählen" }).click();
+  await page.getByRole("dialog", { name: "Backup wiederherstellen?" }).getByRole("button", { name: "Wiederherstellen" }).click();
   await expect(result(page)).toHaveText(/^Wiederhergestellt\. Sie arbeiten jetzt mit „Beta e\.V\.“ \(1 Verein in den Daten\)\./);
   // Without a restart: the club of the backup is the one worked on.
   await expect(page.getByRole("complementary")).toContainText("Beta e.V.");
@@ -111,16 +112,25 @@ test("a restore cancelled at the dialog or the question calls nothing", async ({
   const club = clubId(server);
   const target = path.join(backupDir(server), "stand.db");
   server.call("create_backup", { path: target });
-  const log = await answerDialogs(page, { open: null, confirm: false });
+  const log = await answerDialogs(page, { open: null });
   await page.goto(`${server.url}#/backup`);
 
-  for (const open of [null, target]) {
-    log.answers.open = open;
-    const dialogs = log.calls.length;
+  // No file chosen: no question.
+  const ask = page.getByRole("dialog", { name: "Backup wiederherstellen?" });
+  await page.getByRole("button", { name: "Backup-Datei auswählen" }).click();
+  await expect.poll(() => log.calls.length).toBe(1);
+  await expect(ask).toHaveCount(0);
+  // A file chosen, the question declined by its button and by Escape.
+  log.answers.open = target;
+  for (const decline of ["button", "Escape"]) {
     await page.getByRole("button", { name: "Backup-Datei auswählen" }).click();
-    await expect.poll(() => log.calls.length).toBe(dialogs + (open ? 2 : 1));
+    await expect(ask).toContainText(`Achtung: Alle aktuellen Daten werden durch das Backup ${target} ersetzt.`);
+    if (decline === "button") await ask.getByRole("button", { name: "Abbrechen" }).click();
+    else await page.keyboard.press("Escape");
+    await expect(ask).toHaveCount(0);
   }
-  expect(log.calls.map((c) => c.name)).toEqual(["dialog|open", "dialog|open", "dialog|confirm"]);
+  await expect(page.getByRole("button", { name: "Backup-Datei auswählen" })).toBeEnabled();
+  expect(log.calls.map((c) => c.name)).toEqual(["dialog|open", "dialog|open", "dialog|open"]);
   expect(log.commands).not.toContain("restore_backup");
   await expect(result(page)).toHaveCount(0);
   expect(existsSync(target)).toBe(true);
@@ -130,9 +140,13 @@ test("a restore cancelled at the dialog or the question calls nothing", async ({
 test("a file that is no backup is refused with the program's text and changes nothing", async ({ page, server }) => {
   const foreign = path.join(backupDir(server), "notizen.db");
   writeFileSync(foreign, "Das ist keine Datenbank, nur ein paar Notizen.\n");
-  const log = await answerDialogs(page, { open: foreign, confirm: true });
+  const log = await answerDialogs(page, { open: foreign });
   await page.goto(`${server.url}#/backup`);
-  await page.getByRole("button", { name: "Backup-Datei auswählen" }).click();
+  const restoreChosen = async () => {
+    await page.getByRole("button", { name: "Backup-Datei auswählen" }).click();
+    await page.getByRole("dialog", { name: "Backup wiederherstellen?" }).getByRole("button", { name: "Wiederherstellen" }).click();
+  };
+  await restoreChosen();
   await expect(result(page)).toHaveText("Fehler: Ungültige Backup-Datei (kein SQLite-Format)");
   await expect(result(page)).toHaveAttribute("role", "alert");
   expect(log.commands).toContain("restore_backup");
@@ -142,7 +156,7 @@ test("a file that is no backup is refused with the program's text and changes no
   const damaged = path.join(backupDir(server), "kaputt.zip");
   writeFileSync(damaged, "PK nur der Anfang eines Archivs");
   log.answers.open = damaged;
-  await page.getByRole("button", { name: "Backup-Datei auswählen" }).click();
+  await restoreChosen();
   await expect(result(page)).toContainText("Fehler: Die gewählte Datei ist kein lesbares Talmora-Backup");
   await expect(result(page)).not.toHaveText(/^Fehler: Not a zip archive/);
   expect(server.call<Array<{ name: string }>>("list_clubs", {}).map((c) => c.name)).toEqual(["Alpha e.V."]);

@@ -153,9 +153,12 @@ test("fee run, SEPA file, statement with two returns and a transfer, import, and
   await expect(dialog.getByLabel("Kategorie für Rücklastschriften")).toHaveValue("Rücklastschrift");
   await dialog.getByLabel("Kategorie für Bankgebühren").selectOption("Sonstiges");
   await dialog.getByRole("button", { name: "Buchen" }).click();
+  // Booking asks first, over the open import dialog, and says what will be booked.
+  const ask = page.getByRole("dialog", { name: "Kontoauszug jetzt buchen?" });
+  await expect(ask).toContainText("Jetzt buchen: 4 Zahlungen");
+  expect(dialogs.commands).not.toContain("import_bank_statement");
+  await ask.getByRole("button", { name: "Buchen" }).click();
   await expect.poll(() => dialogs.messages.at(-1)).toBe("6 Einträge gebucht, 0 übersprungen, 0 offen gelassen.");
-  const question = dialogs.calls.filter((c) => c.name === "dialog|confirm").at(-1);
-  expect(JSON.stringify(question?.args)).toContain("4 Zahlungen");
 
   const after = server.call<Fee[]>("list_member_fees_detailed", { clubId: club });
   const byName = (name: string) => after.find((f) => f.member_name === name)!;

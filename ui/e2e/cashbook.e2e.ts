@@ -94,6 +94,30 @@ test("bookings with a receipt, the balance, the year list and the cash report", 
   expect(text).toContain("Spende Vereinsfest");
   expect(text).toContain("19,99 EUR");
   expect(text).toMatch(/Kassenstand:\s+80,01 EUR/);
+
+  // Deleting asks in the program's own dialog; "Abbrechen" keeps the booking.
+  const ask = page.getByRole("dialog", { name: "Buchung löschen?" });
+  await page.getByRole("button", { name: "Buchung Nr. 2 löschen" }).click();
+  await expect(ask).toContainText("Die Buchung Nr. 2 „Bälle“ über 19,99\u00a0€ wird aus dem Kassenbuch gelöscht.");
+  await expect(ask).not.toContainText("Beleg");
+  await ask.getByRole("button", { name: "Abbrechen" }).click();
+  await expect(ask).toHaveCount(0);
+  await expect(row).toHaveCount(1);
+  await page.getByRole("button", { name: "Buchung Nr. 2 löschen" }).click();
+  await page.keyboard.press("Escape");
+  await expect(ask).toHaveCount(0);
+  expect(dialogs.commands).not.toContain("delete_cashbook_entry");
+  await expect(stat(page, "Kassenstand")).toHaveText("80,01\u00a0€");
+
+  // The booking with a receipt says that the copy stays; confirmed, the booking goes and the copy stays.
+  await page.getByRole("button", { name: "Buchung Nr. 1 löschen" }).click();
+  await expect(ask).toContainText("Die Buchung Nr. 1 „Spende Vereinsfest“ über 100,00\u00a0€ wird aus dem Kassenbuch gelöscht. Die Kopie des Belegs bleibt erhalten.");
+  await ask.getByRole("button", { name: "Löschen" }).click();
+  await expect(ask).toHaveCount(0);
+  await expect(stat(page, "Einnahmen")).toHaveText("0,00\u00a0€");
+  await expect(stat(page, "Kassenstand")).toHaveText("-19,99\u00a0€");
+  expect(dialogs.commands.filter((c) => c === "delete_cashbook_entry")).toHaveLength(1);
+  expect(readFileSync(copy, "utf8")).toBe("%PDF-1.4 Beleg");
 });
 
 test("a booking that fails after its receipt was stored leaves no receipt behind", async ({ page, server }) => {

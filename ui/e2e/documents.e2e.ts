@@ -42,7 +42,7 @@ const uploadDialog = (page: import("@playwright/test").Page) => page.getByRole("
 
 test("an upload asks for title and category, stores the file and shows its measured size", async ({ page, server }) => {
   const club = clubId(server);
-  const log = await answerDialogs(page, { open: sourceFile(server, "Protokoll März.pdf", 1536), confirm: false });
+  const log = await answerDialogs(page, { open: sourceFile(server, "Protokoll März.pdf", 1536) });
   await page.goto(`${server.url}#/documents`);
   // The first screen of a fresh start on a busy machine.
   await expect(page.getByRole("heading", { name: "Keine Dokumente" })).toBeVisible({ timeout: 30_000 });
@@ -96,7 +96,7 @@ test("the same file a second time is named before a second copy is stored", asyn
   writeFileSync(copy, readFileSync(original));
   const other = path.join(server.dataHome, "Andere.pdf");
   writeFileSync(other, Buffer.alloc(700, 7));
-  const log = await answerDialogs(page, { open: copy, confirm: false });
+  const log = await answerDialogs(page, { open: copy });
   await page.goto(`${server.url}#/documents`);
   await expect(cards(page)).toHaveCount(1);
 
@@ -139,7 +139,7 @@ for (const viewport of [
 
 test("a file that cannot be copied is reported in German and nothing is stored", async ({ page, server }) => {
   const club = clubId(server);
-  await answerDialogs(page, { open: path.join(server.dataHome, "gibt es nicht.pdf"), confirm: false });
+  await answerDialogs(page, { open: path.join(server.dataHome, "gibt es nicht.pdf") });
   await page.goto(`${server.url}#/documents`);
   await page.getByRole("button", { name: "Dokument hochladen" }).click();
   await uploadDialog(page).getByRole("button", { name: "Hochladen" }).click();
@@ -154,7 +154,7 @@ test("documents are found by title or file name and by category, and deleted aft
   storeDocument(server, club, "Mietvertrag Halle", "Verträge", 2048);
   storeDocument(server, club, "Satzung 2026", "Satzung", 1048576);
   storeDocument(server, club, "Protokoll Januar", "Protokolle", 10);
-  const log = await answerDialogs(page, { confirm: false });
+  const log = await answerDialogs(page);
   await page.goto(`${server.url}#/documents`);
   await expect(cards(page)).toHaveCount(3);
   await expect(cards(page).filter({ hasText: "Satzung 2026" }).getByTestId("document-size")).toHaveText(" · 1.0 MB");
@@ -232,7 +232,7 @@ test("a document deleted meanwhile reports why it cannot be opened", async ({ pa
   const club = clubId(server);
   storeDocument(server, club, "Kassenprüfung", "Protokolle", 5);
   const [doc] = server.call<StoredDocument[]>("list_documents", { clubId: club });
-  const log = await answerDialogs(page, { confirm: false });
+  const log = await answerDialogs(page);
   await page.goto(`${server.url}#/documents`);
   const card = cards(page).filter({ hasText: "Kassenprüfung" });
   await expect(card).toBeVisible();

@@ -1,5 +1,5 @@
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { answerDialogs } from "./support/dialogs";
 import { expect, test } from "./support/fixtures";
@@ -119,6 +119,19 @@ test("settings, receipt, register and duplicate", async ({ page, server }) => {
   await expect.poll(() => dialogs.messages.at(-1)).toBe("Duplikat von 2026-0001 wurde gespeichert.");
   expect(dialogs.suggested.at(-1)).toBe("zuwendungsbestaetigung_2026-0001_duplikat.pdf");
   expect(readFileSync(duplicate).equals(readFileSync(file))).toBe(true);
+
+  // Deleting from the register asks first, naming the receipt; "Abbrechen" keeps it.
+  const ask = page.getByRole("dialog", { name: "Zuwendungsbestätigung 2026-0001 (Anna Adler, 987.654,32\u00a0€) aus dem Register löschen?" });
+  await register.getByRole("button", { name: "2026-0001 löschen" }).click();
+  await expect(ask).toContainText("Die gespeicherte Kopie wird ebenfalls gelöscht; die Nummer wird nicht erneut vergeben.");
+  await ask.getByRole("button", { name: "Abbrechen" }).click();
+  await expect(ask).toHaveCount(0);
+  expect(dialogs.commands).not.toContain("delete_donation_receipt");
+  await expect(register.getByRole("row", { name: /2026-0001/ })).toBeVisible();
+  await register.getByRole("button", { name: "2026-0001 löschen" }).click();
+  await ask.getByRole("button", { name: "Löschen" }).click();
+  await expect(register.getByText("Keine Zuwendungsbestätigungen gefunden.")).toBeVisible();
+  expect(server.call<unknown[]>("list_donation_receipts", { clubId: club })).toEqual([]);
 });
 
 test("a collective receipt for a member's donations booked in the cash book", async ({ page, server }) => {
@@ -157,4 +170,28 @@ test("a collective receipt for a member's donations booked in the cash book", as
   expect(text).toMatch(new RegExp(`01\\.03\\.${year}\\s+Geldzuwendung\\s+nein\\s+50,00 EUR`));
   expect(text).toMatch(new RegExp(`15\\.09\\.${year}\\s+Geldzuwendung\\s+nein\\s+125,50 EUR`));
   await expect(page.getByTestId("receipt-register").getByRole("row", { name: /Sammelbestätigung/ })).toContainText("Bernd Brandt");
+
+  // "For all members" asks first, with the count and the sum; declined, no folder is asked for and nothing is issued.
+  const candidates = server.call<Array<{ total_amount: number }>>("list_collective_receipt_candidates", { clubId: club, year });
+  expect(candidates.map((c) => c.total_amount)).toEqual([17550]);
+  const issued = () => server.call<unknown[]>("list_donation_receipts", { clubId: club }).length;
+  const before = issued();
+  const ask = page.getByRole("dialog", { name: `1 Sammelbestätigungen für ${year} erstellen (zusammen 175,50\u00a0€)?` });
+  const asked = dialogs.asked.length;
+  await page.getByRole("button", { name: "Für alle Mitglieder mit Zahlungen…" }).click();
+  await expect(ask).toContainText("Jede erhält eine neue Nummer und wird ins Register eingetragen");
+  await ask.getByRole("button", { name: "Abbrechen" }).click();
+  await expect(ask).toHaveCount(0);
+  expect(dialogs.asked.length).toBe(asked);
+  expect(issued()).toBe(before);
+
+  // Confirmed, the folder is asked for and every candidate gets its receipt.
+  const folder = path.join(server.dataHome, "sammel-alle");
+  mkdirSync(folder);
+  dialogs.open = folder;
+  await page.getByRole("button", { name: "Für alle Mitglieder mit Zahlungen…" }).click();
+  await ask.getByRole("button", { name: "Erstellen" }).click();
+  await expect.poll(() => dialogs.messages.at(-1)).toBe(`1 Sammelbestätigungen für ${year} erstellt in ${folder}.`);
+  expect(issued()).toBe(before + 1);
+  expect(readdirSync(folder)).toHaveLength(1);
 });

@@ -75,7 +75,15 @@ test("preview, run, part payment, undo of the untouched items and reset", async 
   expect(book.entries).toMatchObject([{ amount: 5000, entry_type: "income" }]);
 
   // Undo removes Jana's two untouched items and keeps Anna's, saying why.
+  // It asks first, naming the run and what stays; "Abbrechen" removes nothing.
   await page.getByTestId("fee-runs").getByRole("button", { name: "Rückgängig" }).click();
+  const undo = page.getByRole("dialog", { name: /^Beitragslauf \d{4} vom .* rückgängig machen\?$/ });
+  await expect(undo).toContainText("Von seinen 3 Beiträgen werden die unbearbeiteten gelöscht; bezahlte, gemahnte oder erlassene bleiben erhalten.");
+  await undo.getByRole("button", { name: "Abbrechen" }).click();
+  await expect(undo).toHaveCount(0);
+  expect(server.call<Fee[]>("list_member_fees_detailed", { clubId: club })).toHaveLength(3);
+  await page.getByTestId("fee-runs").getByRole("button", { name: "Rückgängig" }).click();
+  await undo.getByRole("button", { name: "Rückgängig machen" }).click();
   await expect
     .poll(() => dialogs.messages.at(-1))
     .toBe("2 Beitrag/Beiträge des Laufs gelöscht. 1 behalten, weil schon bearbeitet: 1 mit Zahlung.");

@@ -31,7 +31,7 @@ test("a fee list of 60: pages, sums of every item, search, and paying all open i
   expect(fees()).toHaveLength(60);
   const first = fees().find((f) => f.member_name === "Vorname001 Name001")!;
   server.call("record_payment", { feeId: first.id, amount: 1000, method: "transfer" });
-  const dialogs = await answerDialogs(page, { confirm: false });
+  await answerDialogs(page);
 
   await page.goto(`${server.url}#/finances`);
   await expect(page.getByRole("heading", { name: "Beiträge (60)" })).toBeVisible({ timeout: 20_000 });
@@ -69,15 +69,18 @@ test("a fee list of 60: pages, sums of every item, search, and paying all open i
   await expect(page.getByTestId("select-all-offer")).toHaveText("Alle 59 offenen Beiträge der Liste sind ausgewählt.");
 
   // "Bezahlt" asks first with the count and the sum; declined, nothing is booked.
-  const questions = () => dialogs.calls.filter((c) => c.name === "dialog|confirm").map((c) => String(c.args.message));
+  const ask = page.getByRole("dialog", { name: "59 Beiträge über zusammen 590,00\u00a0€ als bezahlt (Überweisung) verbuchen?" });
   await page.getByRole("button", { name: "Bezahlt", exact: true }).first().click();
-  await expect.poll(questions).toEqual(["59 Beiträge über zusammen 590,00\u00a0€ als bezahlt (Überweisung) verbuchen?"]);
+  await expect(ask).toContainText("Für jeden Beitrag wird der offene Betrag als Zahlung vom heutigen Tag vermerkt.");
+  await ask.getByRole("button", { name: "Abbrechen" }).click();
+  await expect(ask).toHaveCount(0);
+  await expect(page.getByRole("button", { name: "Bezahlt", exact: true }).first()).toBeEnabled();
   expect(fees().filter((f) => f.status === "paid")).toHaveLength(1);
   await expect(page.getByTestId("selected-count")).toHaveText("59 ausgewählt");
 
   // Confirmed, every one of the 59, also those on the second page, is paid in full.
-  dialogs.confirm = true;
   await page.getByRole("button", { name: "Bezahlt", exact: true }).first().click();
+  await ask.getByRole("button", { name: "Als bezahlt verbuchen" }).click();
   await expect.poll(() => fees().filter((f) => f.status === "paid").length, { timeout: 30_000 }).toBe(60);
   expect(fees().every((f) => f.paid_amount === 1000)).toBe(true);
   await expect(page.getByRole("heading", { name: "Beiträge (0)" })).toBeVisible();

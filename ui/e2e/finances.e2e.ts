@@ -188,6 +188,23 @@ test("a category of 120,5 is stored as 12050 cents and edited as 120.50", async 
   await dialog.getByRole("button", { name: "Erstellen" }).click();
   await expect(dialog.getByTestId("form-error")).toHaveText("Bitte einen Betrag wie 120,50 eingeben.");
   expect(server.call<unknown[]>("list_fee_categories", { clubId: club })).toHaveLength(1);
+  await dialog.getByRole("button", { name: "Abbrechen" }).click();
+  await expect(dialog).toHaveCount(0);
+
+  // Retiring a category asks first and says that its items stay; "Abbrechen" keeps it.
+  const retire = page.getByRole("dialog", { name: "Kategorie deaktivieren?" });
+  await card.getByRole("button", { name: "Familie löschen" }).click();
+  await expect(retire).toContainText(
+    "Die Kategorie „Familie“ wird deaktiviert und für neue Beiträge nicht mehr angeboten. Bestehende Beiträge bleiben erhalten.",
+  );
+  await retire.getByRole("button", { name: "Abbrechen" }).click();
+  await expect(retire).toHaveCount(0);
+  await expect(card).toHaveCount(1);
+  expect(server.call<unknown[]>("list_fee_categories", { clubId: club })).toHaveLength(1);
+  await card.getByRole("button", { name: "Familie löschen" }).click();
+  await retire.getByRole("button", { name: "Deaktivieren" }).click();
+  await expect(card).toHaveCount(0);
+  expect(server.call<unknown[]>("list_fee_categories", { clubId: club })).toEqual([]);
 });
 
 test("deleting an item asks first, and names the payments that go with it", async ({ page, server }) => {
@@ -195,20 +212,23 @@ test("deleting an item asks first, and names the payments that go with it", asyn
   server.call("generate_fee_run", { clubId: club, year });
   const adler = fees(server, club).find((f) => f.member_name === "Anna Adler")!;
   server.call("record_payment", { feeId: adler.id, amount: 5000, method: "bank", date: `${year}-02-01` });
-  const dialogs = await answerDialogs(page, { confirm: false });
+  await answerDialogs(page);
   await page.goto(`${server.url}#/finances`);
-  const questions = () => dialogs.calls.filter((c) => c.name === "dialog|confirm").map((c) => String(c.args.message));
+  const ask = page.getByRole("dialog", { name: "Beitrag löschen?" });
 
   // A part-paid item: the question names the sum; "Abbrechen" keeps item and payment.
   await page.getByRole("button", { name: "Beitrag von Anna Adler löschen" }).click();
-  await expect.poll(questions).toEqual([
-    "Beitrag löschen?\n\nFür den Beitrag von Anna Adler sind Zahlungen über 50,00\u00a0€ vermerkt. Sie werden mit dem Beitrag gelöscht und fehlen danach in den Summen.",
-  ]);
+  await expect(ask).toContainText(
+    "Für den Beitrag von Anna Adler sind Zahlungen über 50,00\u00a0€ vermerkt. Sie werden mit dem Beitrag gelöscht und fehlen danach in den Summen.",
+  );
+  await ask.getByRole("button", { name: "Abbrechen" }).click();
+  await expect(ask).toHaveCount(0);
   expect(fees(server, club)).toHaveLength(3);
 
-  // An item without payments gets the plain question; confirmed, it goes.
-  dialogs.confirm = true;
+  // An item without payments names the item only; confirmed, it goes.
   await page.getByRole("button", { name: "Beitrag von Carla Conrad löschen" }).click();
-  await expect.poll(() => questions().at(-1)).toBe("Beitrag löschen?");
+  await expect(ask).toContainText(/^Beitrag löschen\?Der Beitrag von Carla Conrad über [\d.,]+\u00a0€ wird gelöscht\./);
+  await expect(ask).not.toContainText("Zahlungen");
+  await ask.getByRole("button", { name: "Löschen" }).click();
   await expect.poll(() => fees(server, club).map((f) => f.member_name).sort()).toEqual(["Anna Adler", "Bert Brandt"]);
 });

@@ -47,18 +47,6 @@ function message(server: RunningServer, clubId: string, authorId: string, fields
 
 const listed = (server: RunningServer, clubId: string) => server.call<StoredMessage[]>("list_messages", { clubId });
 
-/** Confirmation boxes are answered at the bridge, as the program's window would after a click. */
-async function answerConfirmations(page: Page, answer: boolean): Promise<string[]> {
-  const asked: string[] = [];
-  await page.route("**/api/invoke", async (route) => {
-    const call = route.request().postDataJSON();
-    if (call.name !== "plugin:dialog|confirm") return route.continue();
-    asked.push(call.args.message);
-    await route.fulfill({ json: { ok: true, value: answer } });
-  });
-  return asked;
-}
-
 async function openList(page: Page, server: RunningServer) {
   await page.goto(`${server.url}#/messages`);
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Nachrichten");
@@ -215,7 +203,6 @@ test("pinning and unpinning reorder the list after a reload; deleting from the l
   const author = member(server, clubId, "Vera", "Vorstand", { role: "board" });
   // Created one after another: the newest stands first until one is pinned.
   for (const title of ["Erste", "Zweite", "Dritte"]) message(server, clubId, author, { title });
-  const asked = await answerConfirmations(page, true);
 
   await openList(page, server);
   await expect(cards(page)).toHaveText([/Dritte/, /Zweite/, /Erste/]);
@@ -230,9 +217,17 @@ test("pinning and unpinning reorder the list after a reload; deleting from the l
   await expect(cards(page)).toHaveText([/Dritte/, /Zweite/, /Erste/]);
   expect(listed(server, clubId).map((m) => m.pinned)).toEqual([0, 0, 0]);
 
+  // Deleting asks in the program's own dialog: "Abbrechen" keeps the message, the named button deletes it.
+  const ask = page.getByRole("dialog", { name: "Nachricht wirklich löschen?" });
   await cards(page).filter({ hasText: "Zweite" }).getByRole("button", { name: "Löschen" }).click();
+  await expect(ask).toContainText("„Zweite“ wird unwiderruflich gelöscht, inkl. aller Kommentare und Abstimmungen.");
+  await ask.getByRole("button", { name: "Abbrechen" }).click();
+  await expect(ask).toHaveCount(0);
+  await expect(cards(page)).toHaveText([/Dritte/, /Zweite/, /Erste/]);
+  expect(listed(server, clubId)).toHaveLength(3);
+  await cards(page).filter({ hasText: "Zweite" }).getByRole("button", { name: "Löschen" }).click();
+  await ask.getByRole("button", { name: "Endgültig löschen" }).click();
   await expect(cards(page)).toHaveText([/Dritte/, /Erste/]);
-  expect(asked).toEqual(["Nachricht wirklich löschen?"]);
   expect(listed(server, clubId).map((m) => m.title)).toEqual(["Dritte", "Erste"]);
 });
 

@@ -31,7 +31,7 @@ test("the club profile is saved, an emptied field is left as stored, and a failu
   test.setTimeout(120_000);
   const club = clubId(server);
   server.call("update_club", { id: club, data: { email: "alt@zeta.example", phone: "0123" } });
-  const log = await answerDialogs(page, { confirm: false });
+  const log = await answerDialogs(page);
   await openSettings(page, server);
   const profile = card(page, "profile");
   await expect(profile.getByLabel("Vereinsname *")).toHaveValue("Zeta e.V.");
@@ -116,7 +116,7 @@ test("the fiscal year start is stored on choosing, and a failed write is shown a
   test.setTimeout(120_000);
   const club = clubId(server);
   setSetting(server, club, "fiscal_year_start", "abc");
-  const log = await answerDialogs(page, { confirm: false });
+  const log = await answerDialogs(page);
   await openSettings(page, server);
   const month = card(page, "fiscal-year").getByLabel("Geschäftsjahr beginnt im");
   // An unreadable stored value shows January.
@@ -229,7 +229,7 @@ for (const viewport of [
     test("asks first, keeps the current club, is reached through the club switcher, and can be deleted again", async ({ page, server }) => {
       // Several page loads on a machine that may be busy.
       test.setTimeout(150_000);
-      const log = await answerDialogs(page, { confirm: false });
+      const log = await answerDialogs(page);
       await openSettings(page, server);
       const sidebar = page.getByRole("complementary");
       await expect(sidebar).toContainText("Zeta e.V.");

@@ -2,7 +2,7 @@ import type { Page } from "@playwright/test";
 
 // Without a screen the program cannot show its own file dialogs and message boxes. The tests
 // stand in for the user at exactly that point, at the bridge, as the window would after the
-// user's click: they answer the file and confirmation dialogs and record the message boxes, the
+// user's click: they answer the file dialogs and record the message boxes, the
 // dialogs asked for and the paths handed to the default program; every other call goes to the
 // program unchanged.
 
@@ -12,8 +12,6 @@ export interface DialogAnswers {
   save: string | null;
   /** Path the file-open dialog returns; null is "Abbrechen". */
   open: string | null;
-  /** The confirmation box's answer. */
-  confirm: boolean;
   /** Texts of the message boxes shown, in order. */
   messages: string[];
   /** The file dialogs asked for, with their arguments, in order. */
@@ -32,13 +30,12 @@ export interface DialogAnswers {
   answers: DialogAnswers;
 }
 
-/** Answers the page's dialogs from `answers` (filled with defaults: cancel, confirm "yes"); the
+/** Answers the page's dialogs from `answers` (filled with defaults: cancel); the
  * same object, returned, records what happened. */
 export async function answerDialogs(page: Page, initial: Partial<DialogAnswers> = {}): Promise<DialogAnswers> {
   const answers = initial as DialogAnswers;
   answers.save ??= null;
   answers.open ??= null;
-  answers.confirm ??= true;
   answers.messages ??= [];
   answers.asked ??= [];
   answers.suggested ??= [];
@@ -62,7 +59,9 @@ export async function answerDialogs(page: Page, initial: Partial<DialogAnswers> 
         answers.messages.push(String(call.args.message));
         return reply(null);
       case "plugin:dialog|confirm":
-        return reply(answers.confirm);
+        // Screens ask in their own dialog, which the tests answer by clicking. A native box
+        // would be an old way back: it gets "no", so the action behind it never runs.
+        return reply(false);
       case "plugin:dialog|save":
         answers.asked.push(call);
         answers.suggested.push(String(call.args.defaultPath ?? ""));

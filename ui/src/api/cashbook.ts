@@ -9,7 +9,8 @@ export interface CashbookEntry {
   category: string;
   /** Positive cents; the direction comes from `entry_type`. */
   amount: number;
-  entry_type: "income" | "expense" | string;
+  /** "income" or "expense". */
+  entry_type: string;
   receipt_path: string | null;
   fiscal_year: number;
   tax_category: string | null;

@@ -29,25 +29,6 @@ export interface CreateFeeCategoryDto {
 /** Absent and null both leave a field unchanged. */
 export type UpdateFeeCategoryDto = Partial<Omit<CreateFeeCategoryDto, "club_id">>;
 
-export interface MemberFee {
-  id: string;
-  member_id: string;
-  fee_category_id: string;
-  amount: number;
-  period_start: string;
-  period_end: string;
-  status: string;
-  due_date: string;
-  paid_date: string | null;
-  paid_amount: number | null;
-  payment_method: string | null;
-  reminder_count: number;
-  last_reminder_date: string | null;
-  notes: string | null;
-  created_at: string;
-  updated_at: string;
-}
-
 export interface MemberFeeDetail {
   id: string;
   member_id: string;
@@ -170,7 +151,6 @@ export const setMemberFeeCategory = (memberIds: string[], categoryId: string | n
   call<number>("set_member_fee_category", { memberIds, categoryId, exempt });
 export const queryMemberFees = (clubId: string, query: FeeListQuery) =>
   callList<MemberFeeDetail>("list_member_fees_detailed", { clubId, ...query });
-export const listMemberFees = (clubId: string) => callList<MemberFee>("list_member_fees", { clubId });
 export const listMemberFeesDetailed = (clubId: string, statusFilter: string | null = null) =>
   callList<MemberFeeDetail>("list_member_fees_detailed", { clubId, statusFilter });
 /** Member id → name of the category of the member's latest-due fee item. */

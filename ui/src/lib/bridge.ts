@@ -86,16 +86,6 @@ export async function invoke<T>(name: string, args: Record<string, unknown> = {}
   throw new CommandFailure("Unbekannte Antwort des Programms.");
 }
 
-/** The native OK/Cancel box; screens await it before anything irreversible. */
-export async function confirm(message: string): Promise<boolean> {
-  try {
-    return (await invoke<boolean>("plugin:dialog|confirm", { message })) === true;
-  } catch (e) {
-    console.error(e);
-    return false;
-  }
-}
-
 const externalSchemes = new Set(["http:", "https:", "mailto:", "tel:"]);
 
 /** Replaces the page's own boxes and new-window links by the program's native ones. */

@@ -55,6 +55,11 @@ describe("matchesSearch", () => {
     [["Jürgen", "Öl"], "ÖL", true],
     [["Anna"], "", true],
     [["M-17"], "m-1", true],
+    // Folded as every search: umlauts written out, accents dropped.
+    [["Müller"], "mueller", true],
+    [["MUELLER"], "müll", true],
+    [["José"], "jose", true],
+    [["Muller"], "müller", false],
   ])("%j with %j → %j", (fields, search, hit) => {
     expect(matchesSearch(fields, search)).toBe(hit);
   });

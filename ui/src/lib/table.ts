@@ -1,5 +1,7 @@
 // Sorting, searching and selecting the rows of a list screen, without any display.
 
+import { foldSearchText } from "./search";
+
 export type SortDirection = "asc" | "desc";
 
 export interface SortState {
@@ -37,11 +39,12 @@ export function nextSort(current: SortState, column: string): SortState {
   return { column, direction: current.direction === "asc" ? "desc" : "asc" };
 }
 
-/** True when one of the fields contains the search text, ignoring case; missing fields never match. */
+/** True when one of the fields contains the search text, folded as every search folds it (case,
+ * umlauts written out, accents); missing fields never match. */
 export function matchesSearch(fields: ReadonlyArray<string | null | undefined>, search: string): boolean {
-  const needle = search.toLocaleLowerCase("de");
+  const needle = foldSearchText(search);
   if (needle === "") return true;
-  return fields.some((f) => typeof f === "string" && f.toLocaleLowerCase("de").includes(needle));
+  return fields.some((f) => typeof f === "string" && foldSearchText(f).includes(needle));
 }
 
 /** The selection after a click on one row's checkbox. */

@@ -6,8 +6,8 @@ import { Button } from "../../components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../components/ui/card";
 import { PageHeader } from "../../components/ui/page-header";
 import { useAction } from "../../hooks/useAction";
+import { useConfirm } from "../../hooks/useConfirm";
 import { useLoad } from "../../hooks/useLoad";
-import { confirm } from "../../lib/bridge";
 import { openFileDialog, saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText } from "../../lib/errors";
 import { todayIso } from "../../lib/format";
@@ -47,6 +47,7 @@ export default function BackupPage() {
   const backup = useAction((path: string) => withProgress((taskId) => createBackup(path, taskId)), "backup");
   const restore = useAction((path: string) => withProgress((taskId) => restoreBackup(path, taskId)), "restore");
   const [result, setResult] = useState<Result>(null);
+  const question = useConfirm();
   const busy = backup.busy || restore.busy;
 
   const startBackup = async () => {
@@ -71,7 +72,13 @@ export default function BackupPage() {
   const startRestore = async () => {
     const path = await openFileDialog({ filters: [{ name: "Backup-Dateien", extensions: ["zip", "db"] }] });
     if (!path) return;
-    if (!(await confirm("Achtung: Alle aktuellen Daten werden durch das Backup ersetzt. Fortfahren?"))) return;
+    const asked = {
+      title: "Backup wiederherstellen?",
+      description: `Achtung: Alle aktuellen Daten werden durch das Backup ${path} ersetzt.`,
+      confirmLabel: "Wiederherstellen",
+      variant: "destructive" as const,
+    };
+    if (!(await question.ask(asked))) return;
     setResult(null);
     const r = await restore.run(path);
     if (!r.ok) {
@@ -135,6 +142,7 @@ export default function BackupPage() {
 
         {result && <ResultCard result={result} />}
       </div>
+      {question.dialog}
     </>
   );
 }

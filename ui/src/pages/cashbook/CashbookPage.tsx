@@ -13,8 +13,8 @@ import { Pager } from "../../components/ui/pager";
 import { Select } from "../../components/ui/select";
 import { StatCard } from "../../components/ui/stat-card";
 import { useAction } from "../../hooks/useAction";
+import { useConfirm } from "../../hooks/useConfirm";
 import { useLoad } from "../../hooks/useLoad";
-import { confirm } from "../../lib/bridge";
 import { openWithDefaultApp, saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText, explainError } from "../../lib/errors";
 import { formatEuro } from "../../lib/format";
@@ -49,6 +49,7 @@ function Cashbook({ clubId }: { clubId: string }) {
     (club: string, y: number, path: string) => withProgress((taskId) => exportCashbookPdf(club, y, path, taskId)),
     "export",
   );
+  const question = useConfirm();
 
   const exportPdf = async () => {
     let path: string | null;
@@ -64,7 +65,14 @@ function Cashbook({ clubId }: { clubId: string }) {
   };
 
   const deleteEntry = async (e: CashbookEntry) => {
-    if (!(await confirm("Buchung löschen?"))) return;
+    const asked = {
+      title: "Buchung löschen?",
+      description: `Die Buchung Nr. ${e.entry_number} „${e.description}“ über ${formatEuro(e.amount)} wird aus dem Kassenbuch gelöscht.` +
+        (e.receipt_path ? " Die Kopie des Belegs bleibt erhalten." : ""),
+      confirmLabel: "Löschen",
+      variant: "destructive" as const,
+    };
+    if (!(await question.ask(asked))) return;
     const r = await remove.run(e.id);
     if (!r.ok) notify(`Die Buchung Nr. ${e.entry_number} konnte nicht gelöscht werden.`, r.error);
     await list.reload();
@@ -159,6 +167,7 @@ function Cashbook({ clubId }: { clubId: string }) {
         taxCategories={parseTaxCategories(taxSetting.data)}
         onBooked={list.reload}
       />
+      {question.dialog}
     </>
   );
 }

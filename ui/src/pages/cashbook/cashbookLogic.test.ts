@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { bookingEntry, bookingReady, cashbookQuery, fileNameOf, invalidAmountsText, parseTaxCategories, yearOptions } from "./cashbookLogic";
+import { bookingEntry, bookingReady, cashbookQuery, invalidAmountsText, parseTaxCategories, yearOptions } from "./cashbookLogic";
 
 describe("year list", () => {
   it("holds the current year and the four before it, newest first", () => {
@@ -20,17 +20,6 @@ describe("tax categories from the club setting", () => {
     ['["Zweckbetrieb", 3, null, "", "  "]', ["Zweckbetrieb"]],
   ])("%j offers %j", (value, list) => {
     expect(parseTaxCategories(value)).toEqual(list);
-  });
-});
-
-describe("receipt name", () => {
-  it.each([
-    ["/home/kasse/Belege/Quittung 12.pdf", "Quittung 12.pdf"],
-    ["C:\\Users\\Kasse\\Beleg.png", "Beleg.png"],
-    ["/mixed\\path/beleg.jpg", "beleg.jpg"],
-    ["Beleg.pdf", "Beleg.pdf"],
-  ])("%j shows %j", (path, name) => {
-    expect(fileNameOf(path)).toBe(name);
   });
 });
 

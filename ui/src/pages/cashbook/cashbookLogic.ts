@@ -2,6 +2,7 @@
 // the club's setting, the shown receipt name and the entry a booking sends.
 
 import type { CashbookQuery } from "../../api/cashbook";
+import { lastPathPart } from "../../lib/paths";
 
 /** Booking categories in the order the form offers them; the form starts on the last. */
 export const BOOKING_CATEGORIES: readonly string[] = [
@@ -39,11 +40,8 @@ export function parseTaxCategories(value: string | null | undefined): string[] {
   return parsed.filter((v): v is string => typeof v === "string" && v.trim() !== "");
 }
 
-/** The file's name as shown beside the receipt button: the part after the last "/" or "\". */
-export function fileNameOf(path: string): string {
-  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  return path.slice(cut + 1);
-}
+/** The file's name as shown beside the receipt button. */
+export const fileNameOf = lastPathPart;
 
 export interface BookingForm {
   entryType: "income" | "expense";

@@ -1,3 +1,5 @@
+import { lastPathPart } from "../../lib/paths";
+import { matchesSearch } from "../../lib/table";
 // What the document screen derives from stored documents: the icon kind by extension, the size
 // text, the name of a chosen file, the category list and the search.
 
@@ -31,8 +33,7 @@ export function fileSizeText(bytes: number): string | null {
 
 /** The file name of a chosen path, after the last "/" or "\"; "unknown" when there is none. */
 export function fileNameOf(path: string): string {
-  const name = path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
-  return name === "" ? "unknown" : name;
+  return lastPathPart(path) || "unknown";
 }
 
 /** The fixed categories, then every other category of the loaded documents once, as first seen. */
@@ -50,10 +51,5 @@ export function filterDocuments<T extends { title: string; file_name: string; ca
   search: string,
   category: string,
 ): T[] {
-  const needle = search.toLowerCase();
-  return documents.filter(
-    (d) =>
-      (d.title.toLowerCase().includes(needle) || d.file_name.toLowerCase().includes(needle)) &&
-      (category === "" || d.category === category),
-  );
+  return documents.filter((d) => matchesSearch([d.title, d.file_name], search) && (category === "" || d.category === category));
 }

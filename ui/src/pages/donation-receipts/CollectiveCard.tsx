@@ -8,8 +8,8 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../..
 import { Field } from "../../components/ui/form";
 import { Select } from "../../components/ui/select";
 import { useAction } from "../../hooks/useAction";
+import { useConfirm } from "../../hooks/useConfirm";
 import { useFileChoice } from "../../hooks/useFileChoice";
-import { confirm } from "../../lib/bridge";
 import { openFolderDialog, saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText } from "../../lib/errors";
 import { formatEuro, todayIso } from "../../lib/format";
@@ -30,6 +30,7 @@ export function CollectiveCard({ clubId, members, onIssued }: { clubId: string; 
   const choosePath = useFileChoice(saveFileDialog);
   const chooseFolder = useFileChoice(openFolderDialog);
   const candidates = useAction(listCollectiveReceiptCandidates, "load");
+  const question = useConfirm();
 
   const createOne = async () => {
     const m = members.find((x) => x.id === memberId);
@@ -56,10 +57,11 @@ export function CollectiveCard({ clubId, members, onIssued }: { clubId: string; 
       return;
     }
     const total = targets.reduce((sum, t) => sum + t.total_amount, 0);
-    const ok = await confirm(
-      `${targets.length} Sammelbestätigungen für ${year} erstellen (zusammen ${formatEuro(total)})? ` +
-        "Jede erhält eine neue Nummer und wird ins Register eingetragen; Mitglieder ohne Zahlungen werden übersprungen.",
-    );
+    const ok = await question.ask({
+      title: `${targets.length} Sammelbestätigungen für ${year} erstellen (zusammen ${formatEuro(total)})?`,
+      description: "Jede erhält eine neue Nummer und wird ins Register eingetragen; Mitglieder ohne Zahlungen werden übersprungen.",
+      confirmLabel: "Erstellen",
+    });
     if (!ok) return;
     const folder = await chooseFolder();
     if (!folder) return;
@@ -117,6 +119,7 @@ export function CollectiveCard({ clubId, members, onIssued }: { clubId: string; 
           </Button>
         </div>
       </CardContent>
+      {question.dialog}
     </Card>
   );
 }

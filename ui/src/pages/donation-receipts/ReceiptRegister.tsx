@@ -8,9 +8,9 @@ import { Input } from "../../components/ui/input";
 import { InlineNotice } from "../../components/ui/notice";
 import { Select } from "../../components/ui/select";
 import { useAction } from "../../hooks/useAction";
+import { useConfirm } from "../../hooks/useConfirm";
 import { useFileChoice } from "../../hooks/useFileChoice";
 import { useLoad } from "../../hooks/useLoad";
-import { confirm } from "../../lib/bridge";
 import { saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText } from "../../lib/errors";
 import { formatDate, formatEuro, todayIso } from "../../lib/format";
@@ -25,6 +25,7 @@ export function ReceiptRegister({ clubId, version }: { clubId: string; version: 
   const duplicate = useAction(exportDonationReceiptDuplicate, "export");
   const choosePath = useFileChoice(saveFileDialog);
   const remove = useAction(deleteDonationReceipt, "delete");
+  const question = useConfirm();
 
   const writeDuplicate = async (r: DonationReceiptRecord) => {
     const path = await choosePath({ filters: [{ name: "PDF", extensions: ["pdf"] }], defaultPath: duplicateFileName(r) });
@@ -34,10 +35,12 @@ export function ReceiptRegister({ clubId, version }: { clubId: string; version: 
   };
 
   const deleteReceipt = async (r: DonationReceiptRecord) => {
-    const ok = await confirm(
-      `Zuwendungsbestätigung ${r.number} (${r.donor_name}, ${formatEuro(r.amount)}) aus dem Register löschen? ` +
-        "Die gespeicherte Kopie wird ebenfalls gelöscht; die Nummer wird nicht erneut vergeben.",
-    );
+    const ok = await question.ask({
+      title: `Zuwendungsbestätigung ${r.number} (${r.donor_name}, ${formatEuro(r.amount)}) aus dem Register löschen?`,
+      description: "Die gespeicherte Kopie wird ebenfalls gelöscht; die Nummer wird nicht erneut vergeben.",
+      confirmLabel: "Löschen",
+      variant: "destructive",
+    });
     if (!ok) return;
     const done = await remove.run(r.id);
     if (!done.ok) window.alert(errorBoxText("Fehler: ", done.error));
@@ -103,6 +106,7 @@ export function ReceiptRegister({ clubId, version }: { clubId: string; version: 
           initialSort={{ column: "number", direction: "desc" }}
         />
       </CardContent>
+      {question.dialog}
     </Card>
   );
 }

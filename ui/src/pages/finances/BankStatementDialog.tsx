@@ -6,7 +6,7 @@ import { importBankStatement, previewBankStatement, type BankCashbookCategories,
 import { Button } from "../../components/ui/button";
 import { CheckboxField, FormDialog } from "../../components/ui/form";
 import { useAction } from "../../hooks/useAction";
-import { confirm } from "../../lib/bridge";
+import { useConfirm } from "../../hooks/useConfirm";
 import { openFileDialog } from "../../lib/dialogs";
 import { formatDate } from "../../lib/format";
 import { BankEntriesTable } from "./BankEntriesTable";
@@ -40,6 +40,7 @@ export function BankStatementDialog({
       withProgress((taskId) => importBankStatement(club, file, chosen, inCashbook, names, taskId)),
     "save",
   );
+  const question = useConfirm();
 
   const pick = async () => {
     const chosen = await openFileDialog({ filters: STATEMENT_FILTERS });
@@ -59,7 +60,8 @@ export function BankStatementDialog({
 
   const submit = async () => {
     if (!path || !preview) return;
-    if (!(await confirm(bookingQuestion(entries, choices, cashbook)))) return;
+    const asked = { title: "Kontoauszug jetzt buchen?", description: bookingQuestion(entries, choices, cashbook), confirmLabel: "Buchen" };
+    if (!(await question.ask(asked))) return;
     const r = await book.run(clubId, path, decisions, cashbook, cashbook ? categories : undefined);
     if (r.ok) onDone(resultText(r.value));
   };
@@ -71,54 +73,57 @@ export function BankStatementDialog({
   };
 
   return (
-    <FormDialog
-      open
-      onOpenChange={(open) => !open && onClose()}
-      title="Kontoauszug importieren"
-      description="Zahlungseingänge und Rücklastschriften den offenen Beiträgen zuordnen und buchen."
-      error={read.error ?? book.error}
-      busy={book.busy}
-      submitLabel="Buchen"
-      busyLabel="Wird gebucht..."
-      submitDisabled={!preview || decisions.length === 0}
-      onSubmit={() => void submit()}
-      className="max-w-5xl"
-    >
-      <div className="flex flex-wrap items-center gap-3">
-        <Button variant="outline" onClick={() => void pick()} disabled={read.busy}>
-          <FileUp /> {read.busy ? "Wird gelesen..." : "Datei wählen..."}
-        </Button>
-        {path && <span className="min-w-0 truncate text-sm text-muted-foreground">{path}</span>}
-      </div>
-      {preview && (
-        <>
-          <ul className="text-sm" data-testid="bank-statements-read">
-            {preview.statements.map((s, i) => (
-              <li key={i}>
-                Konto {formatIban(s.account_iban)}, {formatDate(s.period_from)} bis {formatDate(s.period_to)}: {s.entry_count} Buchungen
-              </li>
-            ))}
-          </ul>
-          <p className="text-sm">
-            {preview.certain_count} sichere Vorschläge sind angehakt
-            {preview.imported_count > 0 && `, ${preview.imported_count} Einträge wurden bereits eingelesen`}.
-          </p>
-          <BankEntriesTable entries={entries} choices={choices} onToggle={toggle} onFocus={setFocused} />
-          {focusedEntry && choices[focusedEntry.key] && (
-            <EntryAssignment
-              key={focusedEntry.key}
-              clubId={clubId}
-              entry={focusedEntry}
-              choice={choices[focusedEntry.key]}
-              onChange={(next) => setChoices({ ...choices, [focusedEntry.key]: next })}
-            />
-          )}
-          <CheckboxField checked={cashbook} onChange={setCashbook}>
-            auch ins Kassenbuch
-          </CheckboxField>
-          {cashbook && <CashbookCategoryChoice value={categories} onChange={setCategories} />}
-        </>
-      )}
-    </FormDialog>
+    <>
+      <FormDialog
+        open
+        onOpenChange={(open) => !open && onClose()}
+        title="Kontoauszug importieren"
+        description="Zahlungseingänge und Rücklastschriften den offenen Beiträgen zuordnen und buchen."
+        error={read.error ?? book.error}
+        busy={book.busy}
+        submitLabel="Buchen"
+        busyLabel="Wird gebucht..."
+        submitDisabled={!preview || decisions.length === 0}
+        onSubmit={() => void submit()}
+        className="max-w-5xl"
+      >
+        <div className="flex flex-wrap items-center gap-3">
+          <Button variant="outline" onClick={() => void pick()} disabled={read.busy}>
+            <FileUp /> {read.busy ? "Wird gelesen..." : "Datei wählen..."}
+          </Button>
+          {path && <span className="min-w-0 truncate text-sm text-muted-foreground">{path}</span>}
+        </div>
+        {preview && (
+          <>
+            <ul className="text-sm" data-testid="bank-statements-read">
+              {preview.statements.map((s, i) => (
+                <li key={i}>
+                  Konto {formatIban(s.account_iban)}, {formatDate(s.period_from)} bis {formatDate(s.period_to)}: {s.entry_count} Buchungen
+                </li>
+              ))}
+            </ul>
+            <p className="text-sm">
+              {preview.certain_count} sichere Vorschläge sind angehakt
+              {preview.imported_count > 0 && `, ${preview.imported_count} Einträge wurden bereits eingelesen`}.
+            </p>
+            <BankEntriesTable entries={entries} choices={choices} onToggle={toggle} onFocus={setFocused} />
+            {focusedEntry && choices[focusedEntry.key] && (
+              <EntryAssignment
+                key={focusedEntry.key}
+                clubId={clubId}
+                entry={focusedEntry}
+                choice={choices[focusedEntry.key]}
+                onChange={(next) => setChoices({ ...choices, [focusedEntry.key]: next })}
+              />
+            )}
+            <CheckboxField checked={cashbook} onChange={setCashbook}>
+              auch ins Kassenbuch
+            </CheckboxField>
+            {cashbook && <CashbookCategoryChoice value={categories} onChange={setCategories} />}
+          </>
+        )}
+      </FormDialog>
+      {question.dialog}
+    </>
   );
 }

@@ -5,7 +5,7 @@ import { createFeeCategory, deleteFeeCategory, updateFeeCategory, type FeeCatego
 import { Button } from "../../components/ui/button";
 import { Card } from "../../components/ui/card";
 import { useAction } from "../../hooks/useAction";
-import { confirm } from "../../lib/bridge";
+import { useConfirm } from "../../hooks/useConfirm";
 import { formatEuro } from "../../lib/format";
 import { notify } from "../../store/notices";
 import { CategoryDialog, type CategoryValues } from "./CategoryDialog";
@@ -29,6 +29,7 @@ export function FeeCategoriesSection({
   const create = useAction(createFeeCategory, "save");
   const edit = useAction(updateFeeCategory, "save");
   const retire = useAction(deleteFeeCategory, "deleteFeeCategory");
+  const question = useConfirm();
 
   const saveNew = async (values: CategoryValues) => {
     const r = await create.run({ club_id: clubId, ...values });
@@ -41,7 +42,13 @@ export function FeeCategoriesSection({
     return r.ok;
   };
   const retireCategory = async (c: FeeCategory) => {
-    if (!(await confirm("Kategorie deaktivieren? Bestehende Beiträge bleiben erhalten."))) return;
+    const asked = {
+      title: "Kategorie deaktivieren?",
+      description: `Die Kategorie „${c.name}“ wird deaktiviert und für neue Beiträge nicht mehr angeboten. Bestehende Beiträge bleiben erhalten.`,
+      confirmLabel: "Deaktivieren",
+      variant: "destructive" as const,
+    };
+    if (!(await question.ask(asked))) return;
     const r = await retire.run(c.id);
     if (!r.ok) notify(`Die Kategorie „${c.name}“ konnte nicht deaktiviert werden.`, r.error);
     await onChanged();
@@ -103,6 +110,7 @@ export function FeeCategoriesSection({
         />
       )}
       {editing && <CategoryDialog key={editing.id} category={editing} error={edit.error} busy={edit.busy} save={saveEdit} onClose={() => setEditing(null)} />}
+      {question.dialog}
     </section>
   );
 }

@@ -71,6 +71,7 @@ export function FeeListSection({
         data-testid="fee-table"
       />
       <Pager offset={list.offset} pageSize={FEE_PAGE_SIZE} total={list.total} onOffsetChange={list.setOffset} />
+      {actions.dialog}
     </section>
   );
 }

@@ -5,25 +5,29 @@ import { deleteFeeRun, type FeeRun } from "../../api/fees";
 import { Button } from "../../components/ui/button";
 import { Card } from "../../components/ui/card";
 import { useAction } from "../../hooks/useAction";
-import { confirm } from "../../lib/bridge";
+import { useConfirm, type Question } from "../../hooks/useConfirm";
 import { errorBoxText } from "../../lib/errors";
 import { formatDateTime, formatEuro } from "../../lib/format";
 
-export function undoQuestion(run: FeeRun): string {
-  return (
-    `Beitragslauf ${run.year} vom ${formatDateTime(run.created_at)} rückgängig machen? ` +
-    `Von seinen ${run.remaining} Beiträgen werden die unbearbeiteten gelöscht; bezahlte, ` +
-    `gemahnte oder erlassene bleiben erhalten.`
-  );
+export function undoQuestion(run: FeeRun): Question {
+  return {
+    title: `Beitragslauf ${run.year} vom ${formatDateTime(run.created_at)} rückgängig machen?`,
+    description:
+      `Von seinen ${run.remaining} Beiträgen werden die unbearbeiteten gelöscht; bezahlte, ` +
+      `gemahnte oder erlassene bleiben erhalten.`,
+    confirmLabel: "Rückgängig machen",
+    variant: "destructive",
+  };
 }
 
 export function FeeRunsCard({ runs, onChanged }: { runs: FeeRun[]; onChanged: () => Promise<void> }) {
   const undo = useAction(deleteFeeRun, "save");
+  const question = useConfirm();
   const active = runs.filter((r) => r.remaining > 0);
   if (active.length === 0) return null;
 
   const undoRun = async (run: FeeRun) => {
-    if (!(await confirm(undoQuestion(run)))) return;
+    if (!(await question.ask(undoQuestion(run)))) return;
     const r = await undo.run(run.id);
     window.alert(r.ok ? r.value.message : errorBoxText("Fehler: ", r.error));
     await onChanged();
@@ -46,6 +50,7 @@ export function FeeRunsCard({ runs, onChanged }: { runs: FeeRun[]; onChanged: ()
           </li>
         ))}
       </ul>
+      {question.dialog}
     </Card>
   );
 }

@@ -11,7 +11,7 @@ import {
   type MemberFeeDetail,
 } from "../../api/fees";
 import { useAction } from "../../hooks/useAction";
-import { confirm } from "../../lib/bridge";
+import { useConfirm } from "../../hooks/useConfirm";
 import { saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText, explainError } from "../../lib/errors";
 import { formatEuro, todayIso } from "../../lib/format";
@@ -31,6 +31,7 @@ export function useFeeActions(clubId: string | null, list: FeeList) {
   const waive = useAction(updateFeeStatus, "save");
   const removeFee = useAction(deleteMemberFee, "deleteFee");
   const [paying, setPaying] = useState(false);
+  const question = useConfirm();
 
   // "Mahnen": first the letters (one PDF, a page per member), then the reminders are counted.
   // A cancelled file dialog changes nothing.
@@ -73,7 +74,12 @@ export function useFeeActions(clubId: string | null, list: FeeList) {
         await list.reload();
         return;
       }
-      if (!(await confirm(paymentQuestion(open.length, open.reduce((sum, f) => sum + openAmount(f), 0))))) return;
+      const asked = {
+        title: paymentQuestion(open.length, open.reduce((sum, f) => sum + openAmount(f), 0)),
+        description: "Für jeden Beitrag wird der offene Betrag als Zahlung vom heutigen Tag vermerkt.",
+        confirmLabel: "Als bezahlt verbuchen",
+      };
+      if (!(await question.ask(asked))) return;
       for (const item of open) {
         const r = await pay.run(item.id, openAmount(item), "transfer");
         if (!r.ok) {
@@ -98,16 +104,17 @@ export function useFeeActions(clubId: string | null, list: FeeList) {
   const deleteOne = async (fee: MemberFeeDetail) => {
     // Payments recorded for the item go with it; the question says so, with the sum.
     const paid = fee.paid_amount ?? 0;
-    const question =
+    const description =
       paid > 0
-        ? `Beitrag löschen?\n\nFür den Beitrag von ${fee.member_name} sind Zahlungen über ${formatEuro(paid)} vermerkt. Sie werden mit dem Beitrag gelöscht und fehlen danach in den Summen.`
-        : "Beitrag löschen?";
-    if (!(await confirm(question))) return;
+        ? `Für den Beitrag von ${fee.member_name} sind Zahlungen über ${formatEuro(paid)} vermerkt. Sie werden mit dem Beitrag gelöscht und fehlen danach in den Summen.`
+        : `Der Beitrag von ${fee.member_name} über ${formatEuro(fee.amount)} wird gelöscht.`;
+    if (!(await question.ask({ title: "Beitrag löschen?", description, confirmLabel: "Löschen", variant: "destructive" }))) return;
     const r = await removeFee.run(fee.id);
     if (!r.ok) notify(`Der Beitrag von ${fee.member_name} konnte nicht gelöscht werden.`, r.error);
     list.setSelection((s) => new Set([...s].filter((id) => id !== fee.id)));
     await list.reload();
   };
 
-  return { sendReminders, payAll, waiveOne, deleteOne, busy: remind.busy || writeLetters.busy || paying };
+  // The question the actions ask; the fee list renders it.
+  return { sendReminders, payAll, waiveOne, deleteOne, busy: remind.busy || writeLetters.busy || paying, dialog: question.dialog };
 }

@@ -1,5 +1,6 @@
 import { DEFAULT_GROUP_COLOR, type GroupMember } from "../../api/groups";
 import type { Member } from "../../api/members";
+import { matchesSearch } from "../../lib/table";
 
 /** The colour a group is drawn in: its own, or the default blue. */
 export const groupColor = (color: string | null | undefined) => color || DEFAULT_GROUP_COLOR;
@@ -39,13 +40,7 @@ export const memberCountText = (n: number) => (n === 1 ? "1 Mitglied" : `${n} Mi
 /** Active members of the club not yet in the group whose full name contains the search, any case. */
 export function candidates(members: readonly Member[], inGroup: readonly GroupMember[], search: string): Member[] {
   const taken = new Set(inGroup.map((m) => m.id));
-  const needle = search.toLocaleLowerCase("de");
-  return members.filter(
-    (m) =>
-      m.status === "active" &&
-      !taken.has(m.id) &&
-      `${m.first_name} ${m.last_name}`.toLocaleLowerCase("de").includes(needle),
-  );
+  return members.filter((m) => m.status === "active" && !taken.has(m.id) && matchesSearch([`${m.first_name} ${m.last_name}`], search));
 }
 
 /**

@@ -5,6 +5,7 @@ import { errorBoxText, explainError } from "../../lib/errors";
 import { isCancelled, withProgress } from "../../store/progress";
 import { ImportPreviewDialog } from "./ImportPreviewDialog";
 import { importReport } from "./memberLogic";
+import { lastPathPart } from "../../lib/paths";
 
 export const IMPORT_FILTERS = [
   { name: "Tabellen", extensions: ["csv", "xlsx", "xls", "ods"] },
@@ -25,7 +26,6 @@ export async function chooseFile<T>(dialog: () => Promise<T>): Promise<T | null>
   }
 }
 
-const fileNameOf = (path: string) => path.split(/[\\/]/).pop() ?? path;
 
 /**
  * The member import: a file dialog, the preview of what each row would do, then the import the
@@ -72,7 +72,7 @@ export function useMemberImport(clubId: string, onImported: () => Promise<void>)
   const dialog = (
     <ImportPreviewDialog
       preview={pending?.preview ?? null}
-      fileName={pending ? fileNameOf(pending.path) : ""}
+      fileName={pending ? lastPathPart(pending.path) : ""}
       onChoose={(mode, confirmedRows) => void finish(mode, confirmedRows)}
       onCancel={() => void finish(null)}
     />

@@ -10,8 +10,8 @@ import { FormDialog } from "../../components/ui/form";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
 import { useAction } from "../../hooks/useAction";
+import { useConfirm } from "../../hooks/useConfirm";
 import { useLoad } from "../../hooks/useLoad";
-import { confirm } from "../../lib/bridge";
 import { todayIso } from "../../lib/format";
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
@@ -46,6 +46,7 @@ export default function MessagesPage() {
   const compose = useAction(publishMessage);
   const pin = useAction(pinMessage);
   const remove = useAction(deleteMessage, "deleteMessage");
+  const question = useConfirm();
 
   const openCompose = () => {
     compose.clearError();
@@ -84,7 +85,13 @@ export default function MessagesPage() {
   };
 
   const removeMessage = async (m: Message) => {
-    if (!(await confirm("Nachricht wirklich löschen?"))) return;
+    const asked = {
+      title: "Nachricht wirklich löschen?",
+      description: `„${m.title}“ wird unwiderruflich gelöscht, inkl. aller Kommentare und Abstimmungen.`,
+      confirmLabel: "Endgültig löschen",
+      variant: "destructive" as const,
+    };
+    if (!(await question.ask(asked))) return;
     const result = await remove.run(m.id);
     if (!result.ok) notify(`„${m.title}“ konnte nicht gelöscht werden.`, result.error);
     await messages.reload();
@@ -172,6 +179,7 @@ export default function MessagesPage() {
         )}
       </FormDialog>
       <MailDraftDialog target={mail} onClose={() => setMail(null)} />
+      {question.dialog}
     </>
   );
 }

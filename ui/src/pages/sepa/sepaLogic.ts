@@ -3,6 +3,7 @@
 
 import { formatDate, formatEuro } from "../../lib/format";
 import { compactIban } from "../../lib/iban";
+import { lastPathPart } from "../../lib/paths";
 
 interface FeeLike {
   id: string;
@@ -137,9 +138,7 @@ export function splitCandidates<T extends CandidateLike>(items: readonly T[]): {
 
 /** "sepa-2026-03.xml" from a path written with either kind of slash. */
 export function fileBaseName(path: string | null | undefined): string {
-  if (!path) return "";
-  const parts = path.split(/[\\/]/);
-  return parts[parts.length - 1] ?? path;
+  return path ? lastPathPart(path) : "";
 }
 
 /** "bereits in Lastschriftdatei vom 14.03.2026 (sepa.xml)" */
