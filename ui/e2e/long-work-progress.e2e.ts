@@ -103,10 +103,11 @@ test("a restore shows its progress, and Abbrechen keeps the current data", async
   server.call("create_backup", { path: backup });
   // Made after the backup: a finished restore would take it away.
   addMember(server, club, { first_name: "Nach", last_name: "Sicherung" });
-  await answerDialogs(page, { open: backup, confirm: true });
+  await answerDialogs(page, { open: backup });
 
   await page.goto(`${server.url}#/backup`);
   await page.getByRole("button", { name: "Backup-Datei auswählen" }).click();
+  await page.getByRole("dialog", { name: "Backup wiederherstellen?" }).getByRole("button", { name: "Wiederherstellen" }).click();
   await cancelWhileRunning(page, "Sicherung wird wiederhergestellt");
 
   await expect(page.getByTestId("backup-result")).toHaveText("Die Wiederherstellung wurde abgebrochen. Ihre Daten sind unverändert.");
@@ -151,10 +152,11 @@ test("collective receipts for all members show their progress, and Abbrechen tak
   }
   const folder = path.join(server.dataHome, "Bestaetigungen");
   mkdirSync(folder);
-  const dialogs = await answerDialogs(page, { open: folder, confirm: true });
+  const dialogs = await answerDialogs(page, { open: folder });
 
   await page.goto(`${server.url}#/donation-receipts`);
   await page.getByRole("button", { name: "Für alle Mitglieder mit Zahlungen…" }).click();
+  await page.getByRole("dialog", { name: /^40 Sammelbestätigungen für \d{4} erstellen/ }).getByRole("button", { name: "Erstellen" }).click();
   await cancelWhileRunning(page, "Sammelbestätigungen werden erstellt");
 
   await expect.poll(() => dialogs.messages.at(-1)).toBe("Die Sammelbestätigungen wurden nicht erstellt (abgebrochen). Es wurde keine Nummer vergeben.");
