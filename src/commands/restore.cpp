@@ -66,9 +66,9 @@ void check_our_database(sqlite3* conn) {
       ok = first && check.text(0) == "ok";
       first = false;
     }
-    // Triggers and views are refused before the schema script runs, so none of them ever fires.
-    bool planted =
-        db.query_int("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')") != 0;
+    // Triggers and views other than the program's own are refused before the schema script
+    // runs, so none of them ever fires.
+    bool planted = !has_only_program_triggers(db);
     // The program's text columns hold UTF-8; a UTF-16 file would change the live connection.
     bool utf8 = db.query_opt_text("PRAGMA encoding") == "UTF-8";
     if (ok && !planted && utf8) {

@@ -1,0 +1,58 @@
+#include "commands/member_search_text.hpp"
+
+#include <sqlite3.h>
+
+namespace talmora {
+
+namespace {
+
+constexpr std::string_view kUnfolded =
+    "(search_text IS NULL OR sort_last_name IS NULL OR sort_first_name IS NULL)";
+
+bool has_unfolded(const Db& db, const std::string& club_id) {
+  return db.query_int("SELECT EXISTS (SELECT 1 FROM club_members WHERE club_id = ?1 AND " +
+                          std::string(kUnfolded) + ")",
+                      {club_id}) != 0;
+}
+
+// Sets the connection's busy wait for its lifetime and puts the previous one back.
+class BusyWait {
+ public:
+  BusyWait(sqlite3* conn, int ms, int previous_ms) : conn_(conn), previous_ms_(previous_ms) {
+    sqlite3_busy_timeout(conn_, ms);
+  }
+  ~BusyWait() { sqlite3_busy_timeout(conn_, previous_ms_); }
+  BusyWait(const BusyWait&) = delete;
+  BusyWait& operator=(const BusyWait&) = delete;
+
+ private:
+  sqlite3* conn_;
+  int previous_ms_;
+};
+
+}  // namespace
+
+int64_t fill_member_search_text(const Db& db) {
+  return db.execute(
+      "UPDATE club_members SET search_text = fold_search(" TALMORA_MEMBER_SEARCH_FIELDS
+      "), sort_last_name = fold_search(last_name), "
+      "sort_first_name = fold_search(first_name) WHERE " +
+      std::string(kUnfolded));
+}
+
+bool member_search_text_stored(AppDb& app, const std::string& club_id) {
+  Db db = app.db();
+  if (!has_unfolded(db, club_id)) return true;
+  // Inside another statement's transaction a fill would become part of it; not here.
+  if (app.read_only || db.in_transaction()) return false;
+  try {
+    // Rather fold while reading than keep the list waiting for another program's write.
+    BusyWait no_wait(app.conn, 0, static_cast<int>(app.busy_wait.count()));
+    fill_member_search_text(db);
+  } catch (const CommandError&) {
+    return false;
+  }
+  return !has_unfolded(db, club_id);
+}
+
+}  // namespace talmora
