@@ -267,6 +267,9 @@ END;
 -- The fee list in its first order (due date) per club, with what its count and sums read.
 CREATE INDEX idx_fees_club_due
     ON member_fees(member_club_id, due_date, id, status, amount, fee_category_id);
+-- The cash book of a year in its first order (entry number), with what the year's sums read.
+CREATE INDEX idx_cashbook_club_year_number
+    ON cashbook_entries(club_id, fiscal_year, entry_number, id, entry_type, amount);
 )SQL"},
 }};
 

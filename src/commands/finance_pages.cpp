@@ -195,7 +195,9 @@ Json list_cashbook_page(AppDb& app, const Args& args) {
   Db db = app.db();
   std::string select = std::string(CASHBOOK_ENTRY_SELECT) + " WHERE e.club_id = ?1" + match.where;
 
-  Stmt count = db.prepare("SELECT COUNT(*) FROM (" + select + ")");
+  // The member joined to an entry is at most one row, so the entries alone are counted.
+  Stmt count =
+      db.prepare("SELECT COUNT(*) FROM cashbook_entries e WHERE e.club_id = ?1" + match.where);
   count.bind_all(match.params);
   count.step();
   Json out = Json::object();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/backup_files.hpp"
+#include "commands/member_search_text.hpp"
 #include "commands/stored_files.hpp"
 #include "core/error.hpp"
 #include "core/ids.hpp"
@@ -161,6 +162,12 @@ void replace_database(AppDb& app, sqlite3* source, After&& after) {
     Connection previous = open_connection(app.data_dir / kRestorePrevious, SQLITE_OPEN_READONLY);
     copy_into_live(app, previous.get());
     throw;
+  }
+  // A backup of an older version has no folded search texts; fill them now rather than at the
+  // first look at the member list. Should it fail, the list folds as it reads.
+  try {
+    fill_member_search_text(app.db());
+  } catch (const CommandError&) {
   }
 }
 
