@@ -7,7 +7,8 @@
 // them, whichever program wrote it, so a stored value is never stale. A reader therefore either
 // uses the stored values of a club whose rows are all folded, or folds the NULL ones as it reads
 // (kMemberSearchTextOrFold); it never depends on a writer having filled them. The program fills
-// them at start-up and when a list finds rows not yet folded.
+// them at start-up, after a restore and when a member list finds rows not yet folded (members it
+// has just written among them), so a write pays nothing for them.
 #pragma once
 
 #include <string>
