@@ -30,6 +30,20 @@ class BusyWait {
   int previous_ms_;
 };
 
+// Fills without waiting for another program's write; false when it could not.
+bool try_fill(AppDb& app) {
+  Db db = app.db();
+  // Inside a transaction left open the fill would become part of it; not here.
+  if (app.read_only || db.in_transaction()) return false;
+  try {
+    BusyWait no_wait(app.conn, 0, static_cast<int>(app.busy_wait.count()));
+    fill_member_search_text(db);
+  } catch (const CommandError&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int64_t fill_member_search_text(const Db& db) {
@@ -40,19 +54,21 @@ int64_t fill_member_search_text(const Db& db) {
       std::string(kUnfolded));
 }
 
-bool member_search_text_stored(AppDb& app, const std::string& club_id) {
-  Db db = app.db();
-  if (!has_unfolded(db, club_id)) return true;
-  // Inside another statement's transaction a fill would become part of it; not here.
-  if (app.read_only || db.in_transaction()) return false;
+void fill_member_search_text_after_write(AppDb& app) noexcept {
   try {
-    // Rather fold while reading than keep the list waiting for another program's write.
-    BusyWait no_wait(app.conn, 0, static_cast<int>(app.busy_wait.count()));
-    fill_member_search_text(db);
-  } catch (const CommandError&) {
-    return false;
+    if (app.db().query_int("SELECT EXISTS (SELECT 1 FROM club_members WHERE " +
+                           std::string(kUnfolded) + ")") != 0) {
+      try_fill(app);
+    }
+  } catch (...) {
+    // A failing read: nothing is filled now; the list folds what it finds.
   }
-  return !has_unfolded(db, club_id);
+}
+
+bool member_search_text_stored(AppDb& app, const std::string& club_id) {
+  if (!has_unfolded(app.db(), club_id)) return true;
+  // Rather fold while reading than keep the list waiting for another program's write.
+  return try_fill(app) && !has_unfolded(app.db(), club_id);
 }
 
 }  // namespace talmora

@@ -7,8 +7,8 @@
 // them, whichever program wrote it, so a stored value is never stale. A reader therefore either
 // uses the stored values of a club whose rows are all folded, or folds the NULL ones as it reads
 // (kMemberSearchTextOrFold); it never depends on a writer having filled them. The program fills
-// them at start-up, after a restore and when a member list finds rows not yet folded (members it
-// has just written among them), so a write pays nothing for them.
+// them at start-up, after a restore, after every command that changed rows, and when a member list
+// finds rows not yet folded (another program's writes).
 #pragma once
 
 #include <string>
@@ -32,6 +32,11 @@ inline constexpr std::string_view kMemberSearchTextOrFold =
 // Folds every member row not folded yet (all clubs); returns the rows filled. Needs fold_search on
 // the connection and a writable file.
 int64_t fill_member_search_text(const Db& db);
+
+// After a command that changed rows: folds the members it left without folded texts, so that the
+// writer pays for them and not the next look at the list. Never throws and never waits for
+// another program's write; what is left is folded later.
+void fill_member_search_text_after_write(AppDb& app) noexcept;
 
 // True when every member of the club has its folded texts stored, after trying to fill what is
 // missing. The fill does not wait for another program's write: then, on a read-only file, or when

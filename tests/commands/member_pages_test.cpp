@@ -207,9 +207,7 @@ TEST_F(MemberPageTest, PagesMeetWithoutGapOrOverlap) {
 // may even write stale folded values: the database marks such rows, the list finds each member by
 // what is stored now, and the folded values are filled in when the list is read.
 TEST_F(MemberPageTest, FindsRowsChangedByAnotherProgramByTheirNewValues) {
-  // Members the program wrote are folded when a list first reads them.
-  EXPECT_EQ(unfolded(), 8);
-  page(Json::object());
+  // Members the program wrote were folded as each command returned.
   ASSERT_EQ(unfolded(), 0);
   {
     testing::PlainConnection plain(data_dir / "fennick.db");
@@ -261,7 +259,6 @@ TEST_F(MemberPageTest, FindsRowsChangedByAnotherProgramByTheirNewValues) {
 // While another program holds the database for writing, the list cannot store the folded values;
 // it folds the rows without them as it reads, with the same results and order.
 TEST_F(MemberPageTest, FoldsAsItReadsWhenTheFoldedValuesCannotBeStored) {
-  page(Json::object());
   ASSERT_EQ(unfolded(), 0);
   testing::PlainConnection plain(data_dir / "fennick.db");
   Db other_program = plain.db();
