@@ -125,6 +125,11 @@ function(talmora_link_shell_tests)
                      "$<TARGET_FILE:talmora>")
     set_tests_properties(ShellWindow.SampleDataQuestionAndRepeatingEventUnderXvfb PROPERTIES
                          TIMEOUT 600 SKIP_RETURN_CODE 77)
+    add_test(NAME ShellWindow.ShowsProgressAndCancelsUnderXvfb
+             COMMAND "${CMAKE_SOURCE_DIR}/tests/shell/window_progress_test.sh"
+                     "$<TARGET_FILE:talmora>")
+    set_tests_properties(ShellWindow.ShowsProgressAndCancelsUnderXvfb PROPERTIES TIMEOUT 600
+                         SKIP_RETURN_CODE 77)
   endif()
 endfunction()
 cmake_language(DEFER CALL talmora_link_shell_tests)

@@ -15,6 +15,7 @@
 #include "commands/stored_files.hpp"
 #include "core/error.hpp"
 #include "core/ids.hpp"
+#include "core/progress.hpp"
 #include "core/transaction.hpp"
 #include "core/utf8.hpp"
 #include "schema.hpp"
@@ -62,12 +63,26 @@ void add_folder(archive::ZipWriter& zip, const fs::path& folder, const std::stri
   }
 }
 
-// Writes the archive to `target`, which the caller then renames over the real name.
-void write_archive(const fs::path& target, const fs::path& snapshot, const fs::path& data_dir) {
+// Units of a backup's progress: one for the copy of the database, the rest for the archive.
+constexpr int64_t kSnapshotUnits = 1;
+constexpr int64_t kArchiveUnits = 99;  // shown as a share of 100 with the copy
+
+// Writes the archive to `target`, which the caller then renames over the real name. "Abbrechen"
+// while it is written stops libzip, which leaves nothing behind.
+void write_archive(const fs::path& target, const fs::path& snapshot, const fs::path& data_dir,
+                   TaskProgress& progress) {
   archive::ZipWriter zip(target);
   if (!zip.add_file(kArchiveDbEntry, snapshot)) throw CommandError(zip.error_text());
   for (const char* folder : kFolders) add_folder(zip, data_dir / folder, std::string(folder) + "/");
-  zip.close();
+  try {
+    zip.close([&](double share) {
+      progress.reach(kSnapshotUnits + static_cast<int64_t>(share * kArchiveUnits), false);
+      return !progress.cancel_requested();
+    });
+  } catch (const CommandError&) {
+    if (progress.cancel_requested()) throw TaskCancelled();
+    throw;
+  }
 }
 
 // The backup screen shows when the data were last saved and the dashboard reminds the board
@@ -112,8 +127,11 @@ void note_backup_in_copy(const std::string& copy, const std::string& now) {
 
 // Both forms are written under a temporary name beside the target and renamed over it only when
 // complete (SafeFile): a failed or killed backup never leaves a file that looks like a backup.
+// "Abbrechen" is offered until the finished file is renamed into place; a cancelled backup
+// leaves neither a file nor a temporary one.
 Json create_backup(AppDb& app, const Args& args) {
   std::string path = args.str("path");
+  TaskProgress progress(args, "Sicherung wird erstellt", true);
   Db db = app.db();
   if (!ends_with(path, ".zip")) {
     constexpr const char* kFailed = "Backup fehlgeschlagen: ";
@@ -126,8 +144,11 @@ Json create_backup(AppDb& app, const Args& args) {
     // VACUUM INTO makes the file anew; a journal it leaves on failure goes with the temporary.
     TempDatabaseFile side_files(file.temp_path());
     std::string now = app.timestamp();
+    progress.set_total(kSnapshotUnits);
     vacuum_into(db, file.temp_path().string());
     note_backup_in_copy(file.temp_path().string(), now);
+    progress.step();
+    progress.commit_point();
     file.commit();
     return backup_made(app, path, now);
   }
@@ -139,9 +160,12 @@ Json create_backup(AppDb& app, const Args& args) {
   TempDatabaseFile snapshot(work_folder(app.data_dir, !app.read_only) /
                             ("backup-" + new_uuid() + ".db"));
   std::string now = app.timestamp();
+  progress.set_total(kSnapshotUnits + kArchiveUnits);
   vacuum_into(db, snapshot.path.string());
   note_backup_in_copy(snapshot.path.string(), now);
-  write_archive(file.temp_path(), snapshot.path, app.data_dir);
+  progress.step();
+  write_archive(file.temp_path(), snapshot.path, app.data_dir, progress);
+  progress.commit_point();
   file.commit();
   return backup_made(app, path, now);
 }

@@ -38,6 +38,7 @@
 #include "core/error.hpp"
 #include "core/ids.hpp"
 #include "core/money.hpp"
+#include "core/progress.hpp"
 #include "core/transaction.hpp"
 #include "services/bank_statement/bank_statement.hpp"
 #include "services/pdf_generator/pdf_text.hpp"
@@ -215,6 +216,8 @@ Json import_bank_statement(AppDb& app, const Args& args) {
   std::vector<bank::Statement> statements = read_statements(path);
   std::string file_name = std::filesystem::path(path).filename().string();
 
+  // Everything is booked in one transaction: "Abbrechen" rolls it back whole.
+  TaskProgress progress(args, "Kontoauszug wird gebucht", true);
   std::lock_guard lock(app.mutex);
   Db db = app.db();
   require_club(db, club_id);
@@ -251,7 +254,9 @@ Json import_bank_statement(AppDb& app, const Args& args) {
     for (const Planned& pl : planned) {
       if (pl.entry->amount < 0) order.push_back(&pl);
     }
+    progress.set_total(static_cast<int64_t>(order.size()));
     for (const Planned* next : order) {
+      progress.step();
       const Planned& pl = *next;
       if (pl.proposal.kind == "imported" || done.count(pl.key)) {
         ++counts.already;

@@ -29,6 +29,7 @@
 #include "core/error.hpp"
 #include "core/ids.hpp"
 #include "core/money.hpp"
+#include "core/progress.hpp"
 #include "core/transaction.hpp"
 #include "services/file_io.hpp"
 #include "services/pdf_generator/pdf_reports.hpp"
@@ -92,42 +93,57 @@ constexpr const char* kReceiptSelect =
     "r.donor_zip, r.donor_city, r.issue_date, r.file_name, r.created_at FROM donation_receipts r "
     "LEFT JOIN club_members m ON m.id = r.member_id ";
 
-// Numbers, composes, stores and writes one receipt; returns its register row.
-Json issue_receipt(AppDb& app, pdf::DonationReceipt& receipt, const Issue& issue) {
+// A receipt numbered and entered in the register (inside the caller's transaction), with its
+// PDF and where its stored copy goes.
+struct Registered {
+  std::string id;
+  fs::path stored;
+  std::string bytes;
+};
+
+constexpr const char* kStoredCopyFailed =
+    "Die Kopie der Zuwendungsbestätigung konnte nicht gespeichert werden: ";
+
+Registered register_receipt(AppDb& app, const Db& db, pdf::DonationReceipt& receipt,
+                            const Issue& issue) {
   auto issued = today(app);
   int64_t year = static_cast<int>(issued.year());
   receipt.issue_date = german_date(issued);
   const std::string id = new_uuid();
   const std::string file_name = id + ".pdf";
-  const fs::path folder = app.data_dir / kStoreFolder;
-  const fs::path stored = folder / file_name;
+  int64_t sequence = next_sequence(db, issue.club_id, year);
+  receipt.number = receipt_number(year, sequence);
+  std::string bytes = pdf::compose_donation_receipt(receipt).serialise();
+  db.execute(
+      "INSERT INTO donation_receipts (id, club_id, member_id, number, year, sequence, kind, "
+      "amount, donation_date, period_year, waives_expenses, donor_name, donor_street, "
+      "donor_zip, donor_city, issue_date, file_name, created_at) VALUES (?1, ?2, ?3, ?4, ?5, "
+      "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)",
+      {id, issue.club_id, sql_opt(issue.member_id), receipt.number, year, sequence,
+       std::string(issue.kind), receipt.amount_cents, sql_opt(issue.donation_date),
+       sql_opt(issue.period_year), int64_t{receipt.waives_expenses ? 1 : 0}, receipt.donor_name,
+       receipt.donor.street, receipt.donor.zip, receipt.donor.city, iso_date(issued), file_name,
+       app.timestamp()});
+  return {id, app.data_dir / kStoreFolder / file_name, std::move(bytes)};
+}
 
+// Numbers, composes, stores and writes one receipt; returns its register row.
+Json issue_receipt(AppDb& app, pdf::DonationReceipt& receipt, const Issue& issue) {
   Db db = app.db();
   bool stored_written = false;
+  fs::path stored;
+  std::string id;
   try {
     atomic(db, [&] {
-      int64_t sequence = next_sequence(db, issue.club_id, year);
-      receipt.number = receipt_number(year, sequence);
-      std::string bytes = pdf::compose_donation_receipt(receipt).serialise();
-
+      Registered r = register_receipt(app, db, receipt, issue);
+      id = r.id;
+      stored = r.stored;
       std::error_code ec;
-      fs::create_directories(folder, ec);
-      write_file_bytes(stored, bytes,
-                       "Die Kopie der Zuwendungsbestätigung konnte nicht "
-                       "gespeichert werden: ");
+      fs::create_directories(stored.parent_path(), ec);
+      write_file_bytes(stored, r.bytes, kStoredCopyFailed);
       stored_written = true;
-      db.execute(
-          "INSERT INTO donation_receipts (id, club_id, member_id, number, year, sequence, kind, "
-          "amount, donation_date, period_year, waives_expenses, donor_name, donor_street, "
-          "donor_zip, donor_city, issue_date, file_name, created_at) VALUES (?1, ?2, ?3, ?4, ?5, "
-          "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)",
-          {id, issue.club_id, sql_opt(issue.member_id), receipt.number, year, sequence,
-           std::string(issue.kind), receipt.amount_cents, sql_opt(issue.donation_date),
-           sql_opt(issue.period_year), int64_t{receipt.waives_expenses ? 1 : 0}, receipt.donor_name,
-           receipt.donor.street, receipt.donor.zip, receipt.donor.city, iso_date(issued), file_name,
-           app.timestamp()});
       // Last, so that a path the user cannot write to leaves no receipt behind.
-      write_file_bytes(issue.target, bytes);
+      write_file_bytes(issue.target, r.bytes);
     });
   } catch (...) {
     std::error_code ec;
@@ -209,15 +225,15 @@ std::vector<pdf::ReceiptItem> payments_of_year(const Db& db, const std::string& 
   return out;
 }
 
-Json export_collective_donation_receipt_pdf(AppDb& app, const Args& args) {
-  std::string club_id = args.str("clubId");
-  std::string member_id = args.str("memberId");
-  int32_t year = args.i32("year");
-  std::string path = args.str("path");
-
+void check_collective_year(AppDb& app, int32_t year) {
   if (year < 1900 || year > static_cast<int>(today(app).year())) {
     throw CommandError("Ungültiges Jahr für die Sammelbestätigung: " + std::to_string(year));
   }
+}
+
+// The collective receipt of one member's year, not yet numbered.
+pdf::DonationReceipt collective_receipt(AppDb& app, const std::string& club_id,
+                                        const std::string& member_id, int32_t year) {
   pdf::DonationReceipt receipt;
   {
     Db db = app.db();
@@ -240,7 +256,16 @@ Json export_collective_donation_receipt_pdf(AppDb& app, const Args& args) {
   for (const pdf::ReceiptItem& item : receipt.items) total = checked_add(total, item.amount_cents);
   receipt.amount_cents = total;
   check_amount(total);
+  return receipt;
+}
 
+Json export_collective_donation_receipt_pdf(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  std::string member_id = args.str("memberId");
+  int32_t year = args.i32("year");
+  std::string path = args.str("path");
+  check_collective_year(app, year);
+  pdf::DonationReceipt receipt = collective_receipt(app, club_id, member_id, year);
   return issue_receipt(
       app, receipt,
       {club_id, member_id, "collective", std::nullopt, int64_t{year}, fs::path(path)});
@@ -301,6 +326,66 @@ Json list_collective_receipt_candidates(AppDb& app, const Args& args) {
                        file_name_part(number.empty() ? id.substr(0, 8) : number) + ".pdf";
     out.push_back(std::move(rec));
   }
+  return out;
+}
+
+// The collective receipts of every member with payments in the year, one file each in `folder`
+// (named as list_collective_receipt_candidates says), all or none: they are numbered and
+// registered in one transaction, and the files are written only once every receipt is composed.
+// "Abbrechen" is offered until then and leaves no number taken, no row and no file.
+Json export_collective_donation_receipts(AppDb& app, const Args& args) {
+  std::string club_id = args.str("clubId");
+  int32_t year = args.i32("year");
+  fs::path folder = args.str("folder");
+  check_collective_year(app, year);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    throw CommandError("Der Ordner für die Sammelbestätigungen existiert nicht: " +
+                       folder.string());
+  }
+  TaskProgress progress(args, "Sammelbestätigungen werden erstellt", true);
+  const Json query = {{"clubId", club_id}, {"year", year}};
+  Json candidates = list_collective_receipt_candidates(app, Args("export", query));
+  if (candidates.empty()) {
+    throw CommandError("Im Jahr " + std::to_string(year) +
+                       " hat kein Mitglied Zahlungen, die bestätigt werden können.");
+  }
+  // One unit per receipt composed, one per receipt written.
+  progress.set_total(2 * static_cast<int64_t>(candidates.size()));
+  Db db = app.db();
+  std::vector<fs::path> written;
+  Json files = Json::array();
+  try {
+    atomic(db, [&] {
+      std::vector<std::pair<Registered, fs::path>> made;
+      for (const Json& c : candidates) {
+        progress.step();
+        std::string member_id = c["member_id"];
+        pdf::DonationReceipt receipt = collective_receipt(app, club_id, member_id, year);
+        fs::path target = folder / c["file_name"].get<std::string>();
+        Registered r = register_receipt(
+            app, db, receipt, {club_id, member_id, "collective", std::nullopt, year, target});
+        made.emplace_back(std::move(r), std::move(target));
+      }
+      progress.commit_point();
+      fs::create_directories(app.data_dir / kStoreFolder, ec);
+      for (const auto& [r, target] : made) {
+        write_file_bytes(r.stored, r.bytes, kStoredCopyFailed);
+        written.push_back(r.stored);
+        write_file_bytes(target, r.bytes);
+        written.push_back(target);
+        files.push_back(target.string());
+        progress.step(false);
+      }
+    });
+  } catch (...) {
+    // Nothing of an unfinished run stays: its numbers are free again, its files gone.
+    for (const fs::path& p : written) fs::remove(p, ec);
+    throw;
+  }
+  Json out = Json::object();
+  out["count"] = files.size();
+  out["files"] = std::move(files);
   return out;
 }
 
@@ -365,6 +450,9 @@ std::span<const Command> donation_receipt_commands() {
       {"export_collective_donation_receipt_pdf",
        "Erstellt die Sammelbestätigung eines Mitglieds für ein Jahr und trägt sie ein",
        export_collective_donation_receipt_pdf},
+      {"export_collective_donation_receipts",
+       "Erstellt die Sammelbestätigungen aller Mitglieder mit Zahlungen eines Jahres",
+       export_collective_donation_receipts},
       {"list_collective_receipt_candidates",
        "Listet die Mitglieder mit bestätigungsfähigen Zahlungen in einem Jahr",
        list_collective_receipt_candidates},

@@ -155,6 +155,8 @@ Json export_fee_reminder_pdf(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   std::vector<std::string> ids = args.str_list("feeIds");
   std::string path = args.str("path");
+  // "Abbrechen" while the letters are laid out leaves no file.
+  TaskProgress progress(args, "Mahnschreiben werden erstellt", true);
   Db db = app.db();
 
   pdf::ReminderLetters out;
@@ -208,7 +210,12 @@ Json export_fee_reminder_pdf(AppDb& app, const Args& args) {
         "Unter den gewählten Beiträgen ist keiner mehr offen; es wurde kein "
         "Mahnschreiben erstellt.");
   }
-  pdf::compose_reminder_letters(out).save(path);
+  progress.set_total(static_cast<int64_t>(out.letters.size()) + 1);
+  out.on_letter = [&] { progress.step(); };
+  pdf::Document doc = pdf::compose_reminder_letters(out);
+  progress.commit_point();
+  doc.save(path);
+  progress.step(false);
   Json rec = Json::object();
   rec["letters"] = static_cast<uint64_t>(out.letters.size());
   return rec;

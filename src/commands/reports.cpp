@@ -9,6 +9,7 @@
 #include "commands/ownership.hpp"
 #include "core/dates.hpp"
 #include "core/error.hpp"
+#include "core/progress.hpp"
 #include "services/pdf_generator/pdf_reports.hpp"
 
 namespace talmora {
@@ -38,6 +39,19 @@ std::optional<int64_t> int_column(const Stmt& st, int col) {
   return st.int64(col);
 }
 
+// Lays out `report` (one progress step per row, "Abbrechen" possible until then) and saves it
+// through a temporary file: a cancelled list leaves no file.
+template <typename Report, typename Compose>
+void save_with_progress(Report& report, Compose&& compose, const std::string& path,
+                        TaskProgress& progress) {
+  progress.set_total(static_cast<int64_t>(report.rows.size()) + 1);
+  report.on_row = [&] { progress.step(); };
+  pdf::Document doc = compose(report);
+  progress.commit_point();
+  doc.save(path);
+  progress.step(false);
+}
+
 std::string dotted_date(int year, unsigned month, unsigned day) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%02u.%02u.%04d", day, month, year);
@@ -48,9 +62,10 @@ Json export_cashbook_pdf(AppDb& app, const Args& args) {
   std::string club_id = args.str("clubId");
   int32_t year = args.i32("year");
   std::string path = args.str("path");
+  TaskProgress progress(args, "Kassenbericht wird erstellt", true);
 
   Db db = app.db();
-  pdf::CashReport report{read_club_name(db, club_id), year, {}};
+  pdf::CashReport report{read_club_name(db, club_id), year, {}, {}};
   Stmt st = db.prepare(
       "SELECT entry_number, date, description, category, amount, entry_type\n"
       "             FROM cashbook_entries\n"
@@ -84,7 +99,7 @@ Json export_cashbook_pdf(AppDb& app, const Args& args) {
     report.rows.push_back(std::move(row));
   }
 
-  pdf::compose_cash_report(report).save(path);
+  save_with_progress(report, pdf::compose_cash_report, path, progress);
   return nullptr;
 }
 
@@ -94,6 +109,7 @@ Json export_member_list_pdf(AppDb& app, const Args& args) {
 
   // Absent: every member; given: the members as the screen shows them, in that order.
   std::optional<std::vector<std::string>> ids = optional_member_ids(args);
+  TaskProgress progress(args, "Mitgliederliste wird erstellt", true);
 
   Db db = app.db();
   pdf::MemberList list;
@@ -131,7 +147,7 @@ Json export_member_list_pdf(AppDb& app, const Args& args) {
   LocalDate today = app.today_local();
   list.stand_date = dotted_date(today.year, today.month, today.day);
 
-  pdf::compose_member_list(list).save(path);
+  save_with_progress(list, pdf::compose_member_list, path, progress);
   return nullptr;
 }
 

@@ -17,6 +17,7 @@
 #include "commands/stored_files.hpp"
 #include "core/error.hpp"
 #include "core/ids.hpp"
+#include "core/progress.hpp"
 #include "core/transaction.hpp"
 #include "core/utf8.hpp"
 #include "platform/files.hpp"
@@ -250,10 +251,11 @@ bool stage_entry(const archive::ZipReader& zip, size_t index, const fs::path& st
 // Reads every receipt and document entry of the archive into the staging folder. Nothing in the
 // store changes yet: an entry that cannot be read ends the restore with its error.
 std::vector<StagedFile> stage_files(const archive::ZipReader& zip, const fs::path& data_dir,
-                                    const fs::path& staging) {
+                                    const fs::path& staging, TaskProgress& progress) {
   std::vector<StagedFile> out;
   size_t count = zip.entry_count();
   for (size_t index = 0; index < count; ++index) {
+    progress.step();
     std::optional<std::string> entry_name = zip.name(index);
     if (!entry_name) continue;
     const std::string& name = *entry_name;
@@ -355,7 +357,8 @@ std::vector<std::string> clear_foreign_paths(StagedDatabase& staged, const fs::p
   return clear_paths_outside_store(Db(staged.conn.get()), data_dir);
 }
 
-std::vector<std::string> restore_bare(AppDb& app, InputFile source) {
+std::vector<std::string> restore_bare(AppDb& app, InputFile source, TaskProgress& progress) {
+  progress.set_total(2);
   uint64_t offset = 0;
   StagedDatabase staged(app, [&](char* buf, size_t size) {
     size_t got = source.read_at(buf, size, offset);
@@ -366,17 +369,23 @@ std::vector<std::string> restore_bare(AppDb& app, InputFile source) {
   // restore_previous.db, which may be the very file being restored (an undo): Windows replaces
   // no file that is still open.
   { InputFile done = std::move(source); }
+  progress.step();
   std::vector<std::string> cleared = clear_foreign_paths(staged, app.data_dir);
+  progress.commit_point();
   replace_database(app, staged.conn.get(), [] {});
+  progress.step(false);
   return cleared;
 }
 
 // Every check and every step that can fail runs before the live data is replaced: the database
 // entry is staged and checked, the files are read into a staging folder, the stored paths are
 // rewritten on the staged copy. Only then is the data copied in and the files moved into place.
-std::vector<std::string> restore_archive(AppDb& app, const InputFile& source) {
+std::vector<std::string> restore_archive(AppDb& app, const InputFile& source,
+                                         TaskProgress& progress) {
   archive::ZipReader zip = archive::ZipReader::open_fd(source.fd());
   std::optional<size_t> db_index = zip.find(kArchiveDbEntry);
+  // One unit per entry read, one for placing the data.
+  progress.set_total(static_cast<int64_t>(zip.entry_count()) + 1);
 
   std::optional<StagedDatabase> staged;
   if (db_index) {
@@ -384,14 +393,16 @@ std::vector<std::string> restore_archive(AppDb& app, const InputFile& source) {
     staged.emplace(app, [&](char* buf, size_t size) { return entry.read(buf, size); });
   }
   StagingFolder staging(app.data_dir / kRestoreFiles);
-  std::vector<StagedFile> files = stage_files(zip, app.data_dir, staging.path);
+  std::vector<StagedFile> files = stage_files(zip, app.data_dir, staging.path, progress);
   if (!staged) {
     place_files(files);
     throw CommandError(kNoDatabase);
   }
   rewrite_stored_paths(Db(staged->conn.get()), app.data_dir, files);
   std::vector<std::string> cleared = clear_foreign_paths(*staged, app.data_dir);
+  progress.commit_point();
   replace_database(app, staged->conn.get(), [&] { place_files(files); });
+  progress.reach(static_cast<int64_t>(zip.entry_count()) + 1, false);
   return cleared;
 }
 
@@ -406,9 +417,13 @@ Json restore_backup(AppDb& app, const Args& args) {
   // Opened before the database is locked (Locking::by_command): only a regular file is read, so
   // a FIFO or a device named here can neither block nor hold up every other call.
   InputFile source = InputFile::open(path, kNoSizeLimit);
+  // "Abbrechen" is offered while the backup is read and checked; once the current data are
+  // being replaced it is withdrawn (the replacement itself undoes a failure, not a wish).
+  TaskProgress progress(args, "Sicherung wird wiederhergestellt", true);
   std::lock_guard lock(app.mutex);
-  std::vector<std::string> cleared =
-      ends_with(path, ".zip") ? restore_archive(app, source) : restore_bare(app, std::move(source));
+  std::vector<std::string> cleared = ends_with(path, ".zip")
+                                         ? restore_archive(app, source, progress)
+                                         : restore_bare(app, std::move(source), progress);
   if (cleared.empty()) return kRestored;
   std::string text = std::string(kRestored) + " " + std::to_string(cleared.size()) +
                      (cleared.size() == 1 ? " Dateiverweis zeigte" : " Dateiverweise zeigten") +

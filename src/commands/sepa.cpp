@@ -45,6 +45,7 @@
 #include "core/iban.hpp"
 #include "core/ids.hpp"
 #include "core/money.hpp"
+#include "core/progress.hpp"
 #include "core/transaction.hpp"
 #include "core/utf8.hpp"
 #include "services/file_io.hpp"
@@ -188,6 +189,10 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
   bool allow_repeat = req.opt_bool("allow_repeat").value_or(false);
   std::string today = iso_date(app.today_local());
 
+  // "Abbrechen" is offered while the selection is read; nothing is recorded or written before
+  // the last check below.
+  TaskProgress progress(args, "Lastschriftdatei wird erstellt", true);
+  progress.set_total(static_cast<int64_t>(fee_ids.size()) + 1);
   Db db = app.db();
   std::string club_name;
   {
@@ -255,6 +260,7 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
   std::vector<std::pair<std::string, std::string>> repeats;  // member name, earlier file
   db.exec("BEGIN");
   for (const auto& fee_id : fee_ids) {
+    progress.step();
     std::string member_name;
     try {
       query.reset();
@@ -337,6 +343,8 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
   // The target is checked and its temporary file made before anything is recorded: a refused
   // target (one of the program's own files, a missing folder) leaves the database untouched.
   SafeFile out(output_path, "Datei konnte nicht geschrieben werden: ");
+  // From here the file is recorded and written: no more stopping half way.
+  progress.commit_point();
   std::string file_id;
   try {
     file_id = register_sepa_file(db, record, collected, amounts, false);
@@ -366,6 +374,7 @@ Json generate_sepa_xml(AppDb& app, const Args& args) {
         std::string(e.what()) + ")");
   }
 
+  progress.step(false);
   Json result = Json::object();
   result["file_path"] = output_path;
   result["transaction_count"] = static_cast<uint64_t>(tx_count);

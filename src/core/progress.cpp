@@ -82,11 +82,30 @@ void TaskProgress::step(bool check_cancel) {
   if (check_cancel && e.cancellable && e.cancel) throw TaskCancelled();
 }
 
+void TaskProgress::reach(int64_t done, bool check_cancel) {
+  if (!id_) return;
+  for (;;) {
+    {
+      std::lock_guard lock(board_mutex);
+      if (board()[*id_].done >= done) return;
+    }
+    step(check_cancel);
+  }
+}
+
 bool TaskProgress::cancel_requested() const {
   if (!id_) return false;
   std::lock_guard lock(board_mutex);
   auto it = board().find(*id_);
   return it != board().end() && it->second.cancel;
+}
+
+void TaskProgress::commit_point() {
+  if (!id_) return;
+  std::lock_guard lock(board_mutex);
+  Entry& e = board()[*id_];
+  if (e.cancellable && e.cancel) throw TaskCancelled();
+  e.cancellable = false;
 }
 
 Json progress_of(const std::string& task_id) {

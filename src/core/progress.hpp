@@ -38,7 +38,13 @@ class TaskProgress {
   // One more unit done. With `check_cancel`, throws TaskCancelled when the user asked to stop
   // (call it only where stopping leaves the data whole).
   void step(bool check_cancel = true);
+  // Moves the count up to `done` (for work that reports a share, one step per unit).
+  void reach(int64_t done, bool check_cancel = true);
   bool cancel_requested() const;
+  // The point after which the work can no longer stop whole (a file renamed into place, the
+  // restored data copied in): throws TaskCancelled when the user asked to stop before it, else
+  // withdraws "Abbrechen" for the rest of the task, so a later request is refused.
+  void commit_point();
 
  private:
   std::optional<std::string> id_;

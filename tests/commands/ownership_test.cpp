@@ -267,6 +267,7 @@ TEST_F(OneClubPerCommand, EveryCommandOfTheTableIsClassified) {
                                          "delete_donation_receipt",
                                          "export_donation_receipt_duplicate",
                                          "export_collective_donation_receipt_pdf",
+                                         "export_collective_donation_receipts",
                                          "list_collective_receipt_candidates",
                                          "list_repeating_events",
                                          "find_same_document",

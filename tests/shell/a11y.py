@@ -7,6 +7,7 @@ every change of the layout.
 
   a11y.py press NAME [SECONDS]   presses the enabled button named NAME once it appears
   a11y.py shows TEXT [SECONDS]   waits until a control or text named TEXT appears
+  a11y.py ready NAME [SECONDS]   waits until the button named NAME is enabled, without pressing
   a11y.py buttons NAME N [SECONDS]
                                  waits until exactly N buttons are named NAME (repeated chips)
 
@@ -109,12 +110,12 @@ def main(argv):
             print(f"a11y: {seen} buttons named {argv[2]!r}, not {want}", file=sys.stderr)
             return 1
         return 0
-    if len(argv) not in (3, 4) or argv[1] not in ("press", "shows"):
+    if len(argv) not in (3, 4) or argv[1] not in ("press", "shows", "ready"):
         print(__doc__, file=sys.stderr)
         return 2
     what, name = argv[1], argv[2]
     seconds = float(argv[3]) if len(argv) == 4 else 60.0
-    node = find(enabled_button(name) if what == "press" else named(name), seconds)
+    node = find(named(name) if what == "shows" else enabled_button(name), seconds)
     if node is None:
         print(f"a11y: nothing named {name!r} within {seconds:g} s", file=sys.stderr)
         return 1

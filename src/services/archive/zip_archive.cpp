@@ -102,8 +102,36 @@ bool ZipWriter::add_file(const std::string& name, const std::filesystem::path& f
   return false;
 }
 
-void ZipWriter::close() {
-  if (zip_close(za_) != 0) throw CommandError(zip_error_text(za_));
+void ZipWriter::close(const std::function<bool(double)>& on_progress) {
+  struct Watch {
+    const std::function<bool(double)>* listener;
+    bool stop = false;
+  } watch{&on_progress};
+  if (on_progress) {
+    // libzip reports progress as it writes and asks whether to go on; a stop makes zip_close
+    // fail with its temporary file removed.
+    zip_register_progress_callback_with_state(
+        za_, 0.01,
+        [](zip_t*, double done, void* state) {
+          auto* w = static_cast<Watch*>(state);
+          try {  // nothing may be thrown through libzip
+            if (!w->stop && !(*w->listener)(done)) w->stop = true;
+          } catch (...) {
+            w->stop = true;
+          }
+        },
+        nullptr, &watch);
+    zip_register_cancel_callback_with_state(
+        za_, [](zip_t*, void* state) { return static_cast<Watch*>(state)->stop ? 1 : 0; }, nullptr,
+        &watch);
+  }
+  if (zip_close(za_) != 0) {
+    // The archive stays open (and is discarded with the object): it must not call back into
+    // this frame again.
+    zip_register_progress_callback_with_state(za_, 0.01, nullptr, nullptr, nullptr);
+    zip_register_cancel_callback_with_state(za_, nullptr, nullptr, nullptr);
+    throw CommandError(zip_error_text(za_));
+  }
   za_ = nullptr;
 }
 

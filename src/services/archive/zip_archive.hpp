@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +35,9 @@ class ZipWriter {
   // Adds the content of `file` as entry `name`, stored or deflated (see above). The file is read
   // at close(). False (and nothing added) when libzip refuses the entry.
   bool add_file(const std::string& name, const std::filesystem::path& file);
-  // Writes the archive.
-  void close();
+  // Writes the archive. `on_progress`, when given, hears how far the writing has come (0 to 1)
+  // and returns false to stop it: close() then throws and nothing is written.
+  void close(const std::function<bool(double)>& on_progress = {});
   // libzip's text for the last failure.
   std::string error_text() const;
 

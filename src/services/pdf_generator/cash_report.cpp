@@ -1,7 +1,7 @@
 #include "core/money.hpp"
 #include "services/pdf_generator/pdf_reports.hpp"
-#include "services/pdf_generator/table.hpp"
 #include "services/pdf_generator/pdf_text.hpp"
+#include "services/pdf_generator/table.hpp"
 
 namespace talmora::pdf {
 
@@ -43,6 +43,7 @@ Document compose_cash_report(const CashReport& report) {
     if (row.income) doc.write_text(format_amount_eur(*row.income), 9, 145, y, regular);
     if (row.expense) doc.write_text(format_amount_eur(*row.expense), 9, 170, y, regular);
     cursor.down(table::kRowStepPt);
+    if (report.on_row) report.on_row();
   }
 
   cursor.down(5);

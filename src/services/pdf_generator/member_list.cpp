@@ -1,6 +1,6 @@
 #include "services/pdf_generator/pdf_reports.hpp"
-#include "services/pdf_generator/table.hpp"
 #include "services/pdf_generator/pdf_text.hpp"
+#include "services/pdf_generator/table.hpp"
 
 namespace talmora::pdf {
 
@@ -32,6 +32,7 @@ Document compose_member_list(const MemberList& list) {
     doc.write_text(row.status, 9, 155, y, regular);
     doc.write_text(row.join_date, 9, 175, y, regular);
     cursor.down(table::kRowStepPt);
+    if (list.on_row) list.on_row();
   }
 
   cursor.down(10);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ struct CashRow {
 struct CashReport {
   std::string club_name;
   int32_t year = 0;
-  std::vector<CashRow> rows;  // in entry-number order
+  std::vector<CashRow> rows;     // in entry-number order
+  std::function<void()> on_row;  // when set, called as each row is laid out (progress)
 };
 
 Document compose_cash_report(const CashReport& report);
@@ -45,6 +47,7 @@ struct MemberList {
   std::string club_name;
   std::string stand_date;  // DD.MM.YYYY
   std::vector<MemberRow> rows;
+  std::function<void()> on_row;  // when set, called as each row is laid out (progress)
 };
 
 Document compose_member_list(const MemberList& list);
@@ -123,6 +126,7 @@ struct ReminderLetters {
   Address club;
   std::string date;                     // DD.MM.YYYY
   std::vector<ReminderLetter> letters;  // one page (or more) each, in this order
+  std::function<void()> on_letter;      // when set, called as each letter is laid out (progress)
 };
 
 Document compose_reminder_letters(const ReminderLetters& letters);

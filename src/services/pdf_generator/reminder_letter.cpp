@@ -2,8 +2,8 @@
 // member's address, the open items and their sum. Items beyond one page continue on a following
 // page of the same member.
 #include "services/pdf_generator/pdf_reports.hpp"
-#include "services/pdf_generator/table.hpp"
 #include "services/pdf_generator/pdf_text.hpp"
+#include "services/pdf_generator/table.hpp"
 
 namespace talmora::pdf {
 
@@ -15,6 +15,7 @@ Document compose_reminder_letters(const ReminderLetters& letters) {
 
   bool first = true;
   for (const ReminderLetter& letter : letters.letters) {
+    if (letters.on_letter) letters.on_letter();
     if (!first) doc.add_page("Seite " + std::to_string(doc.page_count() + 1));
     first = false;
     // Letterhead as in the other reports: the title line at 277 mm, the club below.

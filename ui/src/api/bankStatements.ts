@@ -112,6 +112,7 @@ export const importBankStatement = (
   decisions: BankDecision[],
   bookInCashbook: boolean,
   categories?: BankCashbookCategories,
-) => call<BankImportResult>("import_bank_statement", { clubId, path, decisions, bookInCashbook, categories });
+  taskId?: string,
+) => call<BankImportResult>("import_bank_statement", { clubId, path, decisions, bookInCashbook, categories, ...(taskId ? { taskId } : {}) });
 
 export const listBankStatements = (clubId: string) => callList<BankStatementRecord>("list_bank_statements", { clubId });

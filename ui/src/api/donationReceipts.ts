@@ -63,6 +63,11 @@ export const exportDonationReceiptPdf = (
 export const exportCollectiveDonationReceiptPdf = (clubId: string, memberId: string, year: number, path: string) =>
   call<DonationReceiptRecord>("export_collective_donation_receipt_pdf", { clubId, memberId, year, path });
 
+/** Every member's collective receipt of the year into `folder`, all or none; with `taskId` it
+ * reports its progress and may be cancelled (then no number is taken and no file written). */
+export const exportCollectiveDonationReceipts = (clubId: string, year: number, folder: string, taskId?: string) =>
+  call<{ count: number; files: string[] }>("export_collective_donation_receipts", { clubId, year, folder, ...(taskId ? { taskId } : {}) });
+
 export const listCollectiveReceiptCandidates = (clubId: string, year: number) =>
   callList<CollectiveCandidate>("list_collective_receipt_candidates", { clubId, year });
 

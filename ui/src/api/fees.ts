@@ -158,7 +158,8 @@ export const updateFeeCategory = (id: string, data: UpdateFeeCategoryDto) =>
   call<null>("update_fee_category", { id, data });
 export const deleteFeeCategory = (id: string) => call<null>("delete_fee_category", { id });
 
-export const generateFeeRun = (options: FeeRunOptions) => call<FeeRunResult>("generate_fee_run", { ...options });
+export const generateFeeRun = (options: FeeRunOptions, taskId?: string) =>
+  call<FeeRunResult>("generate_fee_run", { ...options, ...(taskId ? { taskId } : {}) });
 export const previewFeeRun = (options: FeeRunOptions) => call<FeeRunPreview>("preview_fee_run", { ...options });
 export const listFeeRuns = (clubId: string) => callList<FeeRun>("list_fee_runs", { clubId });
 export const deleteFeeRun = (runId: string) => call<FeeRunUndo>("delete_fee_run", { runId });
@@ -188,8 +189,8 @@ export const deleteMemberFee = (feeId: string) => call<null>("delete_member_fee"
 /** Returns the number of fee items on which a reminder was recorded. */
 export const sendFeeReminder = (feeIds: string[]) => call<number>("send_fee_reminder", { feeIds });
 /** Writes the reminder letters for the open items among `feeIds`; returns the number of letters. */
-export const exportFeeReminderPdf = (clubId: string, feeIds: string[], path: string) =>
-  call<{ letters: number }>("export_fee_reminder_pdf", { clubId, feeIds, path });
+export const exportFeeReminderPdf = (clubId: string, feeIds: string[], path: string, taskId?: string) =>
+  call<{ letters: number }>("export_fee_reminder_pdf", { clubId, feeIds, path, ...(taskId ? { taskId } : {}) });
 
 /** One page of the fee list with the count and the open and paid sums (cents) of every match. */
 export interface FeePage {

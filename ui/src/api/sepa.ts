@@ -30,7 +30,8 @@ export interface SepaExportResult {
   sepa_file_id: string;
 }
 
-export const generateSepaXml = (request: SepaExportRequest) => call<SepaExportResult>("generate_sepa_xml", { request });
+export const generateSepaXml = (request: SepaExportRequest, taskId?: string) =>
+  call<SepaExportResult>("generate_sepa_xml", taskId ? { request, taskId } : { request });
 
 /** An open fee item the SEPA screen offers, with what it must show before an export. */
 export interface SepaCandidate {

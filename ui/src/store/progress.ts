@@ -7,9 +7,11 @@ import { createStore, useStore } from "./createStore";
 interface ProgressState {
   taskId: string | null;
   progress: TaskProgress | null;
+  /** Open dialogs that show the progress themselves (a modal dialog hides the page below it). */
+  dialogHosts: number;
 }
 
-const progressStore = createStore<ProgressState>({ taskId: null, progress: null });
+const progressStore = createStore<ProgressState>({ taskId: null, progress: null, dialogHosts: 0 });
 
 /** How often the page asks while a long call runs. */
 export const PROGRESS_POLL_MS = 250;
@@ -55,6 +57,13 @@ export async function cancelRunningTask(): Promise<void> {
 }
 
 export const useTaskProgress = () => useStore(progressStore, (s) => s.progress);
+export const useProgressInDialog = () => useStore(progressStore, (s) => s.dialogHosts > 0);
+
+/** An open dialog shows the progress from now on; the returned function ends that. */
+export function hostProgressInDialog(): () => void {
+  progressStore.set({ dialogHosts: progressStore.get().dialogHosts + 1 });
+  return () => progressStore.set({ dialogHosts: progressStore.get().dialogHosts - 1 });
+}
 
 /** The program's text for a task stopped by "Abbrechen". */
 export const CANCELLED_TEXT = "Abgebrochen. Es wurde nichts geändert.";

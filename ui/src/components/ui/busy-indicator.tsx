@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { onPendingCalls, pendingCalls } from "../../lib/pendingCalls";
-import { cancelRunningTask, useTaskProgress } from "../../store/progress";
+import { cancelRunningTask, hostProgressInDialog, useProgressInDialog, useTaskProgress } from "../../store/progress";
 import { Button } from "./button";
 
 /** Calls that answer within this time show nothing; longer ones show the indicator. */
@@ -15,6 +15,7 @@ export const BUSY_DELAY_MS = 150;
 export function BusyIndicator() {
   const [busy, setBusy] = useState(false);
   const progress = useTaskProgress();
+  const inDialog = useProgressInDialog();
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout> | undefined;
     const update = (pending: number) => {
@@ -33,7 +34,8 @@ export function BusyIndicator() {
       if (timer !== undefined) clearTimeout(timer);
     };
   }, []);
-  if (progress) return <ProgressPanel label={progress.label} done={progress.done} total={progress.total} cancellable={progress.cancellable} cancelling={progress.cancelling} />;
+  // An open dialog shows the progress itself: the page below it is out of reach.
+  if (progress) return inDialog ? null : <ProgressPanel {...progress} className="fixed right-3 top-3 z-50 w-80" />;
   if (!busy) return null;
   return (
     <div
@@ -49,25 +51,37 @@ export function BusyIndicator() {
   );
 }
 
+/**
+ * The progress inside an open dialog (the fee run, the bank statement): a modal dialog takes the
+ * page below it out of reach, so the dialog shows the bar and "Abbrechen" itself while it is open.
+ */
+export function DialogProgress() {
+  const progress = useTaskProgress();
+  useEffect(() => hostProgressInDialog(), []);
+  return progress ? <ProgressPanel {...progress} className="w-full" /> : null;
+}
+
 function ProgressPanel({
   label,
   done,
   total,
   cancellable,
   cancelling,
+  className,
 }: {
   label: string;
   done: number;
   total: number;
   cancellable: boolean;
   cancelling: boolean;
+  className: string;
 }) {
   return (
     <div
       role="status"
       aria-live="polite"
       data-testid="task-progress"
-      className="fixed right-3 top-3 z-50 flex w-80 flex-col gap-2 rounded-md border bg-background px-3 py-2 text-sm shadow"
+      className={`${className} flex flex-col gap-2 rounded-md border bg-background px-3 py-2 text-sm shadow`}
     >
       <span data-testid="task-progress-label">{cancelling ? "Wird abgebrochen …" : label}</span>
       <progress className="h-2 w-full" max={Math.max(total, 1)} value={total > 0 ? done : undefined} aria-label={label} />

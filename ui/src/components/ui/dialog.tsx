@@ -2,6 +2,7 @@ import * as DialogPrimitive from "@radix-ui/react-dialog";
 import { X } from "lucide-react";
 import { forwardRef, type ComponentPropsWithoutRef, type ElementRef, type HTMLAttributes } from "react";
 import { cn } from "../../lib/cn";
+import { DialogProgress } from "./busy-indicator";
 
 // Modal dialogs: centred over a dimmed page; Escape, the cross and a click outside close them.
 export const Dialog = DialogPrimitive.Root;
@@ -27,6 +28,7 @@ export const DialogContent = forwardRef<
         )}
         {...props}
       >
+        <DialogProgress />
         {children}
         <DialogPrimitive.Close
           aria-label="Schließen"

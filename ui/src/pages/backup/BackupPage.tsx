@@ -13,6 +13,7 @@ import { errorBoxText } from "../../lib/errors";
 import { todayIso } from "../../lib/format";
 import { useRouteTitle } from "../../lib/routeContext";
 import { appState, useAppState } from "../../store/appState";
+import { isCancelled, withProgress } from "../../store/progress";
 import { clubStore } from "../../store/clubStore";
 import { chooseCurrentClub } from "../../store/restart";
 import { LAST_BACKUP_KEY, lastBackupText, restoredText } from "./backupAge";
@@ -42,8 +43,9 @@ export default function BackupPage() {
   const title = useRouteTitle();
   const clubId = useAppState((s) => s.currentClubId);
   const lastBackup = useLoad(clubId, () => getSetting(clubId!, LAST_BACKUP_KEY), "get_setting last_backup_at");
-  const backup = useAction(createBackup, "backup");
-  const restore = useAction(restoreBackup, "restore");
+  // Both report their progress; "Abbrechen" leaves no file, or the current data as they were.
+  const backup = useAction((path: string) => withProgress((taskId) => createBackup(path, taskId)), "backup");
+  const restore = useAction((path: string) => withProgress((taskId) => restoreBackup(path, taskId)), "restore");
   const [result, setResult] = useState<Result>(null);
   const busy = backup.busy || restore.busy;
 
@@ -58,6 +60,10 @@ export default function BackupPage() {
     if (!path) return;
     setResult(null);
     const r = await backup.run(path);
+    if (!r.ok && isCancelled(r.error.message)) {
+      setResult({ ok: false, text: "Die Sicherung wurde abgebrochen. Es wurde keine Datei geschrieben." });
+      return;
+    }
     setResult(r.ok ? { ok: true, text: r.value } : { ok: false, text: errorBoxText("Fehler: ", r.error) });
     if (r.ok) void lastBackup.reload();
   };
@@ -69,7 +75,8 @@ export default function BackupPage() {
     setResult(null);
     const r = await restore.run(path);
     if (!r.ok) {
-      setResult({ ok: false, text: errorBoxText("Fehler: ", r.error) });
+      const cancelled = isCancelled(r.error.message);
+      setResult({ ok: false, text: cancelled ? "Die Wiederherstellung wurde abgebrochen. Ihre Daten sind unverändert." : errorBoxText("Fehler: ", r.error) });
       return;
     }
     // The program has the restored data already: choose the club anew as at a start, so that

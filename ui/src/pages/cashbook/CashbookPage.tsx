@@ -26,6 +26,7 @@ import { cashbookColumns } from "./cashbookColumns";
 import { ENTRY_TYPE_FILTERS, TAX_CATEGORIES_KEY, cashReportFileName, invalidAmountsText, parseTaxCategories, yearOptions } from "./cashbookLogic";
 import { MendAmountDialog } from "./MendAmountDialog";
 import { CASHBOOK_PAGE_SIZE, useCashbookList } from "./useCashbookList";
+import { withProgress } from "../../store/progress";
 
 const currentYear = () => new Date().getFullYear();
 const entryId = (e: CashbookEntry) => e.id;
@@ -44,7 +45,10 @@ function Cashbook({ clubId }: { clubId: string }) {
   const [bookingOpen, setBookingOpen] = useState(false);
   const [mending, setMending] = useState<CashbookEntry | null>(null);
   const remove = useAction(deleteCashbookEntry, "deleteCashbookEntry");
-  const report = useAction(exportCashbookPdf, "export");
+  const report = useAction(
+    (club: string, y: number, path: string) => withProgress((taskId) => exportCashbookPdf(club, y, path, taskId)),
+    "export",
+  );
 
   const exportPdf = async () => {
     let path: string | null;

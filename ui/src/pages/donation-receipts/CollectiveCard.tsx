@@ -1,6 +1,6 @@
 import { FileStack, FolderDown } from "lucide-react";
 import { useMemo, useState } from "react";
-import { exportCollectiveDonationReceiptPdf, listCollectiveReceiptCandidates } from "../../api/donationReceipts";
+import { exportCollectiveDonationReceiptPdf, exportCollectiveDonationReceipts, listCollectiveReceiptCandidates } from "../../api/donationReceipts";
 import type { Member } from "../../api/members";
 import { MemberPicker } from "../../components/member-picker";
 import { Button } from "../../components/ui/button";
@@ -13,15 +13,20 @@ import { confirm } from "../../lib/bridge";
 import { openFolderDialog, saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText } from "../../lib/errors";
 import { formatEuro, todayIso } from "../../lib/format";
-import { pathInFolder, recentYears } from "./donationLogic";
+import { isCancelled, withProgress } from "../../store/progress";
+import { recentYears } from "./donationLogic";
 
 /** The card "Sammelbestätigung": one member's year, or every member with payments at once. */
 export function CollectiveCard({ clubId, members, onIssued }: { clubId: string; members: readonly Member[]; onIssued: () => void }) {
   const years = useMemo(() => recentYears(todayIso()), []);
   const [year, setYear] = useState(years[1]);
   const [memberId, setMemberId] = useState("");
-  const [progress, setProgress] = useState<string | null>(null);
   const one = useAction(exportCollectiveDonationReceiptPdf, "export");
+  // All at once in the program, with its progress; "Abbrechen" leaves no number and no file.
+  const all = useAction(
+    (club: string, y: number, folder: string) => withProgress((taskId) => exportCollectiveDonationReceipts(club, y, folder, taskId)),
+    "export",
+  );
   const choosePath = useFileChoice(saveFileDialog);
   const chooseFolder = useFileChoice(openFolderDialog);
   const candidates = useAction(listCollectiveReceiptCandidates, "load");
@@ -58,30 +63,24 @@ export function CollectiveCard({ clubId, members, onIssued }: { clubId: string; 
     if (!ok) return;
     const folder = await chooseFolder();
     if (!folder) return;
-    let done = 0;
-    for (const t of targets) {
-      setProgress(`${done + 1} von ${targets.length}: ${t.last_name}, ${t.first_name}`);
-      const r = await one.run(clubId, t.member_id, year, pathInFolder(folder, t.file_name));
-      if (!r.ok) {
-        setProgress(null);
-        onIssued();
-        window.alert(
-          errorBoxText(`Fehler bei ${t.first_name} ${t.last_name} (${done} von ${targets.length} erstellt): `, r.error),
-        );
-        return;
-      }
-      done += 1;
-    }
-    setProgress(null);
+    const r = await all.run(clubId, year, folder);
     onIssued();
-    const skipped = members.length - targets.length;
+    if (!r.ok) {
+      window.alert(
+        isCancelled(r.error.message)
+          ? "Die Sammelbestätigungen wurden nicht erstellt (abgebrochen). Es wurde keine Nummer vergeben."
+          : errorBoxText("Die Sammelbestätigungen wurden nicht erstellt: ", r.error),
+      );
+      return;
+    }
+    const skipped = members.length - r.value.count;
     window.alert(
-      `${done} Sammelbestätigungen für ${year} erstellt in ${folder}.` +
+      `${r.value.count} Sammelbestätigungen für ${year} erstellt in ${folder}.` +
         (skipped > 0 ? ` ${skipped} Mitglieder ohne Zahlungen wurden übersprungen.` : ""),
     );
   };
 
-  const busy = one.busy || candidates.busy || progress !== null;
+  const busy = one.busy || candidates.busy || all.busy;
   return (
     <Card>
       <CardHeader>
@@ -117,11 +116,6 @@ export function CollectiveCard({ clubId, members, onIssued }: { clubId: string; 
             <FolderDown aria-hidden="true" /> Für alle Mitglieder mit Zahlungen…
           </Button>
         </div>
-        {progress && (
-          <p role="status" className="text-sm text-muted-foreground" data-testid="collective-progress">
-            Wird erstellt: {progress}
-          </p>
-        )}
       </CardContent>
     </Card>
   );

@@ -2,7 +2,7 @@
 // assign what the program could not, and book after a question that says what will happen.
 import { FileUp } from "lucide-react";
 import { useState } from "react";
-import { importBankStatement, previewBankStatement, type BankStatementPreview } from "../../api/bankStatements";
+import { importBankStatement, previewBankStatement, type BankCashbookCategories, type BankDecision, type BankStatementPreview } from "../../api/bankStatements";
 import { Button } from "../../components/ui/button";
 import { CheckboxField, FormDialog } from "../../components/ui/form";
 import { useAction } from "../../hooks/useAction";
@@ -14,6 +14,7 @@ import { EntryAssignment } from "./EntryAssignment";
 import { bookingQuestion, decisionsOf, initialChoices, resultText, type Choices } from "./bankStatementLogic";
 import { formatIban } from "../../lib/iban";
 import { CashbookCategoryChoice, DEFAULT_CASHBOOK_CATEGORIES } from "./CashbookCategoryChoice";
+import { withProgress } from "../../store/progress";
 
 export const STATEMENT_FILTERS = [{ name: "Kontoauszug (camt.053, MT940, ZIP)", extensions: ["xml", "sta", "mt940", "txt", "zip"] }];
 
@@ -33,7 +34,12 @@ export function BankStatementDialog({
   const [cashbook, setCashbook] = useState(true);
   const [categories, setCategories] = useState(DEFAULT_CASHBOOK_CATEGORIES);
   const read = useAction(previewBankStatement, "load");
-  const book = useAction(importBankStatement, "save");
+  // Booked in one go with its progress shown; "Abbrechen" books nothing.
+  const book = useAction(
+    (club: string, file: string, chosen: BankDecision[], inCashbook: boolean, names?: BankCashbookCategories) =>
+      withProgress((taskId) => importBankStatement(club, file, chosen, inCashbook, names, taskId)),
+    "save",
+  );
 
   const pick = async () => {
     const chosen = await openFileDialog({ filters: STATEMENT_FILTERS });

@@ -8,6 +8,7 @@ import { Spinner } from "../../components/ui/spinner";
 import { useAction } from "../../hooks/useAction";
 import { useLoad } from "../../hooks/useLoad";
 import { formatEuro } from "../../lib/format";
+import { withProgress } from "../../store/progress";
 import { feeRunYear, intervalLabel } from "./feeLogic";
 
 export function FeeRunDialog({
@@ -26,7 +27,8 @@ export function FeeRunDialog({
   const [dueDay, setDueDay] = useState("1");
   const [excluded, setExcluded] = useState<Set<string>>(new Set());
   // Mounted for each opening, so every opening starts from the defaults.
-  const run = useAction(generateFeeRun, "save");
+  // The run reports its progress over the dialog; "Abbrechen" creates no item.
+  const run = useAction((o: FeeRunOptions) => withProgress((taskId) => generateFeeRun(o, taskId)), "save");
 
   const yearNumber = Number.parseInt(year, 10);
   const dayNumber = Number.parseInt(dueDay, 10);

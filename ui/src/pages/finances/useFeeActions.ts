@@ -16,12 +16,17 @@ import { saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText, explainError } from "../../lib/errors";
 import { formatEuro, todayIso } from "../../lib/format";
 import { notify } from "../../store/notices";
+import { withProgress } from "../../store/progress";
 import { collectSelected, openAmount, paymentQuestion, reminderMessage } from "./feeLogic";
 import type { FeeList } from "./useFeeList";
 
 export function useFeeActions(clubId: string | null, list: FeeList) {
   const remind = useAction(sendFeeReminder, "save");
-  const writeLetters = useAction(exportFeeReminderPdf, "export");
+  // The letters report their progress; "Abbrechen" leaves no file and records no reminder.
+  const writeLetters = useAction(
+    (club: string, ids: string[], path: string) => withProgress((taskId) => exportFeeReminderPdf(club, ids, path, taskId)),
+    "export",
+  );
   const pay = useAction(recordPayment, "save");
   const waive = useAction(updateFeeStatus, "save");
   const removeFee = useAction(deleteMemberFee, "deleteFee");

@@ -5,6 +5,7 @@ import { exportMemberListPdf } from "../../api/reports";
 import { Button } from "../../components/ui/button";
 import { saveFileDialog } from "../../lib/dialogs";
 import { errorBoxText, explainError } from "../../lib/errors";
+import { isCancelled, withProgress } from "../../store/progress";
 import { ExportScopeDialog } from "./ExportScopeDialog";
 import { chooseFile, showMessage } from "./memberImport";
 import type { MemberList } from "./useMemberList";
@@ -33,10 +34,10 @@ async function runPdf(clubId: string, ids: string[] | undefined) {
   );
   if (!path) return;
   try {
-    await exportMemberListPdf(clubId, path, ids);
+    await withProgress((taskId) => exportMemberListPdf(clubId, path, ids, taskId));
     showMessage("PDF-Mitgliederliste wurde erstellt!");
   } catch (e) {
-    showMessage(errorBoxText("Fehler: ", explainError(e, "export")));
+    showMessage(isCancelled(e) ? "Die Mitgliederliste wurde nicht erstellt (abgebrochen)." : errorBoxText("Fehler: ", explainError(e, "export")));
   }
 }
 

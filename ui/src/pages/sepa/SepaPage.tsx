@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from "react";
-import { generateSepaXml, listSepaCandidates, listSepaFiles, proposeCollectionDate, type CollectionDateProposal, type SepaExportResult } from "../../api/sepa";
+import { generateSepaXml, listSepaCandidates, listSepaFiles, proposeCollectionDate, type CollectionDateProposal, type SepaExportRequest, type SepaExportResult } from "../../api/sepa";
 import { getSetting, setSetting } from "../../api/settings";
 import { InlineNotice } from "../../components/ui/notice";
 import { PageHeader } from "../../components/ui/page-header";
@@ -10,6 +10,7 @@ import { explainError, type ExplainedError } from "../../lib/errors";
 import { useRouteTitle } from "../../lib/routeContext";
 import { useAppState } from "../../store/appState";
 import { notify } from "../../store/notices";
+import { withProgress } from "../../store/progress";
 import { SepaFilesCard } from "./SepaFilesCard";
 import { SepaItemsCard } from "./SepaItemsCard";
 import { CreditorCard } from "./CreditorCard";
@@ -38,7 +39,8 @@ export default function SepaPage() {
   const [allowRepeat, setAllowRepeat] = useState(false);
   const [result, setResult] = useState<SepaExportResult | null>(null);
   const [failure, setFailure] = useState<ExplainedError | null>(null);
-  const exportXml = useAction(generateSepaXml, "export");
+  // The program reports how far the file has come; "Abbrechen" leaves no file and no record.
+  const exportXml = useAction((request: SepaExportRequest) => withProgress((taskId) => generateSepaXml(request, taskId)), "export");
   const keepCreditor = useAction(setSetting, "save");
 
   // The program knows the TARGET2 calendar: it checks every date typed and proposes a valid one.
