@@ -3,6 +3,7 @@
 #include <set>
 #include <system_error>
 
+#include "commands/member_search_text.hpp"
 #include "commands/sepa_register.hpp"
 #include "core/error.hpp"
 #include "core/search.hpp"
@@ -203,6 +204,11 @@ std::unique_ptr<AppDb> open_app_db(const std::filesystem::path& data_dir) {
       settle_unfinished_sepa_files(app->db(), app->timestamp());
     } catch (const std::exception&) {
       // Left for the next start; until then the record holds its items back, the safe side.
+    }
+    try {
+      fill_member_search_text(app->db());
+    } catch (const std::exception&) {
+      // Left for the member list to fill, or to fold as it reads.
     }
   }
   return app;

@@ -22,6 +22,7 @@
 #include "commands/member_files.hpp"
 #include "commands/member_pages.hpp"
 #include "commands/member_queries.hpp"
+#include "commands/member_search_text.hpp"
 #include "commands/members.hpp"
 #include "commands/messages.hpp"
 #include "commands/personal_data_export.hpp"
@@ -138,6 +139,14 @@ RawResult run_command(AppDb& app, std::string_view name, const Json& args) {
   std::unique_lock lock(app.mutex, std::defer_lock);
   if (cmd->locking == Locking::whole_call) lock.lock();
   sqlite3_busy_timeout(app.conn, static_cast<int>(app.busy_wait.count()));
+  const sqlite3_int64 changes_before = sqlite3_total_changes64(app.conn);
+  // Members a command wrote get their folded search texts as it returns (the database marks
+  // them; see member_search_text.hpp), so the next look at the list need not fold them.
+  auto after_success = [&] {
+    if (sqlite3_total_changes64(app.conn) == changes_before) return;
+    if (!lock.owns_lock()) lock.lock();
+    fill_member_search_text_after_write(app);
+  };
   auto fail = [&](std::string text, ErrorKind kind) -> RawResult {
     // Whatever failed, leave no transaction open behind it. A command that locks by itself has
     // released the mutex by now.
@@ -157,9 +166,11 @@ RawResult run_command(AppDb& app, std::string_view name, const Json& args) {
     if (cmd->text_fn) {
       // The writer has repaired the text already.
       JsonText written = cmd->text_fn(app, decoded);
+      after_success();
       return {true, nullptr, std::move(written.text), true};
     }
     Json result = cmd->fn(app, decoded);
+    after_success();
     // Stored text and file names need not be valid UTF-8; every front end gets valid text.
     repair_json_text(result);
     return {true, std::move(result), {}};

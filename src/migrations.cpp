@@ -7,7 +7,7 @@ namespace talmora {
 namespace {
 
 // Append new entries at the end; see the header for the rules.
-constexpr std::array<Migration, 7> kMigrations{{
+constexpr std::array<Migration, 8> kMigrations{{
     {2, "gelöschte Mitglieder: Zeitpunkt der Löschung und Wiedererkennung beim Import",
      // erased_at marks a member whose personal data was erased (names and texts stay readable
      // as placeholders). erased_people keeps, for erased members only, a salted SHA-256 of the
@@ -187,6 +187,89 @@ CREATE TABLE bank_statement_links (
 );
 CREATE INDEX idx_bank_links_entry ON bank_statement_links(entry_id);
 CREATE INDEX idx_bank_links_fee ON bank_statement_links(member_fee_id);
+)SQL"},
+    {9,
+     "Mitgliederliste: gespeicherter Suchtext und Sortierschlüssel; Beiträge mit dem Verein ihres "
+     "Mitglieds",
+     R"SQL(
+-- The member list's search and sort read these instead of folding every row per keystroke
+-- (core/search: case, umlauts and accents folded). search_text is the folded first name, last
+-- name, member number and e-mail, each on a line of its own; sort_last_name and sort_first_name
+-- are the folded names. All three are derived: NULL means "not yet folded", and the lists fold
+-- such a row when they read it. The program fills them (commands/member_search_text), since the
+-- fold is no SQL function that sqlite3 knows. The triggers are plain SQL, so the file stays
+-- writable by any SQLite program: a change of a searched column, or a row inserted with values
+-- of its own in the derived columns, marks the row as not folded.
+ALTER TABLE club_members ADD COLUMN search_text TEXT;
+ALTER TABLE club_members ADD COLUMN sort_last_name TEXT;
+ALTER TABLE club_members ADD COLUMN sort_first_name TEXT;
+CREATE TRIGGER members_search_text_changed
+AFTER UPDATE OF first_name, last_name, member_number, email ON club_members
+BEGIN
+    UPDATE club_members SET search_text = NULL, sort_last_name = NULL, sort_first_name = NULL
+    WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER members_search_text_inserted
+AFTER INSERT ON club_members
+WHEN NEW.search_text IS NOT NULL OR NEW.sort_last_name IS NOT NULL
+    OR NEW.sort_first_name IS NOT NULL
+BEGIN
+    UPDATE club_members SET search_text = NULL, sort_last_name = NULL, sort_first_name = NULL
+    WHERE rowid = NEW.rowid;
+END;
+-- The rows still to fold, found without reading the table.
+CREATE INDEX idx_members_unfolded ON club_members(club_id)
+    WHERE search_text IS NULL OR sort_last_name IS NULL OR sort_first_name IS NULL;
+-- The member list in its first order (folded last name, then first name): a page without
+-- sorting, and the search text beside it, so a search reads the table only for the rows it shows.
+CREATE INDEX idx_members_club_sorted ON club_members(club_id, sort_last_name, last_name,
+    sort_first_name, first_name, id, search_text);
+-- Each fee item carries its member's club (NULL while the member row is missing), so that the
+-- fee list pages and counts a club's items without looking up every member. The triggers keep
+-- it whoever writes: an item added or moved to another member, a member added, moved or deleted.
+ALTER TABLE member_fees ADD COLUMN member_club_id TEXT;
+UPDATE member_fees
+SET member_club_id = (SELECT club_id FROM club_members WHERE id = member_fees.member_id);
+CREATE TRIGGER member_fees_club_inserted
+AFTER INSERT ON member_fees
+WHEN NEW.member_club_id IS NOT (SELECT club_id FROM club_members WHERE id = NEW.member_id)
+BEGIN
+    UPDATE member_fees
+    SET member_club_id = (SELECT club_id FROM club_members WHERE id = NEW.member_id)
+    WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER member_fees_club_changed
+AFTER UPDATE OF member_id, member_club_id ON member_fees
+WHEN NEW.member_club_id IS NOT (SELECT club_id FROM club_members WHERE id = NEW.member_id)
+BEGIN
+    UPDATE member_fees
+    SET member_club_id = (SELECT club_id FROM club_members WHERE id = NEW.member_id)
+    WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER members_club_for_fees_inserted
+AFTER INSERT ON club_members
+BEGIN
+    UPDATE member_fees SET member_club_id = NEW.club_id
+    WHERE member_id = NEW.id AND member_club_id IS NOT NEW.club_id;
+END;
+CREATE TRIGGER members_club_for_fees_changed
+AFTER UPDATE OF id, club_id ON club_members
+BEGIN
+    UPDATE member_fees
+    SET member_club_id = (SELECT club_id FROM club_members WHERE id = member_fees.member_id)
+    WHERE member_id IN (OLD.id, NEW.id);
+END;
+CREATE TRIGGER members_club_for_fees_deleted
+AFTER DELETE ON club_members
+BEGIN
+    UPDATE member_fees SET member_club_id = NULL WHERE member_id = OLD.id;
+END;
+-- The fee list in its first order (due date) per club, with what its count and sums read.
+CREATE INDEX idx_fees_club_due
+    ON member_fees(member_club_id, due_date, id, status, amount, fee_category_id);
+-- The cash book of a year in its first order (entry number), with what the year's sums read.
+CREATE INDEX idx_cashbook_club_year_number
+    ON cashbook_entries(club_id, fiscal_year, entry_number, id, entry_type, amount);
 )SQL"},
 }};
 

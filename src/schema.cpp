@@ -422,6 +422,21 @@ const std::vector<SchemaEntry>& program_schema() {
 
 }  // namespace
 
+bool has_only_program_triggers(const Db& db) {
+  try {
+    for (const SchemaEntry& entry : schema_entries(db)) {
+      const std::string& type = std::get<0>(entry);
+      if (type != "trigger" && type != "view") continue;
+      if (std::find(program_schema().begin(), program_schema().end(), entry) ==
+          program_schema().end())
+        return false;
+    }
+    return true;
+  } catch (const CommandError&) {
+    return false;
+  }
+}
+
 bool has_program_schema(const Db& db) {
   try {
     return schema_entries(db) == program_schema();

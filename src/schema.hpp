@@ -39,10 +39,16 @@ class NewerSchemaError : public CommandError {
 void migrate(const Db& db);
 
 // True when the database holds exactly the tables, columns, constraints and indexes the schema
-// and index scripts create, and nothing of its own: no further table, no view, no trigger.
+// and index scripts create, and nothing of its own: no further table, no view, no trigger but
+// the program's own.
 // Statements are compared as written, ignoring white space, comments, letter case and identifier
 // quotes, so a file written by another build of the script still matches. SQLite's statistics
 // tables are allowed (ANALYZE may have run on the file).
 bool has_program_schema(const Db& db);
+
+// True when every trigger and view in the file is one of the program's own triggers, exactly as
+// the program writes it (compared as has_program_schema compares). A restore checks this before
+// any statement runs on a staged copy, so no trigger planted in a backup ever fires.
+bool has_only_program_triggers(const Db& db);
 
 }  // namespace talmora

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app_db.hpp"
+#include "command_table.hpp"
 #include "schema.hpp"
 #include "test_app.hpp"
 
@@ -57,6 +58,35 @@ void expect_rows_kept(const Db& db, const std::map<std::string, int64_t>& before
   EXPECT_TRUE(has_program_schema(db));
 }
 
+// The paged lists of a migrated file: every member's folded search text and sort keys are stored
+// (the program fills them, the migration cannot fold), every fee item knows its member's club,
+// and a search folds umlauts ("mueller" finds "Müller").
+void expect_lists_work(AppDb& app) {
+  Db db = app.db();
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM club_members WHERE search_text IS NULL OR "
+                         "sort_last_name IS NULL OR sort_first_name IS NULL"),
+            0);
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM member_fees mf WHERE member_club_id IS NOT "
+                         "(SELECT club_id FROM club_members WHERE id = mf.member_id)"),
+            0);
+  const std::string club = *db.query_opt_text("SELECT club_id FROM club_members LIMIT 1");
+  auto call = [&](std::string_view name, const Json& args) {
+    CallResult r = dispatch(app, name, args);
+    EXPECT_TRUE(r.ok) << name << ": " << r.value.dump();
+    return r.value;
+  };
+  Json found = call("list_members_page", {{"clubId", club}, {"filters", {{"search", "mueller"}}}});
+  ASSERT_EQ(found["rows"].size(), 1u);
+  EXPECT_EQ(found["rows"][0]["last_name"], "Müller");
+  EXPECT_EQ(call("list_members_page", {{"clubId", club}, {"filters", Json::object()}})["total"],
+            db.query_int("SELECT COUNT(*) FROM club_members WHERE club_id = ?1", {club}));
+  Json fees = call("list_member_fees_page", {{"clubId", club}, {"limit", 500}});
+  const Json whole =
+      call("list_member_fees_detailed", {{"clubId", club}, {"statusFilter", nullptr}});
+  EXPECT_EQ(fees["total"], whole.size());
+  EXPECT_EQ(fees["rows"].size(), whole.size());
+}
+
 TEST(Migrations, ListCountsUpByOneFromVersionTwo) {
   int expected = 2;
   for (const Migration& m : migrations()) {
@@ -74,6 +104,7 @@ TEST(Migrations, VersionOneDatabaseReachesTheCurrentVersionWithEveryRow) {
   fs::copy_file(fixture, tmp.path() / "fennick.db");
   auto app = open_app_db(tmp.path());
   expect_rows_kept(app->db(), before);
+  expect_lists_work(*app);
   // A second start runs nothing again.
   app.reset();
   app = open_app_db(tmp.path());
@@ -86,6 +117,7 @@ TEST_F(MigrationsRestore, VersionOneBackupRestoresAtTheCurrentVersionWithEveryRo
   const auto before = row_counts(testing::own_fixture("v1/fennick.db"));
   call("restore_backup", {{"backupPath", testing::own_fixture("v1/backup.zip").string()}});
   expect_rows_kept(db(), before);
+  expect_lists_work(*app);
   // The archive's stored files came back too.
   EXPECT_FALSE(fs::is_empty(data_dir / "documents"));
   EXPECT_FALSE(fs::is_empty(data_dir / "receipts"));

@@ -162,6 +162,17 @@ std::filesystem::path fixture(const std::string& relative) {
 
 namespace talmora::testing {
 
+PlainConnection::PlainConnection(const std::filesystem::path& file) {
+  if (sqlite3_open_v2(file.string().c_str(), &raw_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << file << ": " << sqlite3_errmsg(raw_);
+  }
+  sqlite3_busy_timeout(raw_, 2000);
+}
+
+PlainConnection::~PlainConnection() {
+  sqlite3_close_v2(raw_);
+}
+
 std::filesystem::path own_fixture(const std::string& relative) {
   return std::filesystem::path(TALMORA_SOURCE_DIR) / "tests" / "fixtures" / relative;
 }

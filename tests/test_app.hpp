@@ -71,6 +71,20 @@ std::string program_command(const std::filesystem::path& data_home,
                             const std::filesystem::path& input,
                             const std::filesystem::path& errors);
 
+// A connection to a database file as the sqlite3 program opens it: none of the program's SQL
+// functions, foreign keys off, a short busy wait. For writes "from another program".
+class PlainConnection {
+ public:
+  explicit PlainConnection(const std::filesystem::path& file);
+  ~PlainConnection();
+  PlainConnection(const PlainConnection&) = delete;
+  PlainConnection& operator=(const PlainConnection&) = delete;
+  Db db() const { return Db(raw_); }
+
+ private:
+  sqlite3* raw_ = nullptr;
+};
+
 // Path of a file under ../shared/fixtures.
 std::filesystem::path fixture(const std::string& relative);
 // Path of a file under tests/fixtures in this repository (made by tests/fixtures/*/make_*.py).

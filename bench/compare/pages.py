@@ -3,7 +3,9 @@ browser server as the page calls them (HTTP POST /api/invoke on `talmora serve`)
 
 "Cold" is a fresh server process per run: the first call after start-up, as after a click on
 "Mitglieder" in a program just opened. The keystrokes are the calls a search field makes while
-"schmi" is typed, each waiting for the one before. Medians of RUNS, with the load average.
+"schmi" is typed, each waiting for the one before. Medians of RUNS, with the load average, and
+beside each time the CPU time the server spent on the call (all its threads, from
+/proc/PID/task/*/schedstat), which the other work on a shared machine does not lengthen.
 Usage: pages.py TALMORA FOLDER CLUB LABEL RUNS   (prints table rows)"""
 import http.cookiejar
 import json
@@ -14,6 +16,18 @@ import subprocess
 import sys
 import time
 import urllib.request
+
+
+def cpu_seconds(pid):
+    """CPU time of every thread of process `pid` so far (Linux), or None where unknown."""
+    total = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return None
+    return total / 1e9
 
 
 def serve(talmora, folder):
@@ -39,13 +53,16 @@ def serve(talmora, folder):
                                      data=json.dumps({"name": name, "args": args}).encode(),
                                      headers={"Content-Type": "application/json",
                                               "Origin": origin})
+        cpu_before = cpu_seconds(proc.pid)
         start = time.perf_counter()
         body = opener.open(req).read()
         took = time.perf_counter() - start
+        cpu_after = cpu_seconds(proc.pid)
         reply = json.loads(body)
         if not reply.get("ok", False):
             raise RuntimeError(f"{name}: {reply}")
-        return took, reply
+        cpu = None if cpu_before is None or cpu_after is None else cpu_after - cpu_before
+        return (took, cpu), reply
     return proc, invoke
 
 
@@ -84,12 +101,19 @@ def main():
                 first[what].append(took)
             finally:
                 stop(proc)
-    ms = lambda xs: f"{statistics.median(xs) * 1000:.0f} ms"  # noqa: E731
+
+    def ms(xs):
+        wall = f"{statistics.median(x[0] for x in xs) * 1000:.0f} ms"
+        cpus = [x[1] for x in xs if x[1] is not None]
+        if len(cpus) != len(xs):
+            return wall
+        return f"{wall} (CPU {statistics.median(cpus) * 1000:.0f} ms)"
+
     print(f"| first 50 rows, `list_members_page`, {label}, cold | {ms(first['page'])} |")
     print(f"| the whole list, `list_members`, {label}, cold | {ms(first['whole'])} |")
     print(f"| first 50 fee items, `list_member_fees_page`, {label}, cold | {ms(first['fees'])} |")
     print(f"| search keystroke (\"s\" … \"schmi\"), `list_members_page`, {label} | "
-          f"{ms(keys)} (max {max(keys) * 1000:.0f} ms) |")
+          f"{ms(keys)}, max {max(x[0] for x in keys) * 1000:.0f} ms |")
 
 
 if __name__ == "__main__":

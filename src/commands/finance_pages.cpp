@@ -40,11 +40,16 @@ struct Match {
 
 // ---- Fee list ----
 
-// `status` is the caller's statusFilter as the command reads it.
-Match fee_match(const Args& args, const std::optional<std::string>& status) {
-  Match m{"", {args.str("clubId")}};
+// A fee item's member_club_id is its member's club (kept by the database's triggers), so the
+// club's items are found through the index idx_fees_club_due; cm.club_id = ?1 of the joined
+// statements says the same. `status` is the caller's statusFilter as the command reads it.
+Match fee_match(const Args& args, const std::optional<std::string>& status,
+                bool& searches_members) {
+  Match m{" AND mf.member_club_id = ?1", {args.str("clubId")}};
   if (status) m.add("mf.status = ?", *status);
+  searches_members = false;
   if (auto search = args.opt_str("search")) {
+    searches_members = true;
     m.add_words(
         "cm.first_name || char(10) || cm.last_name || char(10) || COALESCE(cm.member_number, '')",
         *search);
@@ -93,7 +98,8 @@ JsonText list_member_fees_detailed(AppDb& app, const Args& args) {
   // The full list's callers once quoted the status themselves: quotes in it are dropped.
   auto status = args.opt_str("statusFilter");
   if (status) std::erase(*status, '\'');
-  Match match = fee_match(args, status);
+  bool searches_members = false;
+  Match match = fee_match(args, status, searches_members);
   // Without a chosen column the latest due date comes first.
   std::string order = "mf.due_date DESC, mf.id";
   if (args.opt_str("sort")) {
@@ -110,16 +116,24 @@ namespace {
 // {rows, total, open_sum, paid_sum}. The search takes every word, folded, in the member's name
 // or number; the sums are the amounts of every matching open and paid item, not just the page's.
 JsonText list_member_fees_page(AppDb& app, const Args& args) {
-  Match match = fee_match(args, args.opt_str("statusFilter"));
+  bool searches_members = false;
+  Match match = fee_match(args, args.opt_str("statusFilter"), searches_members);
   PageRequest page = page_request(args, kFeeSorts, "due_date", "mf.id", "die Beitragsliste");
   Db db = app.db();
   std::string select = std::string(FEE_DETAIL_SELECT) + match.where;
+  // The rows the page's joins give: items of the club's members with an existing category. Without
+  // a search in the members' names the count reads only the index: member_club_id says the club,
+  // and a category is looked up in the few categories rather than per item.
+  const std::string counted =
+      searches_members ? "FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
+                         "JOIN fee_categories fc ON mf.fee_category_id = fc.id "
+                         "WHERE cm.club_id = ?1"
+                       : "FROM member_fees mf WHERE mf.fee_category_id IN "
+                         "(SELECT id FROM fee_categories)";
   Stmt count = db.prepare(
       "SELECT COUNT(*), COALESCE(SUM(CASE WHEN mf.status = 'open' THEN mf.amount END), 0), "
-      "COALESCE(SUM(CASE WHEN mf.status = 'paid' THEN mf.amount END), 0) "
-      "FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
-      "JOIN fee_categories fc ON mf.fee_category_id = fc.id WHERE cm.club_id = ?1" +
-      match.where);
+      "COALESCE(SUM(CASE WHEN mf.status = 'paid' THEN mf.amount END), 0) " +
+      counted + match.where);
   count.bind_all(match.params);
   int64_t total = 0;
   int64_t open_sum = 0;
@@ -149,7 +163,8 @@ JsonText list_member_fees_page(AppDb& app, const Args& args) {
 
 // list_member_fee_ids: the same filters and order → the ids of every matching fee item.
 JsonText list_member_fee_ids(AppDb& app, const Args& args) {
-  Match match = fee_match(args, args.opt_str("statusFilter"));
+  bool searches_members = false;
+  Match match = fee_match(args, args.opt_str("statusFilter"), searches_members);
   PageRequest order = page_request(args, kFeeSorts, "due_date", "mf.id", "die Beitragsliste");
   Stmt st = app.db().prepare(
       "SELECT mf.id FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
@@ -202,7 +217,9 @@ Json list_cashbook_page(AppDb& app, const Args& args) {
   Db db = app.db();
   std::string select = std::string(CASHBOOK_ENTRY_SELECT) + " WHERE e.club_id = ?1" + match.where;
 
-  Stmt count = db.prepare("SELECT COUNT(*) FROM (" + select + ")");
+  // The member joined to an entry is at most one row, so the entries alone are counted.
+  Stmt count =
+      db.prepare("SELECT COUNT(*) FROM cashbook_entries e WHERE e.club_id = ?1" + match.where);
   count.bind_all(match.params);
   count.step();
   Json out = Json::object();

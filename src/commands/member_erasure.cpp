@@ -11,6 +11,7 @@
 
 #include "commands/erased_people.hpp"
 #include "commands/member_record.hpp"
+#include "commands/member_search_text.hpp"
 #include "commands/stored_files.hpp"
 #include "core/error.hpp"
 #include "core/iban.hpp"
@@ -243,6 +244,9 @@ std::string finish_erasure(AppDb& app, const Db& db, const Erasure& work) {
     notes += " " + std::to_string(failed_renames) +
              " Belegdatei(en) konnten nicht umbenannt werden und tragen noch den alten Namen.";
   }
+  // The placeholders' folded search texts before the log is emptied, so that nothing is
+  // written after it (they are filled after every command otherwise).
+  fill_member_search_text_after_write(app);
   try {
     // The first column is 1 when another connection kept the checkpoint from completing.
     if (db.query_int("PRAGMA wal_checkpoint(TRUNCATE)") != 0) throw CommandError("busy");

@@ -6,6 +6,7 @@
 
 #include "commands/list_pages.hpp"
 #include "commands/member_record.hpp"
+#include "commands/member_search_text.hpp"
 #include "core/search.hpp"
 
 namespace talmora {
@@ -13,13 +14,15 @@ namespace talmora {
 namespace {
 
 // The WHERE clause of the member list's filters, with its bound values: the same filters and the
-// same word search as list_members, so a page and the whole list agree.
+// same word search as list_members, so a page and the whole list agree. `stored`: every member of
+// the club has its folded search text stored (member_search_text.hpp); else it is folded here
+// for the rows without.
 struct MemberMatch {
   std::string where;
   std::vector<SqlValue> params;
 };
 
-MemberMatch member_match(const Args& args) {
+MemberMatch member_match(const Args& args, bool stored) {
   Record filters = args.record("filters");
   MemberMatch m{" WHERE club_id = ?", {args.str("clubId")}};
   if (auto status = filters.opt_str("status")) {
@@ -31,12 +34,10 @@ MemberMatch member_match(const Args& args) {
     m.params.emplace_back(*role);
   }
   if (auto search = filters.opt_str("search")) {
-    // Every word in name, number or e-mail, folded; a line break between the fields, which no
-    // word holds, so a word never matches across two of them.
+    // Every word in name, number or e-mail, folded.
+    const std::string text = stored ? "search_text" : std::string(kMemberSearchTextOrFold);
     for (const auto& word : search_words(*search)) {
-      m.where +=
-          " AND instr(fold_search(first_name || char(10) || last_name || char(10) || "
-          "COALESCE(member_number, '') || char(10) || COALESCE(email, '')), ?) > 0";
+      m.where += " AND instr(" + text + ", ?) > 0";
       m.params.emplace_back(word);
     }
   }
@@ -48,23 +49,23 @@ MemberMatch member_match(const Args& args) {
 }
 
 // Names sort folded (case and umlauts as the search sees them: "ärmel" beside "Aermel"), the
-// stored text second, then by the other name part; the id ends every order.
-constexpr std::array<std::string_view, 4> kByLastName = {"fold_search(last_name)", "last_name",
-                                                         "fold_search(first_name)", "first_name"};
-constexpr std::array<std::string_view, 4> kByFirstName = {"fold_search(first_name)", "first_name",
-                                                          "fold_search(last_name)", "last_name"};
-constexpr std::array<std::string_view, 5> kByNumber = {"member_number", "fold_search(last_name)",
-                                                       "last_name", "fold_search(first_name)",
-                                                       "first_name"};
-constexpr std::array<std::string_view, 5> kByStatus = {
-    "status", "fold_search(last_name)", "last_name", "fold_search(first_name)", "first_name"};
-constexpr std::array<std::string_view, 5> kByRole = {"role", "fold_search(last_name)", "last_name",
-                                                     "fold_search(first_name)", "first_name"};
-constexpr std::array<std::string_view, 5> kByJoinDate = {
-    "join_date", "fold_search(last_name)", "last_name", "fold_search(first_name)", "first_name"};
-constexpr std::array<std::string_view, 5> kByEmail = {"fold_search(email)",
-                                                      "fold_search(last_name)", "last_name",
-                                                      "fold_search(first_name)", "first_name"};
+// stored text second, then by the other name part; the id ends every order. The folded names are
+// the stored sort keys; the first order is the index idx_members_club_sorted, so the first page
+// needs no sorting.
+constexpr std::array<std::string_view, 4> kByLastName = {"sort_last_name", "last_name",
+                                                         "sort_first_name", "first_name"};
+constexpr std::array<std::string_view, 4> kByFirstName = {"sort_first_name", "first_name",
+                                                          "sort_last_name", "last_name"};
+constexpr std::array<std::string_view, 5> kByNumber = {
+    "member_number", "sort_last_name", "last_name", "sort_first_name", "first_name"};
+constexpr std::array<std::string_view, 5> kByStatus = {"status", "sort_last_name", "last_name",
+                                                       "sort_first_name", "first_name"};
+constexpr std::array<std::string_view, 5> kByRole = {"role", "sort_last_name", "last_name",
+                                                     "sort_first_name", "first_name"};
+constexpr std::array<std::string_view, 5> kByJoinDate = {"join_date", "sort_last_name", "last_name",
+                                                         "sort_first_name", "first_name"};
+constexpr std::array<std::string_view, 5> kByEmail = {"fold_search(email)", "sort_last_name",
+                                                      "last_name", "sort_first_name", "first_name"};
 
 const std::array<SortColumn, 7> kMemberSorts = {{
     {"last_name", kByLastName},
@@ -76,10 +77,27 @@ const std::array<SortColumn, 7> kMemberSorts = {{
     {"email", kByEmail},
 }};
 
+// The order of the page request; where the club has rows not folded yet, their names are folded
+// as the rows are sorted.
+PageRequest member_order(const Args& args, bool stored) {
+  PageRequest page = page_request(args, kMemberSorts, "last_name", "id", "die Mitgliederliste");
+  if (stored) return page;
+  for (std::string_view column : {"last_name", "first_name"}) {
+    const std::string key = "sort_" + std::string(column);
+    const std::string folding = "COALESCE(" + key + ", fold_search(" + std::string(column) + "))";
+    for (size_t at = page.order_by.find(key); at != std::string::npos;
+         at = page.order_by.find(key, at + folding.size())) {
+      page.order_by.replace(at, key.size(), folding);
+    }
+  }
+  return page;
+}
+
 // list_members_page: {clubId, filters, sort?, descending?, offset?, limit?} → {rows, total}.
 JsonText list_members_page(AppDb& app, const Args& args) {
-  MemberMatch match = member_match(args);
-  PageRequest page = page_request(args, kMemberSorts, "last_name", "id", "die Mitgliederliste");
+  const bool stored = member_search_text_stored(app, args.str("clubId"));
+  MemberMatch match = member_match(args, stored);
+  PageRequest page = member_order(args, stored);
   Db db = app.db();
   Stmt count = db.prepare("SELECT COUNT(*) FROM club_members" + match.where);
   count.bind_all(match.params);
@@ -97,8 +115,9 @@ JsonText list_members_page(AppDb& app, const Args& args) {
 // list_member_ids: {clubId, filters, sort?, descending?} → the ids of every matching member, in
 // the order the pages show them (for "alle auswählen" and "export what I see").
 JsonText list_member_ids(AppDb& app, const Args& args) {
-  MemberMatch match = member_match(args);
-  PageRequest order = page_request(args, kMemberSorts, "last_name", "id", "die Mitgliederliste");
+  const bool stored = member_search_text_stored(app, args.str("clubId"));
+  MemberMatch match = member_match(args, stored);
+  PageRequest order = member_order(args, stored);
   Stmt st =
       app.db().prepare("SELECT id FROM club_members" + match.where + " ORDER BY " + order.order_by);
   st.bind_all(match.params);

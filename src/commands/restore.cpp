@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/backup_files.hpp"
+#include "commands/member_search_text.hpp"
 #include "commands/stored_files.hpp"
 #include "core/error.hpp"
 #include "core/ids.hpp"
@@ -67,9 +68,9 @@ void check_our_database(sqlite3* conn) {
       ok = first && check.text(0) == "ok";
       first = false;
     }
-    // Triggers and views are refused before the schema script runs, so none of them ever fires.
-    bool planted =
-        db.query_int("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')") != 0;
+    // Triggers and views other than the program's own are refused before the schema script
+    // runs, so none of them ever fires.
+    bool planted = !has_only_program_triggers(db);
     // The program's text columns hold UTF-8; a UTF-16 file would change the live connection.
     bool utf8 = db.query_opt_text("PRAGMA encoding") == "UTF-8";
     if (ok && !planted && utf8) {
@@ -162,6 +163,12 @@ void replace_database(AppDb& app, sqlite3* source, After&& after) {
     Connection previous = open_connection(app.data_dir / kRestorePrevious, SQLITE_OPEN_READONLY);
     copy_into_live(app, previous.get());
     throw;
+  }
+  // A backup of an older version has no folded search texts; fill them now rather than at the
+  // first look at the member list. Should it fail, the list folds as it reads.
+  try {
+    fill_member_search_text(app.db());
+  } catch (const CommandError&) {
   }
 }
 

@@ -712,6 +712,16 @@ TEST_F(BackupTest, OnlyADatabaseWithTheProgramsSchemaIsRestored) {
                     "CREATE TRIGGER leeren AFTER INSERT ON club_members BEGIN DELETE FROM "
                     "cashbook_entries; END;"),
        false},
+      // The program's own triggers are let in only as the program writes them.
+      {"the program's trigger under its name, doing something else",
+       altered_copy(good, d / "eigener-trigger.db",
+                    "DROP TRIGGER members_search_text_changed; CREATE TRIGGER "
+                    "members_search_text_changed AFTER UPDATE OF first_name ON club_members "
+                    "BEGIN DELETE FROM cashbook_entries; END;"),
+       false},
+      {"one of the program's triggers missing",
+       altered_copy(good, d / "ohne-trigger.db", "DROP TRIGGER members_club_for_fees_deleted;"),
+       false},
       {"view in place of a table",
        altered_copy(good, d / "sicht.db",
                     "DROP TABLE settings; CREATE VIEW settings AS SELECT id, id AS club_id, name "

@@ -130,6 +130,84 @@ TEST_F(FeePageTest, PagesLimitsAndRefusals) {
   EXPECT_EQ(count("member_fees"), 5);
 }
 
+// Another program (sqlite3, a script) writes fee items and members without knowing that each
+// item carries its member's club: the database keeps it, so the page, its count and its sums
+// agree with the whole list (which joins the members) for both clubs.
+TEST_F(FeePageTest, ItemsFollowTheirMembersClubWhoeverWrites) {
+  const std::string ute =
+      *db().query_opt_text("SELECT id FROM club_members WHERE first_name = 'Ute'");
+  {
+    testing::PlainConnection plain(data_dir / "fennick.db");
+    Db other_program = plain.db();
+    auto insert = [&](const std::string& id, const std::string& member, const std::string& cat,
+                      int64_t amount, const std::string& due) {
+      other_program.execute(
+          "INSERT INTO member_fees (id, member_id, fee_category_id, amount, period_start, "
+          "period_end, due_date) VALUES (?1, ?2, ?3, ?4, '2026-01-01', '2026-12-31', ?5)",
+          {id, member, cat, amount, due});
+    };
+    insert("f6", ute, adult, 1000, "2026-03-31");
+    // With a club of its own that is not the member's.
+    other_program.execute(
+        "INSERT INTO member_fees (id, member_id, fee_category_id, amount, period_start, "
+        "period_end, due_date, member_club_id) VALUES ('f7', ?1, ?2, 500, '2026-01-01', "
+        "'2026-12-31', '2026-04-30', ?3)",
+        {ute, adult, other});
+    // An item moved to a member of the other club, a member moved there with its item.
+    other_program.execute(
+        "UPDATE member_fees SET member_id = (SELECT id FROM club_members WHERE club_id = ?1) "
+        "WHERE id = 'f3'",
+        {other});
+    other_program.execute("UPDATE club_members SET club_id = ?1 WHERE first_name = 'Karl'",
+                          {other});
+    // The club column written directly.
+    other_program.execute("UPDATE member_fees SET member_club_id = ?1 WHERE id = 'f2'", {other});
+    // Foreign keys are off here: a member deleted without its item, an item written before its
+    // member, a category deleted without its item.
+    other_program.execute(
+        "INSERT INTO club_members (id, club_id, first_name, last_name, join_date) "
+        "VALUES ('weg', ?1, 'Wim', 'Weg', '2020-01-01')",
+        {club});
+    insert("f8", "weg", adult, 800, "2026-05-31");
+    other_program.execute("DELETE FROM club_members WHERE id = 'weg'");
+    insert("f10", "spaet", adult, 200, "2026-06-30");
+    other_program.execute(
+        "INSERT INTO club_members (id, club_id, first_name, last_name, join_date) "
+        "VALUES ('spaet', ?1, 'Sina', 'Spät', '2020-01-01')",
+        {club});
+    other_program.execute(
+        "INSERT INTO fee_categories (id, club_id, name, amount) VALUES ('foerder', ?1, 'Förder', "
+        "100)",
+        {club});
+    insert("f9", ute, "foerder", 100, "2026-07-31");
+    other_program.execute("DELETE FROM fee_categories WHERE id = 'foerder'");
+  }
+  struct Case {
+    std::string club;
+    std::vector<std::string> ids;
+    int64_t open, paid;
+  };
+  const Case cases[] = {
+      {club, {"f1", "f2", "f6", "f7", "f10"}, 6000 + 1000 + 500 + 200, 6000},
+      {other, {"f4", "f5", "f3"}, 6000 + 3000, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.club == club ? "club" : "other");
+    Json reply = call("list_member_fees_page", {{"clubId", c.club}});
+    EXPECT_EQ(ids_of(reply["rows"]), c.ids);
+    EXPECT_EQ(reply["total"], c.ids.size());
+    EXPECT_EQ(reply["open_sum"], c.open);
+    EXPECT_EQ(reply["paid_sum"], c.paid);
+    EXPECT_EQ(call("list_member_fee_ids", {{"clubId", c.club}}), Json(c.ids));
+    std::set<std::string> whole, paged(c.ids.begin(), c.ids.end());
+    for (const auto& f :
+         call("list_member_fees_detailed", {{"clubId", c.club}, {"statusFilter", nullptr}})) {
+      whole.insert(f["id"].get<std::string>());
+    }
+    EXPECT_EQ(paged, whole);
+  }
+}
+
 class CashbookPageTest : public testing::AppTest {
  protected:
   void entry(const std::string& date, const std::string& type, int64_t amount,

@@ -47,11 +47,19 @@ class MemberPageTest : public testing::AppTest {
     if (!args.contains("filters")) args["filters"] = Json::object();
     return call("list_members_page", args);
   }
+  void expect_sorts_filters_and_searches();
+  // Members whose folded search text or sort keys are not stored.
+  int64_t unfolded() {
+    return db().query_int(
+        "SELECT COUNT(*) FROM club_members WHERE search_text IS NULL OR sort_last_name IS NULL "
+        "OR sort_first_name IS NULL");
+  }
 
   std::string club, other, group;
 };
 
-TEST_F(MemberPageTest, SortsFiltersAndSearchesInTheDatabase) {
+// The whole table of sorts, filters and searches, checked against the stored members.
+void MemberPageTest::expect_sorts_filters_and_searches() {
   struct Case {
     Json args;
     std::vector<std::string> names;
@@ -116,7 +124,10 @@ TEST_F(MemberPageTest, SortsFiltersAndSearchesInTheDatabase) {
     EXPECT_EQ(reply["total"], c.total);
     for (const auto& m : reply["rows"]) EXPECT_EQ(m["club_id"], club);
   }
+}
 
+TEST_F(MemberPageTest, SortsFiltersAndSearchesInTheDatabase) {
+  expect_sorts_filters_and_searches();
   // Whole member records, as get_member reads them.
   Json first = page(Json::object())["rows"][0];
   EXPECT_EQ(first, call("get_member", {{"id", first["id"]}}));
@@ -190,6 +201,77 @@ TEST_F(MemberPageTest, PagesMeetWithoutGapOrOverlap) {
     EXPECT_EQ(names_of(reply["rows"]), e.names);
     EXPECT_EQ(reply["total"], 7);
   }
+}
+
+// Another program (sqlite3, a script) writes names, numbers and e-mails without folding them, and
+// may even write stale folded values: the database marks such rows, the list finds each member by
+// what is stored now, and the folded values are filled in when the list is read.
+TEST_F(MemberPageTest, FindsRowsChangedByAnotherProgramByTheirNewValues) {
+  // Members the program wrote were folded as each command returned.
+  ASSERT_EQ(unfolded(), 0);
+  {
+    testing::PlainConnection plain(data_dir / "fennick.db");
+    Db other_program = plain.db();
+    other_program.execute(
+        "UPDATE club_members SET last_name = 'Neumann' WHERE last_name = 'Adler'");
+    other_program.execute("UPDATE club_members SET member_number = '99' WHERE first_name = 'Ute'");
+    other_program.execute(
+        "UPDATE club_members SET email = 'zoe@example.org' WHERE email = 'zoe.meise@example.org'");
+    // Folded values of its own that match neither its name nor the sort order.
+    other_program.execute(
+        "INSERT INTO club_members (id, club_id, first_name, last_name, join_date, search_text, "
+        "sort_last_name, sort_first_name) VALUES ('fremd', ?1, 'Lea', 'Lorenz', '2020-01-01', "
+        "'ganz anders', 'aaa', 'aaa')",
+        {club});
+  }
+  EXPECT_EQ(unfolded(), 4);
+  struct Case {
+    const char* search;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"",
+       {"Ärmel Ute", "Lorenz Lea", "Mai_er Max", "Meier Mia", "Neumann Udo", "obermeier Karl",
+        "Zander Anna", "Zander Zoe"}},
+      {"neumann", {"Neumann Udo"}},
+      {"adler", {}},
+      {"99", {"Ärmel Ute"}},
+      {"12", {}},
+      {"meise", {}},
+      {"zoe@example", {"Zander Zoe"}},
+      {"lorenz", {"Lorenz Lea"}},
+      {"ganz", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.search);
+    Json reply = page({{"filters", {{"search", c.search}}}});
+    EXPECT_EQ(names_of(reply["rows"]), c.names);
+    EXPECT_EQ(reply["total"], c.names.size());
+  }
+  // The list filled in what the other program left out, folded as the program folds.
+  EXPECT_EQ(unfolded(), 0);
+  EXPECT_EQ(db().query_opt_text("SELECT search_text FROM club_members WHERE last_name = 'Neumann'"),
+            "udo\nneumann\n\no'brien@x.de");
+  EXPECT_EQ(db().query_opt_text("SELECT sort_last_name FROM club_members WHERE id = 'fremd'"),
+            "lorenz");
+}
+
+// While another program holds the database for writing, the list cannot store the folded values;
+// it folds the rows without them as it reads, with the same results and order.
+TEST_F(MemberPageTest, FoldsAsItReadsWhenTheFoldedValuesCannotBeStored) {
+  ASSERT_EQ(unfolded(), 0);
+  testing::PlainConnection plain(data_dir / "fennick.db");
+  Db other_program = plain.db();
+  other_program.execute(
+      "UPDATE club_members SET search_text = NULL, sort_last_name = NULL, sort_first_name = NULL "
+      "WHERE club_id = ?1 AND first_name IN ('Ute', 'Karl', 'Zoe')",
+      {club});
+  other_program.exec("BEGIN IMMEDIATE");
+  expect_sorts_filters_and_searches();
+  EXPECT_EQ(unfolded(), 3);
+  other_program.exec("COMMIT");
+  expect_sorts_filters_and_searches();
+  EXPECT_EQ(unfolded(), 0);
 }
 
 TEST_F(MemberPageTest, LimitIsCappedAndNonsenseRefused) {

@@ -301,10 +301,12 @@ TEST_F(WrittenFilesTest, AKilledWriterLeavesNothingBesideTheTarget) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(strays({}), std::vector<std::string>{});
-    // Whatever was left lies in the program's own folder, removed at start after a day.
+    // Whatever was left lies in the program's own folder, removed at start after a day. (Found
+    // by its bytes: the database's own log may be as large.)
     std::error_code ec;
     for (const auto& e : fs::recursive_directory_iterator(dir.path(), ec)) {
       if (!e.is_regular_file() || e.file_size() < personal.size()) continue;
+      if (read_bytes(e.path()).find(personal) == std::string::npos) continue;
       EXPECT_EQ(e.path().parent_path(), data_dir / kWorkFolder) << e.path();
     }
   }
