@@ -5,7 +5,9 @@
 # npm package `sepa` into a folder of its own), builds the program, generates clubs of 10,000 and
 # 100,000 members and prints medians and ratios (Talmora ÷ peer: below 1 means Talmora is faster).
 # Then the list screens a page at a time through the browser server: time to the first rows
-# (cold) and per search keystroke, at both sizes, with the load average.
+# (cold) and per search keystroke, at both sizes, with the load average; then the same on screen,
+# the program window under Xvfb against browser mode in chromium (bench/compare/screens.py; needs
+# xvfb-run, dbus-run-session and chromium from scripts/setup.sh --tests, and ui/node_modules).
 # Not part of the test command. Usage: bench/compare.sh [RUNS] [--pages-only]
 #   (default 7 paired runs a row; --pages-only measures only the paged lists)
 set -euo pipefail

@@ -88,8 +88,10 @@ def main():
     runs = ARGS.runs
     small, small_db, small_club = make_folder(work, "club-10000", 10000)
     large, large_db, large_club = make_folder(work, "club-100000", 100000)
+    clubs = ((small, small_club, "10,000"), (large, large_club, "100,000"))
     if ARGS.pages_only:
-        print_pages(((small, small_club, "10,000"), (large, large_club, "100,000")), runs)
+        print_pages(clubs, runs)
+        print_screens(clubs, runs)
         return
     rows = []
 
@@ -214,7 +216,24 @@ def main():
     print("|---|---|---|---|")
     for r in rows:
         print(f"| {r[0]} | {r[1]} | {r[2]} | {r[3]} |")
-    print_pages(((small, small_club, "10,000"), (large, large_club, "100,000")), runs)
+    print_pages(clubs, runs)
+    print_screens(clubs, runs)
+
+
+def print_screens(clubs, runs):
+    """The member list in the program window against browser mode, under a virtual screen
+    (screens.py)."""
+    load = os.getloadavg()
+    print(f"\nThe member list on screen, window (WebKitGTK under Xvfb) against browser mode "
+          f"(chromium), medians of {runs} runs, load average {load[0]:.1f} / {load[1]:.1f} / "
+          f"{load[2]:.1f}\n")
+    print("| Measure | Window | Browser mode | Ratio |")
+    print("|---|---|---|---|")
+    ui = os.path.join(os.path.dirname(os.path.dirname(HERE)), "ui")
+    for folder, club, label in clubs:
+        subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1400x900x24", "dbus-run-session", "--",
+                        sys.executable, os.path.join(HERE, "screens.py"), ARGS.talmora, ui,
+                        folder, club, label, str(runs)], check=True)
 
 
 def print_pages(clubs, runs):

@@ -324,8 +324,40 @@ void show_startup_error(const std::string& text) {
   gtk_widget_destroy(box);
 }
 
+// TALMORA_BENCH_SCRIPT=FILE runs FILE's script in the page once each document has loaded and
+// writes the page's console to standard output. bench/window_pages.sh times the screens with it,
+// running the same script in a browser against browser mode. Nothing else sets it.
+void add_bench_script(WebKitUserContentManager* content, WebKitSettings* settings) {
+  const char* path = std::getenv("TALMORA_BENCH_SCRIPT");
+  if (path == nullptr || path[0] == '\0') return;
+  gchar* source = nullptr;
+  if (!g_file_get_contents(path, &source, nullptr, nullptr)) {
+    std::cerr << "TALMORA_BENCH_SCRIPT: cannot read " << path << std::endl;
+    return;
+  }
+  WebKitUserScript* script =
+      webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_free(source);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+}
+
+// Without a GPU render node (a virtual machine, a remote desktop, Xvfb) WebKit's DMA-BUF renderer
+// draws each frame on the processor and copies it once more; its shared-memory path then paints a
+// changed list two to three times sooner (bench/compare/screens.py). A value the user set stays.
+void prefer_shared_memory_rendering_without_gpu() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().starts_with("renderD")) return;
+  }
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+}
+
 // Builds the window; false (after telling the user) when it cannot be set up.
 bool open_window(GtkApplication* gapp, Session& s) {
+  prefer_shared_memory_rendering_without_gpu();
   s.context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(s.context, kScheme, serve_asset, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(s.context);
@@ -365,6 +397,7 @@ bool open_window(GtkApplication* gapp, Session& s) {
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   const char* devtools = std::getenv("TALMORA_DEVTOOLS");
   webkit_settings_set_enable_developer_extras(settings, devtools && devtools[0] == '1');
+  add_bench_script(s.content, settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   if (start_trace_enabled())

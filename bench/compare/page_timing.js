@@ -1,0 +1,127 @@
+// Times the member list as a user meets it, from inside the page: the click on "Mitglieder" to
+// the first rows on screen, then each keystroke of a search to its rows on screen. The same
+// script runs in the program window (TALMORA_BENCH_SCRIPT) and in a browser against browser mode.
+//
+// The driver puts a line before this one: `const TALMORA_BENCH = {typed, totals}`, where totals
+// maps "" and each prefix of `typed` to the number of matching members (asked from the program
+// beforehand), so that "the rows are on screen" means the pager names the right count.
+// A time is taken at the first animation frame after the screen shows what it should.
+// Reports one console line: TALMORA_BENCH {"first": ms, "keys": [ms, …]} (or {"error": …}).
+(() => {
+  if (window.top !== window || window.__talmoraBenchStarted) return;
+  window.__talmoraBenchStarted = true;
+  const cfg = TALMORA_BENCH; // eslint-disable-line no-undef
+
+  function until(check, timeoutMs) {
+    return new Promise((resolve, reject) => {
+      const started = performance.now();
+      const look = () => {
+        if (check()) {
+          requestAnimationFrame(() => resolve(performance.now()));
+          return true;
+        }
+        return false;
+      };
+      if (look()) return;
+      const observer = new MutationObserver(() => {
+        if (look()) stop();
+      });
+      const timer = setInterval(() => {
+        if (look()) stop();
+        else if (performance.now() - started > timeoutMs) {
+          stop();
+          reject(new Error("timed out after " + timeoutMs + " ms"));
+        }
+      }, 5);
+      function stop() {
+        observer.disconnect();
+        clearInterval(timer);
+      }
+      observer.observe(document.documentElement, { subtree: true, childList: true, characterData: true });
+    });
+  }
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+  // Replies to list_members_page that have arrived: a keystroke counts as done only once the
+  // call it caused has answered, also when the rows stay the same ("schm" and "schmi").
+  let answered = 0;
+  const seen = [];
+  const calls = []; // how long each list_members_page took from the page's call to its reply
+  const counted = (name, promise) => {
+    seen.push(name);
+    if (name !== "list_members_page") return promise;
+    const started = performance.now();
+    return promise.finally(() => {
+      answered += 1;
+      calls.push(performance.now() - started);
+    });
+  };
+  const pageFetch = window.fetch;
+  window.fetch = (input, init) => {
+    let name = "";
+    try {
+      name = JSON.parse(init && init.body).name;
+    } catch (e) {
+      // not a command call
+    }
+    return counted(name, pageFetch(input, init));
+  };
+  // The window's handler object may be made anew on each access, so its prototype is wrapped.
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.talmora;
+  if (handler) {
+    const proto = Object.getPrototypeOf(handler);
+    const post = proto.postMessage;
+    proto.postMessage = function (message) {
+      return counted(message && message.name, post.call(this, message));
+    };
+  }
+
+  // The pager reads "1–50 von 10.000 (Seite 1 von 200)"; how the count is grouped depends on the
+  // engine's locale data, so only its digits are compared.
+  function shows(total) {
+    const range = document.querySelector('[data-testid="pager-range"]');
+    const rows = document.querySelectorAll("tbody tr").length;
+    if (total > 50) {
+      const m = range && /von ([^(]+)\(/.exec(range.textContent);
+      return !!m && m[1].replace(/\D/g, "") === String(total);
+    }
+    return !range && rows >= total && rows > 0;
+  }
+
+  function navLink(label) {
+    return [...document.querySelectorAll("a")].find((a) => a.textContent.trim() === label);
+  }
+
+  async function run() {
+    await until(() => !!navLink("Mitglieder"), 60000);
+    await sleep(1500); // the dashboard's own calls are done
+    const t0 = performance.now();
+    navLink("Mitglieder").click();
+    const first = (await until(() => answered > 0 && shows(cfg.totals[""]), 60000)) - t0;
+    await sleep(300);
+    const field = document.querySelector('input[aria-label="Mitglieder suchen"]');
+    if (!field) throw new Error("no search field");
+    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+    const keys = [];
+    for (let i = 1; i <= cfg.typed.length; i++) {
+      const prefix = cfg.typed.slice(0, i);
+      field.focus();
+      const before = answered;
+      const t = performance.now();
+      setValue.call(field, prefix);
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+      keys.push((await until(() => answered > before && shows(cfg.totals[prefix]), 60000)) - t);
+      await sleep(100);
+    }
+    return { first, keys, calls };
+  }
+
+  run().then(
+    (r) => console.log("TALMORA_BENCH " + JSON.stringify(r)),
+    (e) => {
+      const range = document.querySelector('[data-testid="pager-range"]');
+      const state = { answered, seen: seen.slice(-20), range: range && range.textContent, rows: document.querySelectorAll("tbody tr").length };
+      console.log("TALMORA_BENCH " + JSON.stringify({ error: String(e), state, text: document.body.innerText.slice(0, 300) }));
+    },
+  );
+})();
