@@ -18,9 +18,10 @@ namespace talmora {
 
 namespace {
 
-constexpr std::array<std::string_view, 11> kCategoryFields = {
-    "id",     "club_id",     "name",      "amount",     "interval",  "age_from",
-    "age_to", "description", "is_active", "created_at", "updated_at"};
+constexpr auto kCategoryFields = json_names_of<kFeeCategoryRecord>;
+
+const std::string kSelectCategory =
+    "SELECT " + std::string(column_list_of<kFeeCategoryRecord>) + " FROM fee_categories";
 
 std::string two(unsigned v) {
   return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
@@ -56,43 +57,18 @@ std::string method_label(const std::string& method) {
 
 Json create_fee_category(AppDb& app, const Args& args) {
   Record c = args.record("category");
-  std::string club_id = c.str("club_id");
-  std::string name = c.str("name");
-  int64_t amount = c.i64("amount");
-  std::string interval = c.opt_str("interval").value_or("yearly");
-  auto age_from = c.opt_i32("age_from");
-  auto age_to = c.opt_i32("age_to");
-  auto description = c.opt_str("description");
-
   std::string id = new_uuid();
   std::string now = app.timestamp();
-  app.db().execute(
-      "INSERT INTO fee_categories (id, club_id, name, amount, interval, age_from, age_to, "
-      "description, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
-      {id, club_id, name, amount, interval, sql_opt(age_from), sql_opt(age_to),
-       sql_opt(description), now, now});
-
-  Json rec = Json::object();
-  rec["id"] = id;
-  rec["club_id"] = club_id;
-  rec["name"] = name;
-  rec["amount"] = amount;
-  rec["interval"] = interval;
-  rec["age_from"] = opt_json(age_from);
-  rec["age_to"] = opt_json(age_to);
-  rec["description"] = opt_json(description);
-  rec["is_active"] = 1;
-  rec["created_at"] = now;
-  rec["updated_at"] = now;
-  return rec;
+  Db db = app.db();
+  const ComputedValue computed[] = {{"id", id}, {"created_at", now}, {"updated_at", now}};
+  insert_record(db, "fee_categories", kFeeCategoryRecord, c, computed);
+  return db.query_record(kSelectCategory + " WHERE id = ?1", kCategoryFields, {id});
 }
 
 JsonText list_fee_categories(AppDb& app, const Args& args) {
   return app.db().records_json(
-      "SELECT id, club_id, name, amount, interval, age_from, age_to, description, is_active, "
-      "created_at, updated_at FROM fee_categories WHERE club_id = ?1 AND is_active = 1 "
-      "ORDER BY name",
-      kCategoryFields, {args.str("clubId")});
+      kSelectCategory + " WHERE club_id = ?1 AND is_active = 1 ORDER BY name", kCategoryFields,
+      {args.str("clubId")});
 }
 
 Json update_fee_category(AppDb& app, const Args& args) {
@@ -101,11 +77,7 @@ Json update_fee_category(AppDb& app, const Args& args) {
   // None of these columns can refuse a non-null value, so one statement has the same outcome as
   // one per field, and a change is never half applied.
   PartialUpdate update(data);
-  update.text({"name"})
-      .i64({"amount"})
-      .text({"interval"})
-      .i32({"age_from", "age_to"})
-      .text({"description"});
+  update.updatable(kFeeCategoryRecord);
   update.run(app.db(), "fee_categories", id, app.timestamp());
   return nullptr;
 }

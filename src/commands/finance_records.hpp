@@ -80,6 +80,26 @@ inline const std::string FEE_DETAIL_SELECT =
     " FROM member_fees mf JOIN club_members cm ON mf.member_id = cm.id "
     "JOIN fee_categories fc ON mf.fee_category_id = fc.id WHERE cm.club_id = ?1";
 
+// A fee category as list_fee_categories reads it and create_fee_category returns it. Deleting
+// only retires it (is_active 0), since fee items keep pointing at it.
+inline constexpr FieldDescription kFeeCategoryRecord[] = {
+    // clang-format off
+    // name, column, JSON name, type, on create, updatable, nullable, fallback
+    {"id",          "id",          "id",          FieldType::text,      OnInsert::computed, false, false},
+    {"club_id",     "club_id",     "club_id",     FieldType::text,      OnInsert::required, false, false},
+    {"name",        "name",        "name",        FieldType::text,      OnInsert::required, true,  false},
+    // Cents per fee item.
+    {"amount",      "amount",      "amount",      FieldType::integer,   OnInsert::required, true,  false},
+    {"interval",    "interval",    "interval",    FieldType::text,      OnInsert::optional, true,  false, "yearly"},
+    {"age_from",    "age_from",    "age_from",    FieldType::integer32, OnInsert::optional, true},
+    {"age_to",      "age_to",      "age_to",      FieldType::integer32, OnInsert::optional, true},
+    {"description", "description", "description", FieldType::text,      OnInsert::optional, true},
+    {"is_active",   "is_active",   "is_active",   FieldType::integer,   OnInsert::computed, false, false},
+    {"created_at",  "created_at",  "created_at",  FieldType::text,      OnInsert::computed, false, false},
+    {"updated_at",  "updated_at",  "updated_at",  FieldType::text,      OnInsert::computed, false, false},
+    // clang-format on
+};
+
 // A cash-book entry with the name of the member it came from. create_cashbook_entry inserts it
 // (the number is the next of its club and year), update_cashbook_entry changes what it marks;
 // a member_id of "" there removes the link.

@@ -12,6 +12,7 @@ std::span<const NamedRecord> record_descriptions() {
       {"member", "club_members", kMemberRecord},
       {"group", "groups", kGroupRecord},
       {"event", "events", kEventRecord},
+      {"fee_category", "fee_categories", kFeeCategoryRecord},
       {"fee_item", "member_fees", kFeeItemRecord},
       {"cashbook_entry", "cashbook_entries", kCashbookEntryRecord},
   };

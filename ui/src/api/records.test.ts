@@ -54,6 +54,7 @@ const declared: Record<string, { file: string; record: string; create?: string; 
   member: { file: "./members.ts", record: "Member", create: "CreateMemberDto", update: "UpdateMemberDto" },
   group: { file: "./groups.ts", record: "Group", create: "CreateGroupDto", update: "UpdateGroupDto" },
   event: { file: "./events.ts", record: "Event", create: "CreateEventDto", update: "UpdateEventDto" },
+  fee_category: { file: "./fees.ts", record: "FeeCategory", create: "CreateFeeCategoryDto", update: "UpdateFeeCategoryDto" },
   fee_item: { file: "./fees.ts", record: "MemberFeeDetail" },
   cashbook_entry: {
     file: "./cashbook.ts",
