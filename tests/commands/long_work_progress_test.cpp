@@ -82,7 +82,10 @@ class LongWorkProgressTest : public testing::AppTest {
     std::string error = "(kein Fehler)";
     std::thread work([&] { error = call_error(command, args); });
     Json seen = nullptr;
-    for (int i = 0; i < 5000; ++i) {
+    // A deadline, not a count of looks: under the sanitizers a command's preparation before its
+    // first step (the reminder letters' layout) can take longer than thousands of looks.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < give_up) {
       seen = call("get_progress", {{"taskId", task}});
       if (!seen.is_null() && seen["done"].get<int64_t>() >= at) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
