@@ -142,9 +142,13 @@ RawResult run_command(AppDb& app, std::string_view name, const Json& args) {
   const sqlite3_int64 changes_before = sqlite3_total_changes64(app.conn);
   // Members a command wrote get their folded search texts as it returns (the database marks
   // them; see member_search_text.hpp), so the next look at the list need not fold them.
+  // The connection is shared, so the count of changes also moves while another command writes.
+  // That command holds the mutex and fills the texts as it returns; a call that only reads, such
+  // as get_progress during a long import, must never wait behind it. (A row left unfilled is
+  // still found: the list folds it as it reads.)
   auto after_success = [&] {
     if (sqlite3_total_changes64(app.conn) == changes_before) return;
-    if (!lock.owns_lock()) lock.lock();
+    if (!lock.owns_lock() && !lock.try_lock()) return;
     fill_member_search_text_after_write(app);
   };
   auto fail = [&](std::string text, ErrorKind kind) -> RawResult {
