@@ -47,11 +47,15 @@
   let answered = 0;
   const seen = [];
   const calls = []; // how long each list_members_page took from the page's call to its reply
+  const timeline = []; // [name, sent, answered] of every call, in ms from the page's start
   const counted = (name, promise) => {
     seen.push(name);
-    if (name !== "list_members_page") return promise;
     const started = performance.now();
+    const entry = [name, Math.round(started), null];
+    timeline.push(entry);
     return promise.finally(() => {
+      entry[2] = Math.round(performance.now());
+      if (name !== "list_members_page") return;
       answered += 1;
       calls.push(performance.now() - started);
     });
@@ -68,9 +72,9 @@
   };
   // The window's handler object may be made anew on each access, so its prototype is wrapped.
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.talmora;
+  const post = handler && Object.getPrototypeOf(handler).postMessage;
   if (handler) {
     const proto = Object.getPrototypeOf(handler);
-    const post = proto.postMessage;
     proto.postMessage = function (message) {
       return counted(message && message.name, post.call(this, message));
     };
@@ -92,12 +96,51 @@
     return [...document.querySelectorAll("a")].find((a) => a.textContent.trim() === label);
   }
 
+  // One small command's round trip through the page's channel, without painting: the bridge's
+  // own cost (median of 15 calls of get_app_info, after the page has settled).
+  async function roundTrip() {
+    const once = () =>
+      handler
+        ? post.call(handler, { name: "get_app_info", args: {} })
+        : pageFetch("/api/invoke", {
+            method: "POST",
+            credentials: "same-origin",
+            headers: { "Content-Type": "application/json" },
+            body: JSON.stringify({ name: "get_app_info", args: {} }),
+          }).then((r) => r.text());
+    const times = [];
+    for (let i = 0; i < 15; i++) {
+      const t = performance.now();
+      await once();
+      times.push(performance.now() - t);
+    }
+    times.sort((a, b) => a - b);
+    return times[7];
+  }
+
   async function run() {
     await until(() => !!navLink("Mitglieder"), 60000);
     await sleep(1500); // the dashboard's own calls are done
+    const bridge = await roundTrip();
+    await sleep(200);
     const t0 = performance.now();
     navLink("Mitglieder").click();
-    const first = (await until(() => answered > 0 && shows(cfg.totals[""]), 60000)) - t0;
+    const firstAt = await until(() => answered > 0 && shows(cfg.totals[""]), 60000);
+    const first = firstAt - t0;
+    // Where the first rows' time went: the screen's code fetched, each call, relative to the click.
+    const rel = (t) => (t === null ? null : Math.round(t - t0));
+    const split = {
+      code: performance
+        .getEntriesByType("resource")
+        .filter((e) => e.startTime >= t0 && e.startTime <= firstAt && /\.js($|\?)/.test(e.name))
+        .map((e) => [e.name.split("/").pop(), rel(e.startTime), rel(e.responseEnd)]),
+      calls: timeline.filter((c) => c[1] >= t0).map((c) => [c[0], rel(c[1]), rel(c[2])]),
+      // The page's start, relative to the click: the first script and the last one fetched.
+      scripts: (() => {
+        const all = performance.getEntriesByType("resource").filter((e) => /\.js($|\?)/.test(e.name));
+        return all.length ? [all.length, rel(Math.min(...all.map((e) => e.startTime))), rel(Math.max(...all.map((e) => e.responseEnd)))] : [];
+      })(),
+    };
     await sleep(300);
     const field = document.querySelector('input[aria-label="Mitglieder suchen"]');
     if (!field) throw new Error("no search field");
@@ -113,7 +156,7 @@
       keys.push((await until(() => answered > before && shows(cfg.totals[prefix]), 60000)) - t);
       await sleep(100);
     }
-    return { first, keys, calls };
+    return { first, keys, calls, split, bridge };
   }
 
   run().then(

@@ -104,11 +104,16 @@ def main():
         first = {"window": [], "browser": []}
         keys = {"window": [], "browser": []}
         calls = {"window": [], "browser": []}
+        bridge = {"window": [], "browser": []}
         for _ in range(runs):
             for side in ("window", "browser"):
                 r = (in_window(talmora, env, script) if side == "window"
                      else in_browser(talmora, ui, env, script))
                 first[side].append(r["first"])
+                # Where the first rows' time went, in ms after the click, for reading by eye.
+                bridge[side].append(r["bridge"])
+                print(f"  {label}, {side}: first rows {r['first']:.0f} ms; "
+                      f"split {json.dumps(r.get('split'))}", file=sys.stderr, flush=True)
                 keys[side].extend(r["keys"])
                 calls[side].extend(r["calls"])
     finally:
@@ -116,7 +121,8 @@ def main():
     med = statistics.median
     for what, values in (("first rows after the click, cold", first),
                          (f"search keystroke (\"s\" … \"{TYPED}\")", keys),
-                         ("of which the call, from the page's request to its reply", calls)):
+                         ("of which the call, from the page's request to its reply", calls),
+                         ("a small call's round trip (get_app_info), nothing painted", bridge)):
         w, b = med(values["window"]), med(values["browser"])
         print(f"| {what}, {label} | {w:.0f} ms | {b:.0f} ms | {w / b:.2f} |")
 

@@ -419,6 +419,9 @@ BrowserServer::BrowserServer(AppDb& app, Desktop& desktop, std::string key, Serv
                            {"Referrer-Policy", "no-referrer"},
                            {"X-Frame-Options", "DENY"}});
   svr.set_keep_alive_max_count(100);
+  // A reply's head and body leave in separate writes; without this, the body waits for the
+  // browser's delayed acknowledgement of the head, about 40 ms on every file of the page.
+  svr.set_tcp_nodelay(true);
   // The library's default is SO_REUSEPORT, which lets a second program bind the same port and
   // receive part of the requests (platform::keep_port_private).
   svr.set_socket_options([](socket_t sock) { platform::keep_port_private(sock); });

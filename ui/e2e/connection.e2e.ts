@@ -42,10 +42,11 @@ for (const viewport of [
     });
 
     test("a screen whose code cannot be fetched says there is no connection and loads on retry", async ({ page, server }) => {
+      // The program does not answer for the statistics screen's code, also not while the page
+      // fetches the screens' code in idle time, so the click is the screen's first fetch.
+      await page.route(/\/assets\/StatisticsPage[^/]*\.js/, (route) => route.abort("connectionrefused"));
       await page.goto(server.url);
       await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – Alpha e.V.");
-      // The statistics screen's code has not been fetched yet; the program does not answer.
-      await page.route(/\/assets\/StatisticsPage[^/]*\.js/, (route) => route.abort("connectionrefused"));
       await page.getByRole("link", { name: "Statistiken" }).click();
       const failure = page.getByTestId("screen-failure");
       await expect(failure).toContainText("Keine Verbindung zum Programm");
@@ -60,9 +61,12 @@ for (const viewport of [
 }
 
 test("after the program has stopped, an unopened screen shows the lost connection instead of a white page", async ({ page, server }) => {
+  // Kept from the idle-time fetch, so that the documents screen's code is still to be fetched.
+  await page.route(/\/assets\/DocumentsPage[^/]*\.js/, (route) => route.abort("connectionrefused"));
   await page.goto(server.url);
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – Alpha e.V.");
   await server.stop();
+  await page.unroute(/\/assets\/DocumentsPage[^/]*\.js/);
   await page.getByRole("link", { name: "Dokumente" }).click();
   await expect(page.getByTestId("screen-failure")).toContainText("Keine Verbindung zum Programm");
   await expect(page.getByRole("button", { name: "Erneut versuchen" })).toBeVisible();

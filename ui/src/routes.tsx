@@ -19,8 +19,9 @@ import { retryableLazy } from "./lib/retryableLazy";
 import { matchPath } from "react-router-dom";
 
 // The one list of screens. The router, the sidebar, the keyboard shortcuts and the page titles
-// all read it. Every screen is loaded when it is first opened, so the program starts with the
-// code of its first screen only. A screen module's default export is the screen.
+// all read it. The program starts with the code of its first screen only; the other screens'
+// code is fetched right after it (`preloadAllScreens`), so that a click on
+// the sidebar does not wait for it. A screen module's default export is the screen.
 
 type ScreenModule = { default: ComponentType };
 
@@ -43,11 +44,12 @@ export interface AppRoute {
   shortcut?: string;
 }
 
-function screen(load: () => Promise<ScreenModule>) {
-  return { page: retryableLazy(load), load };
+function screen(fetchCode: () => Promise<ScreenModule>) {
+  const { Screen, load } = retryableLazy(fetchCode);
+  return { page: Screen, load };
 }
 
-export const ONBOARDING_PAGE = retryableLazy(() => import("./pages/onboarding/OnboardingPage"));
+export const ONBOARDING_PAGE = retryableLazy(() => import("./pages/onboarding/OnboardingPage")).Screen;
 
 export const ROUTES: ReadonlyArray<AppRoute> = [
   {
@@ -175,4 +177,18 @@ export function preloadScreen(path: string): void {
   screenFor(path)
     ?.load()
     .catch(() => undefined);
+}
+
+let preloading: Promise<void> | null = null;
+
+/**
+ * Fetches every screen's code at once, once the first screen is up. A screen that
+ * cannot be fetched now (the program does not answer) is skipped: opening it fetches it again
+ * and shows the failure there. Started once; later calls return the same run.
+ */
+export function preloadAllScreens(): Promise<void> {
+  preloading ??= (async () => {
+    await Promise.all(ROUTES.map((route) => route.load().catch(() => undefined)));
+  })();
+  return preloading;
 }

@@ -2,13 +2,29 @@ import { lazy, type ComponentType } from "react";
 
 // React keeps a screen whose code failed to load failed for good. When the program was stopped
 // for a moment (browser mode) the user retries; these screens then fetch their code anew.
+// A screen whose code has arrived (fetched ahead, or shown before) is shown at once, without
+// suspending: React holds a suspended screen's reveal back for a while, which the user would
+// see as a pause after every click.
 
 type Module = { default: ComponentType };
 
 const failed = new Set<() => void>();
 
+export interface LazyScreen {
+  /** The screen: its code is fetched when it is first shown. */
+  Screen: ComponentType;
+  /** Fetches the screen's code without showing it (the same fetch `Screen` uses). */
+  load: () => Promise<Module>;
+}
+
 /** A lazily loaded screen whose failed load can be tried again with `retryFailedScreens`. */
-export function retryableLazy(load: () => Promise<Module>): ComponentType {
+export function retryableLazy(fetchCode: () => Promise<Module>): LazyScreen {
+  let arrived: ComponentType | undefined;
+  const load = () =>
+    fetchCode().then((m) => {
+      arrived = m.default;
+      return m;
+    });
   const make = () =>
     lazy(() =>
       load().catch((e: unknown) => {
@@ -22,10 +38,10 @@ export function retryableLazy(load: () => Promise<Module>): ComponentType {
     current = make();
   }
   function Screen() {
-    const Current = current;
+    const Current = arrived ?? current;
     return <Current />;
   }
-  return Screen;
+  return { Screen, load };
 }
 
 /** Lets every screen whose code failed to load fetch it again at its next showing. */

@@ -116,7 +116,8 @@ gboolean finish_call(gpointer data) {
 void run_call(gpointer data, gpointer) {
   auto* call = static_cast<PendingCall*>(data);
   call->text = invoke_message(*call->session->app, *call->session->desktop, call->message);
-  g_main_context_invoke(nullptr, finish_call, call);
+  // Ahead of the window's redraw and input handling: the page waits for this reply to paint.
+  g_main_context_invoke_full(nullptr, G_PRIORITY_HIGH, finish_call, call, nullptr);
 }
 
 // One call of the interface: window.webkit.messageHandlers.talmora.postMessage({name, args})

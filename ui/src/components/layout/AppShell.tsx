@@ -5,11 +5,18 @@ import { ShortcutHelp } from "./ShortcutHelp";
 import { Sidebar } from "./Sidebar";
 import { FullSpinner } from "../ui/spinner";
 import { ScreenBoundary } from "./ScreenBoundary";
+import { preloadAllScreens } from "../../routes";
 
 export function AppShell() {
   const navigate = useNavigate();
   const [helpOpen, setHelpOpen] = useState(false);
   const { pathname } = useLocation();
+
+  // Once the first screen is up, the others' code loads in idle time.
+  useEffect(() => {
+    const timer = window.setTimeout(() => void preloadAllScreens(), 300);
+    return () => window.clearTimeout(timer);
+  }, []);
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
