@@ -10,9 +10,13 @@ const [uiFolder, address, scriptFile] = process.argv.slice(2);
 const require = createRequire(path.join(path.resolve(uiFolder), "package.json"));
 const { chromium } = require("@playwright/test");
 
+// A browser window on the same screen as the program window (screens.py runs both under one
+// Xvfb), as the user meets browser mode; headless only where there is no screen.
+const onScreen = !!process.env.DISPLAY;
 const browser = await chromium.launch({
   executablePath: "/usr/bin/chromium",
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
+  headless: !onScreen,
+  args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
 });
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 }, locale: "de-DE" });

@@ -146,6 +146,7 @@
     if (!field) throw new Error("no search field");
     const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
     const keys = [];
+    const keySplit = [];
     for (let i = 1; i <= cfg.typed.length; i++) {
       const prefix = cfg.typed.slice(0, i);
       field.focus();
@@ -153,10 +154,14 @@
       const t = performance.now();
       setValue.call(field, prefix);
       field.dispatchEvent(new Event("input", { bubbles: true }));
-      keys.push((await until(() => answered > before && shows(cfg.totals[prefix]), 60000)) - t);
+      const done = await until(() => answered > before && shows(cfg.totals[prefix]), 60000);
+      keys.push(done - t);
+      // The keystroke's call: sent and answered, in ms after the keystroke.
+      const call = timeline.find((c) => c[0] === "list_members_page" && c[1] >= t);
+      keySplit.push(call ? [Math.round(call[1] - t), Math.round(call[2] - t), Math.round(done - t)] : []);
       await sleep(100);
     }
-    return { first, keys, calls, split, bridge };
+    return { first, keys, calls, split: { ...split, keys: keySplit }, bridge };
   }
 
   run().then(

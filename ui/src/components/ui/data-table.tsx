@@ -1,5 +1,5 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { cn } from "../../lib/cn";
 import { headingState, nextSort, sortRows, toggleEachShown, toggleOne, type SortState } from "../../lib/table";
 import { PlaceholderRows, RowCells, Spacer, TableHead } from "./data-table-parts";
@@ -24,10 +24,8 @@ export interface Column<T> {
 export interface Selection {
   selected: ReadonlySet<string>;
   onChange: (next: Set<string>) => void;
-  /**
-   * Replaces the heading checkbox's own rule (each shown row flips) with the screen's, e.g.
-   * "select every open item, or clear the selection".
-   */
+  /** Replaces the heading checkbox's own rule (each shown row flips) with the screen's, e.g.
+   * "select every open item, or clear the selection". */
   onHeadingChange?: () => void;
 }
 
@@ -45,7 +43,7 @@ export interface DataTableProps<T> {
   selection?: Selection;
   /** Accessible name of a row's checkbox. */
   rowLabel?: (row: T) => string;
-  /** Rows for which this is false get no checkbox and are left out of the heading checkbox. */
+  /** Rows where this is false get no checkbox and are left out of the heading checkbox. */
   selectable?: (row: T) => boolean;
   onRowClick?: (row: T) => void;
   /** Told the shown rows, sorted and filtered, when they change; keep it stable. */
@@ -63,8 +61,9 @@ export interface DataTableProps<T> {
 
 /** The list table of every screen: columns as data, sorting headings, selection by id (kept
  * through searching and filtering), an empty row, and only the visible rows rendered. It scrolls
- * in its own box; give it a height (e.g. flex-1 in a column layout). */
-export function DataTable<T>({
+ * in its own box; give it a height (e.g. flex-1 in a column layout). Stable props (useMemo,
+ * useCallback) spare the rows a render while the user types elsewhere on the screen. */
+function Table<T>({
   rows,
   filter,
   columns,
@@ -198,3 +197,4 @@ export function DataTable<T>({
     </div>
   );
 }
+export const DataTable = memo(Table) as typeof Table;

@@ -61,6 +61,11 @@ function MemberList({ clubId }: { clubId: string }) {
   }, []);
   const categories = useMemo(() => feeCategories.data ?? {}, [feeCategories.data]);
   const columns = useMemberColumns(categories, openForm, setToDelete);
+  // The table's props stay the same objects while only the search text changes.
+  const { sort, setSort } = list;
+  const serverSort = useMemo(() => ({ sort, onChange: setSort }), [sort, setSort]);
+  const selection = useMemo(() => ({ selected, onChange: setSelected }), [selected]);
+  const openMember = useCallback((m: Member) => navigate(`/members/${m.id}`), [navigate]);
 
   // Failures stay in the dialog (useAction there); only a success closes it.
   const confirmDelete = async (m: Member, confirmName?: string) => {
@@ -149,11 +154,12 @@ function MemberList({ clubId }: { clubId: string }) {
               columns={columns}
               rowId={memberId}
               rowLabel={fullName}
-              serverSort={{ sort: list.sort, onChange: list.setSort }}
-              selection={{ selected, onChange: setSelected }}
-              onRowClick={(m) => navigate(`/members/${m.id}`)}
+              serverSort={serverSort}
+              selection={selection}
+              onRowClick={openMember}
               emptyText="Keine Mitglieder gefunden."
-              loading={list.loading}
+              // Placeholder rows only stand in for rows not yet there.
+              loading={list.loading && list.rows.length === 0}
               failed={list.error !== null && list.rows.length === 0}
               className="min-h-[12rem] flex-1"
               data-testid="member-table"

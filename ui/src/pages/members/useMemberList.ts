@@ -45,22 +45,27 @@ export function useMemberList(clubId: string) {
     await Promise.all([reloadPage(), reloadClub()]);
   }, [reloadPage, reloadClub]);
 
+  // Stable, so that the table need not render again when only the typed text changed.
+  const setSearch = useCallback((text: string) => {
+    setSearchText(text);
+    setOffset(0);
+  }, []);
+  const setStatus = useCallback((value: string) => {
+    setStatusValue(value);
+    setOffset(0);
+  }, []);
+  const setSort = useCallback((next: SortState) => {
+    setSortState(next);
+    setOffset(0);
+  }, []);
+
   return {
     search,
-    setSearch: (text: string) => {
-      setSearchText(text);
-      setOffset(0);
-    },
+    setSearch,
     status,
-    setStatus: (value: string) => {
-      setStatusValue(value);
-      setOffset(0);
-    },
+    setStatus,
     sort,
-    setSort: (next: SortState) => {
-      setSortState(next);
-      setOffset(0);
-    },
+    setSort,
     offset,
     setOffset,
     filtered: search.trim() !== "" || status !== "all",
