@@ -8,10 +8,14 @@ namespace {
 
 constexpr std::string_view kUnfolded =
     "(search_text IS NULL OR sort_last_name IS NULL OR sort_first_name IS NULL)";
+// The partial index of exactly those rows, usually none. Named, because without statistics the
+// planner prefers scanning the club's whole sorted index, which costs a read of every member at
+// each call of the list (tens of milliseconds at 100,000 members) instead of none.
+constexpr std::string_view kByUnfolded = "INDEXED BY idx_members_unfolded";
 
 bool has_unfolded(const Db& db, const std::string& club_id) {
-  return db.query_int("SELECT EXISTS (SELECT 1 FROM club_members WHERE club_id = ?1 AND " +
-                          std::string(kUnfolded) + ")",
+  return db.query_int("SELECT EXISTS (SELECT 1 FROM club_members " + std::string(kByUnfolded) +
+                          " WHERE club_id = ?1 AND " + std::string(kUnfolded) + ")",
                       {club_id}) != 0;
 }
 
@@ -56,8 +60,8 @@ int64_t fill_member_search_text(const Db& db) {
 
 void fill_member_search_text_after_write(AppDb& app) noexcept {
   try {
-    if (app.db().query_int("SELECT EXISTS (SELECT 1 FROM club_members WHERE " +
-                           std::string(kUnfolded) + ")") != 0) {
+    if (app.db().query_int("SELECT EXISTS (SELECT 1 FROM club_members " + std::string(kByUnfolded) +
+                           " WHERE " + std::string(kUnfolded) + ")") != 0) {
       try_fill(app);
     }
   } catch (...) {
