@@ -49,6 +49,26 @@ test.describe("start with clubs Zeta e.V. and Alpha e.V.", () => {
     await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – Zeta e.V.");
   });
 
+  test("once the first screen is up, every screen's code is fetched, so a click fetches none", async ({ page, server }) => {
+    const fetched: string[] = [];
+    page.on("request", (req) => {
+      const file = /\/assets\/([^/]+)-[^/-]+\.js$/.exec(new URL(req.url()).pathname);
+      if (file) fetched.push(file[1]);
+    });
+    await page.goto(server.url);
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – Alpha e.V.");
+    const screens = ["MembersPage", "MemberPage", "GroupsPage", "CalendarPage", "MessagesPage", "FinancesPage", "CashbookPage"];
+    screens.push("SepaPage", "DonationReceiptsPage", "DocumentsPage", "StatisticsPage", "SettingsPage", "BackupPage");
+    await expect.poll(() => screens.filter((name) => !fetched.includes(name))).toEqual([]);
+
+    const before = fetched.length;
+    await page.getByRole("link", { name: "Statistiken" }).click();
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText("Statistiken");
+    await page.getByRole("link", { name: "Mitglieder" }).click();
+    await expect(page.getByRole("heading", { level: 1 })).toHaveText("Mitglieder");
+    expect(fetched.slice(before)).toEqual([]);
+  });
+
   test("the onboarding screen is closed once a club exists", async ({ page, server }) => {
     await page.goto(`${server.url}#/onboarding`);
     await expect(page.getByRole("heading", { level: 1 })).toHaveText("Dashboard – Alpha e.V.");
