@@ -316,8 +316,8 @@ void SafeFile::commit() {
     // not written twice when it can be helped).
     fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) fail(errno);
-    struct stat working {
-    }, unnamed{};
+    struct stat working {};
+    struct stat unnamed {};
     moving = ::fstat(fd, &working) == 0 && ::fstat(fd_, &unnamed) == 0 &&
              working.st_dev == unnamed.st_dev;
     if (!moving) {
@@ -371,8 +371,9 @@ void SafeFile::commit() {
     // The same file system mounted at a second place refuses the rename: copy after all.
     if (!moving || err != EXDEV) fail(err);
     if (int copy_err = take_in_working_file(); copy_err != 0) fail(copy_err);
-    if (existed_) [[maybe_unused]]
-      int ignored = ::fchown(fd_, uid_, gid_);
+    if (existed_) {
+      [[maybe_unused]] int ignored = ::fchown(fd_, uid_, gid_);
+    }
     if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) fail(errno);
     link_unnamed();
     if (::rename(temp_.c_str(), final_.c_str()) != 0) fail(errno);
