@@ -8,8 +8,12 @@
 # (cold) and per search keystroke, at both sizes, with the load average; then the same on screen,
 # the program window under Xvfb against browser mode in chromium (bench/compare/screens.py; needs
 # xvfb-run, dbus-run-session and chromium from scripts/setup.sh --tests, and ui/node_modules).
-# Not part of the test command. Usage: bench/compare.sh [RUNS] [--pages-only]
-#   (default 7 paired runs a row; --pages-only measures only the paged lists)
+# The 10,000-member folder also holds stored receipts and documents (bench/compare/stored_files.py,
+# made with the program's own commands, poppler's pdftoppm and ImageMagick's convert), so that the
+# ZIP backup row archives a whole data folder.
+# Not part of the test command. Usage: bench/compare.sh [RUNS] [--pages-only | --backup-only]
+#   (default 7 paired runs a row; --pages-only measures only the paged lists, --backup-only only
+#   the ZIP backup)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS="${1:-7}"

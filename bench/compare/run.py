@@ -9,6 +9,8 @@ import subprocess
 import sys
 import time
 
+from stored_files import add_stored_files
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 MEMBER_SQL = (
@@ -50,7 +52,7 @@ def paired(runs, ours, peer):
     return med(a, 0), med(a, 1), (med(b, 0) if b else None), (med(b, 1) if b else None)
 
 
-def make_folder(work, name, members):
+def make_folder(work, name, members, stored_files=False):
     folder = os.path.join(work, name)
     data = os.path.join(folder, "de.talmora.app")
     db = os.path.join(data, "fennick.db")
@@ -69,7 +71,12 @@ def make_folder(work, name, members):
         subprocess.run([ARGS.talmora, "call", "get_app_info"], env=env_for(folder), check=True,
                        stdout=subprocess.DEVNULL)
     with open(club_file) as f:
-        return folder, db, f.read().strip()
+        club = f.read().strip()
+    if stored_files:
+        # Receipts and documents beside the database, for the backup of a whole data folder.
+        add_stored_files(ARGS.talmora, folder, env_for(folder), db, club,
+                         os.path.join(work, "stored-sources"))
+    return folder, db, club
 
 
 def env_for(folder):
@@ -82,11 +89,79 @@ def call(folder, command, args):
     return [ARGS.talmora, "call", command, json.dumps(args)]
 
 
+def measure_row(rows, runs, work_name, ours, peer, peer_name):
+    """Appends one row of the table: medians of `runs` paired runs and the ratio."""
+    try:
+        t, m, pt, pm = paired(runs, ours, peer)
+    except RuntimeError as e:
+        rows.append((work_name, f"failed: {e}", peer_name, "", ""))
+        return
+    ratio = f"{t / pt:.2f}" if pt else "—"
+    peer_text = f"{pt * 1000:.0f} ms, {pm:.0f} MB" if pt else "—"
+    rows.append((work_name, f"{t * 1000:.0f} ms, {m:.0f} MB", f"{peer_name}: {peer_text}",
+                 ratio, ""))
+    print(f"  {work_name}: {rows[-1][1]} | {rows[-1][2]} | {ratio}", file=sys.stderr,
+          flush=True)
+
+
+def print_rows(rows, runs):
+    load = os.getloadavg()
+    print(f"\n{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {os.cpu_count()} cores, "
+          f"load average {load[0]:.1f} / {load[1]:.1f} / {load[2]:.1f}, medians of {runs} paired "
+          f"runs\n")
+    print("| Work | Talmora | Peer | Ratio |")
+    print("|---|---|---|---|")
+    for r in rows:
+        print(f"| {r[0]} | {r[1]} | {r[2]} | {r[3]} |")
+
+
+def backup_row(row, folder, db, out):
+    """The ZIP backup of the whole data folder against `sqlite3 .backup` and `zip -6` of the
+    copy and the same stored-file folders."""
+    data = os.path.join(folder, "de.talmora.app")
+    with open(os.path.join(folder, "files.txt")) as f:
+        held = json.load(f)
+    folders = [os.path.join(data, sub) for sub in ("receipts", "documents", "donation_receipts")
+               if os.path.isdir(os.path.join(data, sub))]
+    size = os.path.getsize(db) + sum(os.path.getsize(os.path.join(d, n))
+                                     for d in folders for n in os.listdir(d))
+    backup_zip = os.path.join(out, "sicherung.zip")
+    peer_zip = os.path.join(out, "peer.zip")
+
+    def peer_backup():
+        copy = os.path.join(out, "peer.db")
+        for p in (copy, peer_zip):
+            if os.path.exists(p):
+                os.remove(p)
+        a = timed(["sqlite3", db, f".backup {copy}"])
+        b = timed(["zip", "-6", "-q", "-r", peer_zip, copy, *folders])
+        return a[0] + b[0], max(a[1], b[1])
+
+    def our_backup():
+        if os.path.exists(backup_zip):
+            os.remove(backup_zip)
+        return timed(call(folder, "create_backup", {"path": backup_zip}), env_for(folder))
+
+    row(f"ZIP backup, 10,000-member data folder with {held['receipts']} receipts and "
+        f"{held['documents']} documents ({size / 1e6:.0f} MB)", our_backup, peer_backup,
+        "`sqlite3 .backup` + `zip -6`")
+    sizes = [os.path.getsize(p) / 1e6 for p in (backup_zip, peer_zip)]
+    print(f"  archive sizes: Talmora {sizes[0]:.1f} MB, peer {sizes[1]:.1f} MB", file=sys.stderr,
+          flush=True)
+
+
 def main():
     work = ARGS.work
     os.makedirs(work, exist_ok=True)
     runs = ARGS.runs
-    small, small_db, small_club = make_folder(work, "club-10000", 10000)
+    small, small_db, small_club = make_folder(work, "club-10000", 10000, stored_files=True)
+    if ARGS.backup_only:
+        rows = []
+        out = os.path.join(work, "out")
+        os.makedirs(out, exist_ok=True)
+        backup_row(lambda *a: measure_row(rows, runs, *a), small, small_db, out)
+        print_rows(rows, runs)
+        return
     large, large_db, large_club = make_folder(work, "club-100000", 100000)
     clubs = ((small, small_club, "10,000"), (large, large_club, "100,000"))
     if ARGS.pages_only:
@@ -96,17 +171,7 @@ def main():
     rows = []
 
     def row(work_name, ours, peer, peer_name):
-        try:
-            t, m, pt, pm = paired(runs, ours, peer)
-        except RuntimeError as e:
-            rows.append((work_name, f"failed: {e}", peer_name, "", ""))
-            return
-        ratio = f"{t / pt:.2f}" if pt else "—"
-        peer_text = f"{pt * 1000:.0f} ms, {pm:.0f} MB" if pt else "—"
-        rows.append((work_name, f"{t * 1000:.0f} ms, {m:.0f} MB", f"{peer_name}: {peer_text}",
-                     ratio, ""))
-        print(f"  {work_name}: {rows[-1][1]} | {rows[-1][2]} | {ratio}", file=sys.stderr,
-              flush=True)
+        measure_row(rows, runs, work_name, ours, peer, peer_name)
 
     sqlite = lambda db, sql, *opts: (lambda: timed(["sqlite3", *opts, db, sql]))  # noqa: E731
     ours = lambda folder, command, args, prepare=None: (  # noqa: E731
@@ -186,36 +251,9 @@ def main():
                        os.path.join(out, "peer-sepa.xml"), "10000"],
                       dict(os.environ, NODE_PATH=os.path.join(work, "npm", "node_modules"))),
         "npm `sepa` 3.0.0")
-    backup_zip = os.path.join(out, "sicherung.zip")
-    peer_zip = os.path.join(out, "peer.zip")
+    backup_row(row, small, small_db, out)
 
-    def peer_backup():
-        copy = os.path.join(out, "peer.db")
-        for p in (copy, peer_zip):
-            if os.path.exists(p):
-                os.remove(p)
-        a = timed(["sqlite3", small_db, f".backup {copy}"])
-        b = timed(["zip", "-6", "-q", "-r", peer_zip, copy,
-                   os.path.join(small, "de.talmora.app", "receipts"),
-                   os.path.join(small, "de.talmora.app", "documents")])
-        return a[0] + b[0], max(a[1], b[1])
-
-    def our_backup():
-        if os.path.exists(backup_zip):
-            os.remove(backup_zip)
-        return timed(call(small, "create_backup", {"path": backup_zip}), env_for(small))
-
-    row("ZIP backup, 10,000-member data folder (database only)", our_backup, peer_backup,
-        "`sqlite3 .backup` + `zip -6`")
-
-    load = os.getloadavg()
-    print(f"\n{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {os.cpu_count()} cores, "
-          f"load average {load[0]:.1f} / {load[1]:.1f} / {load[2]:.1f}, medians of {runs} paired "
-          f"runs\n")
-    print("| Work | Talmora | Peer | Ratio |")
-    print("|---|---|---|---|")
-    for r in rows:
-        print(f"| {r[0]} | {r[1]} | {r[2]} | {r[3]} |")
+    print_rows(rows, runs)
     print_pages(clubs, runs)
     print_screens(clubs, runs)
 
@@ -253,6 +291,8 @@ if __name__ == "__main__":
     parser.add_argument("--talmora", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--backup-only", action="store_true",
+                        help="only the ZIP backup of the data folder")
     parser.add_argument("--pages-only", action="store_true",
                         help="only the paged lists (time to first rows, per keystroke)")
     ARGS = parser.parse_args()

@@ -115,6 +115,8 @@ class SafeFile {
   // The file to write; a library that writes its own file (libzip, libxlsxwriter, SQLite's
   // VACUUM INTO) is handed this name. It exists, empty: in the program's work folder (see
   // work_folder()) when the target's folder takes unnamed files, else beside the target.
+  // commit() renames a working file in the work folder into place when both lie on one file
+  // system, and copies it into the unnamed file otherwise.
   const std::filesystem::path& temp_path();
   // The path that will be replaced: the target with every link resolved.
   const std::filesystem::path& final_path() const { return final_; }
@@ -129,6 +131,8 @@ class SafeFile {
 
  private:
   [[noreturn]] void fail(int err) const;
+  // Copies a library's working file into the unnamed file and removes it; errno on failure.
+  int take_in_working_file();
 
   std::filesystem::path final_;
   int fd_ = -1;  // the unnamed file in the target's folder, where the system has them

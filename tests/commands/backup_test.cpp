@@ -5,11 +5,14 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
+#include <sstream>
 
 #include "core/ids.hpp"
 #include "migrations.hpp"
 #include "schema.hpp"
+#include "services/pdf_reader.hpp"
 #include "test_app.hpp"
 
 namespace talmora::testing {
@@ -266,6 +269,25 @@ TEST_F(BackupTest, CompressedFilesAreStoredAndArchivesOfBothKindsRestoreThem) {
     ASSERT_NE(e, entries.end());
     EXPECT_EQ(e->method, f.method);
     EXPECT_EQ(e->content, f.content);
+  }
+
+  // Info-ZIP's unzip, as a user or another program would open it, finds every entry sound and
+  // sees the same methods: photos and PDFs stored, the rest deflated at the fast level.
+  EXPECT_NE(run_output("unzip -tq " + shell_quote(target.string())).find("No errors detected"),
+            std::string::npos);
+  std::string listing = run_output("unzip -v " + shell_quote(target.string()));
+  std::map<std::string, std::string> listed;  // entry name -> method column
+  std::istringstream rows(listing);
+  for (std::string row; std::getline(rows, row);) {
+    std::istringstream cells(row);
+    std::string length, method, size, ratio, date, time, crc, name;
+    if (cells >> length >> method >> size >> ratio >> date >> time >> crc >> name) {
+      listed[name] = method;
+    }
+  }
+  EXPECT_EQ(listed["fennick.db"], "Defl:F") << listing;
+  for (const auto& f : files) {
+    EXPECT_EQ(listed[f.rel], f.method == ZIP_CM_STORE ? "Stored" : "Defl:F") << f.rel;
   }
 
   // The same archive as backups made before files were stored: every entry deflated.

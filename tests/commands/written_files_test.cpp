@@ -160,6 +160,24 @@ TEST_F(WrittenFilesTest, ARegularFileIsReplacedInPlaceKeepingItsPermissions) {
     EXPECT_EQ(mode_of(target), 0600u);
     EXPECT_EQ(strays({target.filename().string()}), std::vector<std::string>{});
     fs::remove(target);
+
+    // A new file gets what the umask allows, also when a library's working file (moved here
+    // from the work folder, where it was the owner's only) becomes the target.
+    fs::path fresh = dir.path() / ("neu" + w.ext);
+    r = run(w, fresh);
+    ASSERT_TRUE(r.ok) << r.value;
+    EXPECT_EQ(read_bytes(fresh).rfind(w.magic, 0), 0u);
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mode_of(fresh), 0666u & ~mask);
+    fs::remove(fresh);
+    // No working file is left in the program's work folder.
+    std::vector<std::string> left;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(data_dir / kWorkFolder, ec)) {
+      left.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
   }
 }
 

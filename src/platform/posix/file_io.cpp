@@ -282,30 +282,49 @@ void SafeFile::write(std::string_view data) {
   if (!ok) fail(err);
 }
 
+int SafeFile::take_in_working_file() {
+  int in = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (in < 0) return errno;
+  bool ok = ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
+  char buf[65536];
+  for (off_t offset = 0; ok;) {
+    ssize_t n = ::pread(in, buf, sizeof buf, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = write_all(fd_, buf, static_cast<size_t>(n));
+    offset += n;
+  }
+  int err = ok ? 0 : errno;
+  ::close(in);
+  if (!ok) return err;
+  ::unlink(temp_.c_str());
+  temp_.clear();
+  return 0;
+}
+
 void SafeFile::commit() {
   namespace fs = std::filesystem;
   int fd = fd_;
+  // True while a library's working file is to be renamed into place itself.
+  bool moving = false;
   if (fd_ >= 0 && !temp_.empty()) {
-    // A library wrote the working file: its bytes go into the unnamed file.
-    int in = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0) fail(errno);
-    bool ok = ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
-    char buf[65536];
-    for (off_t offset = 0; ok;) {
-      ssize_t n = ::pread(in, buf, sizeof buf, offset);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = n == 0;
-        break;
-      }
-      ok = write_all(fd_, buf, static_cast<size_t>(n));
-      offset += n;
+    // A library wrote the working file. On the target's file system it is renamed into place
+    // as it is; elsewhere its bytes go into the unnamed file (a backup of some hundred MB is
+    // not written twice when it can be helped).
+    fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) fail(errno);
+    struct stat working {};
+    struct stat unnamed {};
+    moving = ::fstat(fd, &working) == 0 && ::fstat(fd_, &unnamed) == 0 &&
+             working.st_dev == unnamed.st_dev;
+    if (!moving) {
+      ::close(fd);
+      fd = fd_;
+      if (int err = take_in_working_file(); err != 0) fail(err);
     }
-    int err = errno;
-    ::close(in);
-    if (!ok) fail(err);
-    ::unlink(temp_.c_str());
-    temp_.clear();
   } else if (fd_ < 0) {
     // A library may have replaced the reserved file with its own; take whatever is there now.
     fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -336,7 +355,7 @@ void SafeFile::commit() {
   // What is at the target now must still be something we may replace.
   struct stat now {};
   if (::lstat(final_.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) fail(EEXIST);
-  if (fd_ >= 0) {
+  auto link_unnamed = [&] {
     // The unnamed file gets a hidden name for the moment between link and rename: a name
     // cannot be replaced by linking, only by renaming.
     temp_ = hidden_temp_name(final_);
@@ -345,8 +364,20 @@ void SafeFile::commit() {
       temp_.clear();
       fail(err);
     }
+  };
+  if (fd_ >= 0 && !moving) link_unnamed();
+  if (::rename(temp_.c_str(), final_.c_str()) != 0) {
+    int err = errno;
+    // The same file system mounted at a second place refuses the rename: copy after all.
+    if (!moving || err != EXDEV) fail(err);
+    if (int copy_err = take_in_working_file(); copy_err != 0) fail(copy_err);
+    if (existed_) {
+      [[maybe_unused]] int ignored = ::fchown(fd_, uid_, gid_);
+    }
+    if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) fail(errno);
+    link_unnamed();
+    if (::rename(temp_.c_str(), final_.c_str()) != 0) fail(errno);
   }
-  if (::rename(temp_.c_str(), final_.c_str()) != 0) fail(errno);
   committed_ = true;
   // The rename itself is made durable by flushing the folder.
   fs::path folder = final_.parent_path();
