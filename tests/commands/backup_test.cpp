@@ -272,7 +272,8 @@ TEST_F(BackupTest, CompressedFilesAreStoredAndArchivesOfBothKindsRestoreThem) {
   }
 
   // Info-ZIP's unzip, as a user or another program would open it, finds every entry sound and
-  // sees the same methods: photos and PDFs stored, the rest deflated at the fast level.
+  // sees the same methods: photos and PDFs stored, the rest deflated at the default level
+  // ("Defl:N"; libzip's own default would be the best level, "Defl:X").
   EXPECT_NE(run_output("unzip -tq " + shell_quote(target.string())).find("No errors detected"),
             std::string::npos);
   std::string listing = run_output("unzip -v " + shell_quote(target.string()));
@@ -285,9 +286,9 @@ TEST_F(BackupTest, CompressedFilesAreStoredAndArchivesOfBothKindsRestoreThem) {
       listed[name] = method;
     }
   }
-  EXPECT_EQ(listed["fennick.db"], "Defl:F") << listing;
+  EXPECT_EQ(listed["fennick.db"], "Defl:N") << listing;
   for (const auto& f : files) {
-    EXPECT_EQ(listed[f.rel], f.method == ZIP_CM_STORE ? "Stored" : "Defl:F") << f.rel;
+    EXPECT_EQ(listed[f.rel], f.method == ZIP_CM_STORE ? "Stored" : "Defl:N") << f.rel;
   }
 
   // The same archive as backups made before files were stored: every entry deflated.

@@ -91,11 +91,11 @@ bool ZipWriter::add_file(const std::string& name, const std::filesystem::path& f
   constexpr zip_uint32_t kRegularFile0644 = (0100000 | 0644) << 16;
   constexpr size_t kSignatureBytes = 12;
   bool stored = is_compressed_format(name, first_bytes(file, kSignatureBytes));
-  // zlib's fastest level, not libzip's default (the best, level 9): a 14 MB database of 10,000
-  // members deflates in about a quarter of the time, to 3.82 MB instead of 3.53 MB.
-  constexpr zip_uint32_t kFastDeflate = 1;
+  // Deflate's default level (6, as zlib, gzip and zip use it), named: libzip would otherwise
+  // take the best level (9), which spends several times as long for a few per cent fewer bytes.
+  constexpr zip_uint32_t kDefaultDeflate = 6;
   if (zip_set_file_compression(za_, index, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                               stored ? 0 : kFastDeflate) == 0 &&
+                               stored ? 0 : kDefaultDeflate) == 0 &&
       zip_file_set_dostime(za_, index, 0, kDosDate1980, 0) == 0 &&
       zip_file_set_external_attributes(za_, index, 0, ZIP_OPSYS_UNIX, kRegularFile0644) == 0) {
     return true;

@@ -4,8 +4,7 @@
 // on Unix), so the same data give the same archive. Names are UTF-8 (the caller repairs them).
 // Files that are compressed already (photos, PDFs, office documents, archives: see
 // is_compressed_format) are stored as they are: deflating them again costs most of a backup's
-// time and gains little. Everything else is deflated at zlib's fastest level, which takes a
-// fraction of the time of the best level for some per cent more bytes.
+// time and gains little. Everything else is deflated at Deflate's default level (6).
 // Reading goes through libzip's checks (CRC, sizes); libzip reads stored and deflated entries
 // alike. Failures throw CommandError with libzip's text.
 #pragma once
