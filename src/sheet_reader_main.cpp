@@ -4,7 +4,8 @@
 #include "services/spreadsheet/sheet.hpp"
 
 int main(int argc, char** argv) {
-  return talmora::spreadsheet::sheet_reader_main(argc, argv);
+  return talmora::spreadsheet::sheet_reader_main(argc, argv,
+                                                 &talmora::spreadsheet::read_first_sheet);
 }
 
 // In sanitizer builds: the reader ends right after its one file, and a library's leak on a
