@@ -81,9 +81,12 @@ set_source_files_properties(src/shell/gtk/loader.cpp PROPERTIES
   COMPILE_DEFINITIONS "TALMORA_MODULE_RELDIR=\"${TALMORA_MODULE_RELDIR}\"")
 # The program's own symbols are exported for the module (a module that needs one the executable
 # lacks fails to load, which the window test shows).
+# --as-needed: a library the executable does not call is not loaded at its start (the
+# spreadsheet readers' libraries belong to talmora-sheet-reader alone); every start of
+# `talmora call` pays for each library loaded.
 target_link_libraries(talmora PRIVATE talmora_shell ${CMAKE_DL_LIBS})
 target_link_options(talmora PRIVATE
-  "LINKER:--dynamic-list=${CMAKE_SOURCE_DIR}/cmake/talmora.dynamic-list")
+  "LINKER:--dynamic-list=${CMAKE_SOURCE_DIR}/cmake/talmora.dynamic-list" "LINKER:--as-needed")
 set_property(TARGET talmora APPEND PROPERTY LINK_DEPENDS
              "${CMAKE_SOURCE_DIR}/cmake/talmora.dynamic-list")
 

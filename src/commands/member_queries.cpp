@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/member_record.hpp"
+#include "commands/member_search_text.hpp"
 #include "commands/ownership.hpp"
 #include "core/error.hpp"
 #include "core/search.hpp"
@@ -93,11 +94,10 @@ JsonText list_members(AppDb& app, const Args& args) {
   if (search) {
     // Every word somewhere in name, number or e-mail, in any order, case and umlauts folded
     // ("Vogel, Felix", "felix vogel", "vogel f"). The fields are joined by a line break, which
-    // no typed word holds, so a word never matches across two fields.
+    // no typed word holds, so a word never matches across two fields. The folded text stored
+    // with the row is used where there is one (it is never stale); a row without is folded here.
     for (const auto& word : search_words(*search)) {
-      sql +=
-          " AND instr(fold_search(first_name || char(10) || last_name || char(10) || "
-          "COALESCE(member_number, '') || char(10) || COALESCE(email, '')), ?) > 0";
+      sql += " AND instr(" + std::string(kMemberSearchTextOrFold) + ", ?) > 0";
       params.emplace_back(word);
     }
   }

@@ -1,5 +1,6 @@
 #include "core/sqlite.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <unordered_map>
 
@@ -12,6 +13,15 @@ namespace {
 
 // From this size on, a list's text is worth asking huge pages for (a few of them hold it).
 constexpr size_t kHugePageWorthy = size_t{4} << 20;
+// Room kept free ahead of the next record; a longer record still fits (the string grows itself).
+constexpr size_t kRecordRoom = size_t{16} << 10;
+
+// Makes room for at least `capacity` bytes, as huge pages once that is large: a fresh buffer is
+// faulted in page by page, and in 4 KB pages the faults cost more than writing the text.
+void reserve_text(std::string& text, size_t capacity) {
+  text.reserve(capacity);
+  if (text.capacity() >= kHugePageWorthy) platform::prefer_huge_pages(text.data(), text.capacity());
+}
 
 [[noreturn]] void fail(sqlite3* db) {
   throw CommandError(sqlite3_errmsg(db), sqlite_error_kind(sqlite3_extended_errcode(db)));
@@ -191,13 +201,15 @@ JsonText Db::records_json(std::string_view sql, std::span<const std::string_view
   // fresh pages of growing a string of tens of megabytes step by step.
   thread_local std::unordered_map<const std::string_view*, size_t> last_size;
   size_t& hint = last_size[fields.data()];
+  // Without one (the first list of its shape in this process, as in every `talmora call`), the
+  // text grows by doubling, each step asked as huge pages once it is large.
   JsonText out;
-  out.text.reserve(hint + hint / 8);
-  if (out.text.capacity() >= kHugePageWorthy)
-    platform::prefer_huge_pages(out.text.data(), out.text.capacity());
+  reserve_text(out.text, std::max(hint + hint / 8, kRecordRoom * 4));
   out.text = "[";
   bool first_row = true;
   while (st.step()) {
+    if (out.text.capacity() - out.text.size() < kRecordRoom)
+      reserve_text(out.text, out.text.capacity() * 2);
     out.text += first_row ? "{" : ",{";
     first_row = false;
     for (size_t i = 0; i < fields.size(); ++i) {

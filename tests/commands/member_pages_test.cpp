@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -242,6 +243,18 @@ TEST_F(MemberPageTest, FindsRowsChangedByAnotherProgramByTheirNewValues) {
       {"lorenz", {"Lorenz Lea"}},
       {"ganz", {}},
   };
+  // The whole list finds the same members while their folded texts are still missing: by the
+  // stored text where there is one, folding the others as it reads. (Its order is its own.)
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("list_members ") + c.search);
+    std::vector<std::string> names =
+        names_of(call("list_members", {{"clubId", club}, {"filters", {{"search", c.search}}}}));
+    std::vector<std::string> expected = c.names;
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+  }
+  EXPECT_EQ(unfolded(), 4);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.search);
     Json reply = page({{"filters", {{"search", c.search}}}});

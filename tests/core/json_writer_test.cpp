@@ -99,6 +99,30 @@ TEST(JsonWriter, RecordsMatchTheObjectPathByteForByte) {
   EXPECT_TRUE(parsed[0]["value"].is_null());
 }
 
+// A list many times larger than the room the writer starts with, with records just below, at and
+// above the room it keeps free ahead of each record and one longer than its whole first room:
+// the text grows while records are written, and asked again (with last time's size to start
+// from) it is the same.
+TEST(JsonWriter, ListsLargerThanTheirFirstRoomAreWrittenWhole) {
+  MemoryDb mem;
+  Db db = mem.db();
+  db.exec("CREATE TABLE t (n INTEGER, v)");
+  int64_t n = 0;
+  for (; n < 5000; ++n) {
+    db.execute("INSERT INTO t VALUES (?1, ?2)", {n, "Mitglied \"" + std::to_string(n) + "\" ü"});
+  }
+  for (size_t size : {16383u, 16384u, 16385u, 70000u, 300000u}) {
+    db.execute("INSERT INTO t VALUES (?1, ?2)", {n++, std::string(size, 'x') + "\n"});
+  }
+  const std::array<std::string_view, 2> fields = {"n", "value"};
+  const std::string sql = "SELECT n, v FROM t ORDER BY n";
+  const std::string expected = reference_text(db, sql, fields);
+  ASSERT_GT(expected.size(), size_t{500000});
+  EXPECT_EQ(db.records_json(sql, fields).text, expected);
+  EXPECT_EQ(db.records_json(sql, fields).text, expected);
+  EXPECT_EQ(Json::parse(db.records_json(sql, fields).text).size(), static_cast<size_t>(n));
+}
+
 TEST(JsonWriter, EmptyListsAndOddFieldNames) {
   MemoryDb mem;
   Db db = mem.db();

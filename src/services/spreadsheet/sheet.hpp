@@ -66,8 +66,12 @@ void for_each_row_isolated(const InputFile& file, WorkbookKind kind,
                            int timeout_seconds = kReaderTimeoutSeconds);
 
 // The sheet-reader program: `talmora-sheet-reader xlsx|xls|ods` reads the workbook on its
-// standard input and writes the first sheet (or the reading error) to its standard output.
-int sheet_reader_main(int argc, char** argv);
+// standard input with `read` (read_first_sheet) and writes the first sheet (or the reading error)
+// to its standard output. The reading function is handed in by the reader's own entry point, so
+// the main program, which only starts the reader, never links the spreadsheet libraries and does
+// not load them at every start.
+using SheetReadFunction = Sheet (*)(const std::filesystem::path&, WorkbookKind);
+int sheet_reader_main(int argc, char** argv, SheetReadFunction read);
 
 // Limits that keep a hostile or broken file from exhausting memory.
 inline constexpr size_t kMaxCells = 2'000'000;

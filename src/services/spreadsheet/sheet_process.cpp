@@ -223,7 +223,7 @@ Sheet read_first_sheet_isolated(const InputFile& file, WorkbookKind kind,
   return sheet;
 }
 
-int sheet_reader_main(int argc, char** argv) {
+int sheet_reader_main(int argc, char** argv, SheetReadFunction read) {
   std::optional<WorkbookKind> kind = argc == 2 ? kind_from(argv[1]) : std::nullopt;
   if (!kind) {
     std::fprintf(stderr, "Aufruf: talmora-sheet-reader xlsx|xls|ods < DATEI\n");
@@ -232,7 +232,7 @@ int sheet_reader_main(int argc, char** argv) {
   platform::limit_own_process(kReaderCpuSeconds, kReaderMemoryBytes);
   std::string out;
   try {
-    out = encode_rows(read_first_sheet(platform::standard_input_path(), *kind));
+    out = encode_rows(read(platform::standard_input_path(), *kind));
   } catch (const NoSheetsError&) {
     out = encode_error(kNoSheets, "");
   } catch (const SheetReadError& e) {
