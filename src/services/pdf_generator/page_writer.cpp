@@ -56,6 +56,12 @@ struct Document::Impl {
   int pages = 0;
   bool layer_open = false;
   bool finished = false;
+  // Consecutive texts of a page share one text object, and the font is set only when it
+  // changes: a page of a long list is then one BT ... ET with a move and a string per cell
+  // rather than five operators each, which is about half the bytes to write and to compress.
+  bool text_open = false;
+  HPDF_Font text_font = nullptr;  // the font and size last set on this page
+  double text_size = 0;
 
   ~Impl() {
     if (pdf) HPDF_Free(pdf);
@@ -124,7 +130,14 @@ struct Document::Impl {
     layer_open = true;
   }
 
+  void end_text() {
+    if (!text_open) return;
+    text_open = false;
+    check(HPDF_Page_EndText(page));
+  }
+
   void close_layer() {
+    end_text();
     if (!layer_open) return;
     auto* attr = static_cast<HPDF_PageAttr>(page->attr);
     check(HPDF_Stream_WriteStr(attr->stream, "EMC\n"));
@@ -134,6 +147,7 @@ struct Document::Impl {
   void new_page(std::string_view layer_name) {
     close_layer();
     page = require(HPDF_AddPage(pdf));
+    text_font = nullptr;
     check(HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(kPageWidthMm * kPtPerMm)));
     check(HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(kPageHeightMm * kPtPerMm)));
     ++pages;
@@ -185,12 +199,18 @@ void Document::write_text(std::string_view utf8, double size_pt, double x_mm, do
   d.require_open();
   std::string bytes = utf8_to_cp1252(utf8);
   if (bytes.empty()) return;
-  d.check(HPDF_Page_BeginText(d.page));
-  d.check(HPDF_Page_SetFontAndSize(d.page, static_cast<HPDF_Font>(font.handle),
-                                   static_cast<HPDF_REAL>(size_pt)));
+  if (!d.text_open) {
+    d.check(HPDF_Page_BeginText(d.page));
+    d.text_open = true;
+  }
+  auto face = static_cast<HPDF_Font>(font.handle);
+  if (face != d.text_font || size_pt != d.text_size) {
+    d.check(HPDF_Page_SetFontAndSize(d.page, face, static_cast<HPDF_REAL>(size_pt)));
+    d.text_font = face;
+    d.text_size = size_pt;
+  }
   d.check(HPDF_Page_TextOut(d.page, static_cast<HPDF_REAL>(x_mm * kPtPerMm),
                             static_cast<HPDF_REAL>(y_mm * kPtPerMm), bytes.c_str()));
-  d.check(HPDF_Page_EndText(d.page));
 }
 
 double Document::text_width_pt(std::string_view utf8, double size_pt, Font font) const {
@@ -207,6 +227,7 @@ double Document::text_width_pt(std::string_view utf8, double size_pt, Font font)
 void Document::draw_line(double x1_pt, double y1_pt, double x2_pt, double y2_pt) {
   Impl& d = *impl_;
   d.require_open();
+  d.end_text();
   d.check(HPDF_Page_MoveTo(d.page, static_cast<HPDF_REAL>(x1_pt), static_cast<HPDF_REAL>(y1_pt)));
   d.check(HPDF_Page_LineTo(d.page, static_cast<HPDF_REAL>(x2_pt), static_cast<HPDF_REAL>(y2_pt)));
   d.check(HPDF_Page_Stroke(d.page));
