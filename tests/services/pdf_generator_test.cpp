@@ -207,6 +207,7 @@ TEST_F(PageWriterTest, PlacesTextAndLinesOnLayeredA4Pages) {
   doc.write_text("Nach der Linie", 9, 30.5, 150, bold);
   doc.write_text("kleiner", 7, 30.5, 140, bold);
   doc.write_text("wieder normal", 12, 30.5, 130, regular);
+  doc.write_text("(Klammer) \\ ((offen", 12, 30.5, 120, regular);
   doc.add_page("Seite 2");
   doc.write_text("Zweite Seite", 10, 100, 100, regular);
   doc.add_page("Seite 3");
@@ -239,8 +240,9 @@ TEST_F(PageWriterTest, PlacesTextAndLinesOnLayeredA4Pages) {
     double size_pt;
     bool bold;
   };
-  for (const Placed& p : {Placed{150, "Nach der Linie", 9, true}, Placed{140, "kleiner", 7, true},
-                          Placed{130, "wieder normal", 12, false}}) {
+  for (const Placed& p :
+       {Placed{150, "Nach der Linie", 9, true}, Placed{140, "kleiner", 7, true},
+        Placed{130, "wieder normal", 12, false}, Placed{120, "(Klammer) \\ ((offen", 12, false}}) {
     SCOPED_TRACE(p.text);
     auto cell = pdf.cell_at(1, 30.5, p.y_mm);
     ASSERT_TRUE(cell);

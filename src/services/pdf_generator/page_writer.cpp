@@ -5,6 +5,8 @@
 #include <hpdf.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 #include <vector>
@@ -38,6 +40,48 @@ std::string error_text(PdfError e) {
   return buf;
 }
 
+// A number for a content stream: `ticks` ten-thousandths, as few digits as that takes.
+void append_ticks(std::string& out, int64_t ticks) {
+  if (ticks < 0) {
+    out += '-';
+    ticks = -ticks;
+  }
+  out += std::to_string(ticks / 10000);
+  int64_t fraction = ticks % 10000;
+  if (fraction == 0) return;
+  char digits[5] = {
+      '.', static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
+      static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10)};
+  size_t n = 5;
+  while (digits[n - 1] == '0') --n;
+  out.append(digits, n);
+}
+
+// A PDF literal string: the brackets and the backslash escaped, and line ends, which a reader
+// would otherwise turn into a plain line feed.
+void append_literal(std::string& out, std::string_view bytes) {
+  out += '(';
+  for (char c : bytes) {
+    switch (c) {
+      case '(':
+      case ')':
+      case '\\':
+        out += '\\';
+        out += c;
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
+    }
+  }
+  out += ')';
+}
+
 bool is_ascii(std::string_view s) {
   for (char c : s) {
     if (static_cast<unsigned char>(c) >= 0x80 || c == '\0') return false;
@@ -62,6 +106,11 @@ struct Document::Impl {
   bool text_open = false;
   HPDF_Font text_font = nullptr;  // the font and size last set on this page
   double text_size = 0;
+  // The start of the current line in the open text object as a reader computes it: the sum of
+  // the moves written so far, in ten-thousandths of a point, so that rounding never adds up.
+  int64_t line_x = 0;
+  int64_t line_y = 0;
+  std::string text_ops;  // reused for each text's operators
 
   ~Impl() {
     if (pdf) HPDF_Free(pdf);
@@ -205,6 +254,7 @@ void Document::write_text(std::string_view utf8, double size_pt, double x_mm, do
   if (!d.text_open) {
     d.check(HPDF_Page_BeginText(d.page));
     d.text_open = true;
+    d.line_x = d.line_y = 0;
   }
   auto face = static_cast<HPDF_Font>(font.handle);
   if (face != d.text_font || size_pt != d.text_size) {
@@ -212,8 +262,23 @@ void Document::write_text(std::string_view utf8, double size_pt, double x_mm, do
     d.text_font = face;
     d.text_size = size_pt;
   }
-  d.check(HPDF_Page_TextOut(d.page, static_cast<HPDF_REAL>(x_mm * kPtPerMm),
-                            static_cast<HPDF_REAL>(y_mm * kPtPerMm), bytes.c_str()));
+  // The move and the string are written here rather than through the library's text call,
+  // which clears a scratch buffer byte by byte for every number and string it writes.
+  auto x = static_cast<int64_t>(std::llround(x_mm * kPtPerMm * 10000));
+  auto y = static_cast<int64_t>(std::llround(y_mm * kPtPerMm * 10000));
+  std::string& ops = d.text_ops;
+  ops.clear();
+  append_ticks(ops, x - d.line_x);
+  ops += ' ';
+  append_ticks(ops, y - d.line_y);
+  ops += " Td\n";
+  append_literal(ops, bytes);
+  ops += " Tj\n";
+  d.line_x = x;
+  d.line_y = y;
+  auto* attr = static_cast<HPDF_PageAttr>(d.page->attr);
+  d.check(HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE*>(ops.data()),
+                            static_cast<HPDF_UINT>(ops.size())));
 }
 
 double Document::text_width_pt(std::string_view utf8, double size_pt, Font font) const {
