@@ -170,6 +170,7 @@ void screen_rows(ReadOutcome& read, const Db& db, const std::string& club_id,
   ErasedPeople erased(db, club_id);
   FeeCategoryNames categories(db, club_id);
   std::vector<ReadRow> kept;
+  kept.reserve(read.members.size());
   bool moved = false;
   for (ReadRow& row : read.members) {
     std::string prefix = "Zeile " + std::to_string(row.number) + ": ";
