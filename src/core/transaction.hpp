@@ -68,7 +68,11 @@ auto atomic(const Db& db, Body&& body) {
 class StatementJournalInMemory {
  public:
   explicit StatementJournalInMemory(const Db& db) : db_(db) {
-    db_.exec("PRAGMA temp_store=MEMORY");
+    try {
+      db_.exec("PRAGMA temp_store=MEMORY");
+    } catch (...) {
+      // Only about speed: where SQLite refuses the change, the journal stays a file.
+    }
   }
   ~StatementJournalInMemory() {
     try {
