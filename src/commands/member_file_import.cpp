@@ -170,6 +170,7 @@ void screen_rows(ReadOutcome& read, const Db& db, const std::string& club_id,
   ErasedPeople erased(db, club_id);
   FeeCategoryNames categories(db, club_id);
   std::vector<ReadRow> kept;
+  kept.reserve(read.members.size());
   bool moved = false;
   for (ReadRow& row : read.members) {
     std::string prefix = "Zeile " + std::to_string(row.number) + ": ";
@@ -249,10 +250,13 @@ Json store_members(AppDb& app, const std::string& club_id, const ReadOutcome& re
   std::vector<std::string> insert_errors;
   if (!rows.empty()) {
     if (progress) progress->set_total(static_cast<int64_t>(rows.size()));
+    StatementJournalInMemory journal(db);
     bulk_write(db, [&] {
-      // A cancel takes back every row of this import (the savepoint spans them); any other
-      // failure keeps the rows before it, as bulk_write does.
-      db.exec("SAVEPOINT import_rows");
+      // A cancel takes back every row of this import: the transaction holds nothing else, so it
+      // is rolled back whole. Any other failure keeps the rows before it, as bulk_write does.
+      // (A savepoint around the rows would do the same, but as long as it stays open SQLite
+      // keeps every page each single-row statement touches in its statement journal, a
+      // temporary file that grows by about 40 kB a row.)
       try {
         MemberInserter inserter(db, club_id, now, local_iso_date(app.now()), next_number);
         for (const ImportedMember* m : rows) {
@@ -260,11 +264,9 @@ Json store_members(AppDb& app, const std::string& club_id, const ReadOutcome& re
           if (inserter.insert(*m, insert_errors)) ++imported;
         }
       } catch (const TaskCancelled&) {
-        db.exec("ROLLBACK TO import_rows");
-        db.exec("RELEASE import_rows");
+        db.exec("ROLLBACK");
         throw;
       }
-      db.exec("RELEASE import_rows");
     });
   }
 

@@ -172,6 +172,7 @@ ReadOutcome read_csv_members(const std::string& path, const std::string& today) 
   if (table.header.empty() && table.rows.empty()) return out;
   ColumnMap map = resolve_header(table.header);
   require_name_columns(map);
+  out.members.reserve(table.rows.size());
   for (size_t i = 0; i < table.rows.size(); ++i) {
     int number = static_cast<int>(i) + 2;
     ss::CsvRow& row = table.rows[i];
@@ -193,17 +194,22 @@ ReadOutcome read_sheet_members(const std::string& path, ss::WorkbookKind kind,
   std::optional<ColumnMap> map;
   try {
     InputFile file = InputFile::open(path, kMaxListBytes, "Datei konnte nicht geöffnet werden: ");
-    ss::for_each_row_isolated(file, kind, reader,
-                              [&](int number, const std::vector<std::string_view>& cells) {
-                                if (!map) {
-                                  map = resolve_header(cells);
-                                  require_name_columns(*map);
-                                  return;
-                                }
-                                // Rows keep the numbers the spreadsheet program shows, so messages
-                                // point at the right line.
-                                take_row(out, *map, cells, number, today);
-                              });
+    ss::for_each_row_isolated(
+        file, kind, reader,
+        [&](int number, const std::vector<std::string_view>& cells) {
+          if (!map) {
+            map = resolve_header(cells);
+            require_name_columns(*map);
+            return;
+          }
+          // Rows keep the numbers the spreadsheet program shows, so messages
+          // point at the right line.
+          take_row(out, *map, cells, number, today);
+        },
+        ss::kReaderTimeoutSeconds,
+        // Room ahead for every row (the header among them), but for at most 100,000: empty
+        // rows cost the reader little, and each member held takes about 1 kB.
+        [&](size_t rows) { out.members.reserve(std::min<size_t>(rows, 100000)); });
   } catch (const ss::OpenError& e) {
     throw CommandError(std::string("Datei konnte nicht geöffnet werden: ") + e.what());
   } catch (const ss::NoSheetsError&) {

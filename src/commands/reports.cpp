@@ -119,6 +119,11 @@ Json export_member_list_pdf(AppDb& app, const Args& args) {
       "             FROM club_members\n"
       "             WHERE club_id = ?1\n";
   sql += ids ? "             AND id = ?2" : "             ORDER BY last_name ASC, first_name ASC";
+  // Reserved ahead: grown row by row, the list would be copied and its memory touched again
+  // at every doubling.
+  list.rows.reserve(ids ? ids->size()
+                        : static_cast<size_t>(db.query_int(
+                              "SELECT COUNT(*) FROM club_members WHERE club_id = ?1", {club_id})));
   Stmt st = db.prepare(sql);
   st.bind(1, club_id);
   size_t next_id = 0;

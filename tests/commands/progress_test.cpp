@@ -71,7 +71,7 @@ TEST_F(ProgressTest, AnImportReportsItsRowsAndACancelLeavesTheClubAsItWas) {
   EXPECT_EQ(call("get_progress", {{"taskId", "unbekannt"}}), nullptr);
   EXPECT_EQ(call("cancel_task", {{"taskId", "unbekannt"}}), false);
 
-  // Both ways of storing: every row new (savepoint), and matched against the stored members.
+  // Both ways of storing: every row new, and matched against the stored members.
   for (const char* mode : {"insert", "new"}) {
     SCOPED_TRACE(mode);
     EXPECT_EQ(cancel_midway("import_members_file",
@@ -79,6 +79,8 @@ TEST_F(ProgressTest, AnImportReportsItsRowsAndACancelLeavesTheClubAsItWas) {
                             "Mitglieder werden importiert", 400),
               kCancelled);
     EXPECT_EQ(count("club_members"), 1);
+    // The import keeps SQLite's temporary files in memory only while it runs.
+    EXPECT_EQ(db().query_int("PRAGMA temp_store"), 0);
   }
 
   // Not cancelled, the import runs to its end and the task is gone afterwards.
@@ -87,6 +89,7 @@ TEST_F(ProgressTest, AnImportReportsItsRowsAndACancelLeavesTheClubAsItWas) {
                    {{"clubId", club}, {"path", file.string()}, {"taskId", "import-2"}});
   EXPECT_EQ(done["imported"], 400);
   EXPECT_EQ(count("club_members"), 401);
+  EXPECT_EQ(db().query_int("PRAGMA temp_store"), 0);
   EXPECT_EQ(call("get_progress", {{"taskId", "import-2"}}), nullptr);
 }
 

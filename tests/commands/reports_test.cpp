@@ -355,6 +355,47 @@ TEST_F(ReportsTest, MemberListOfTheShownMembersInTheirOrder) {
   EXPECT_NE(at("Gesamt: 2 Mitglieder"), std::string::npos) << text;
 }
 
+// A list over several pages: each page's text is one text object, so every row must still be
+// placed where it belongs, umlauts included, with no row lost or repeated at the page breaks.
+TEST_F(ReportsTest, MemberListOverManyPagesKeepsEveryRowInOrder) {
+  std::string club = make_club();
+  constexpr int kMembers = 260;  // 47 rows on the first page, 51 on each further one
+  for (int i = kMembers; i >= 1; --i) {
+    char last[16];
+    std::snprintf(last, sizeof last, "Öz%03d", i);
+    make_member(club, "Jürgen", last, {{"member_number", std::to_string(i)}});
+  }
+  PdfDoc pdf = member_list(club);
+  ASSERT_EQ(pdf.pages(), 6);
+  EXPECT_EQ(pdf.layered_streams(), 6);
+
+  std::vector<testing::PdfWord> numbers;
+  for (const testing::PdfWord& w : pdf.words()) {
+    if (std::abs(w.x_mm - 20) < 0.1 && w.text.find_first_not_of("0123456789") == std::string::npos)
+      numbers.push_back(w);
+  }
+  std::stable_sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) {
+    return a.page != b.page ? a.page < b.page : a.y_mm > b.y_mm;
+  });
+  ASSERT_EQ(numbers.size(), static_cast<size_t>(kMembers));
+  for (int i = 1; i <= kMembers; ++i) {
+    const testing::PdfWord& w = numbers[i - 1];
+    SCOPED_TRACE(w.text);
+    EXPECT_EQ(w.text, std::to_string(i));
+    int page = i <= 47 ? 1 : 2 + (i - 48) / 51;
+    EXPECT_EQ(w.page, page);
+    double y = page == 1 ? row_mm(i - 1) : (kTopPt - 14 * ((i - 48) % 51)) / kPt;
+    EXPECT_NEAR(w.y_mm, y, 0.1);
+    char name[24];
+    std::snprintf(name, sizeof name, "Jürgen Öz%03d", i);
+    auto cell = pdf.cell_at(page, 35, y);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->text, name);
+  }
+  std::string last = pdf.page_text(6);
+  EXPECT_NE(last.find("Gesamt: 260 Mitglieder"), std::string::npos) << last;
+}
+
 TEST_F(ReportsTest, MemberListCountWordStaysPlural) {
   std::string club = make_club();
   make_member(club, "Eva", "Einzeln");

@@ -203,6 +203,11 @@ TEST_F(PageWriterTest, PlacesTextAndLinesOnLayeredA4Pages) {
   doc.write_text("Umlaute: ä ö ü Ä Ö Ü ß § €", 12, 20, 250, regular);
   doc.write_text("Kaffee中Kuchen bleibt", 9, 30.5, 200.25, bold);
   doc.draw_line(10, 20, 300, 20);
+  // After a line, text again: the font last set on the page, then a change of size and of face.
+  doc.write_text("Nach der Linie", 9, 30.5, 150, bold);
+  doc.write_text("kleiner", 7, 30.5, 140, bold);
+  doc.write_text("wieder normal", 12, 30.5, 130, regular);
+  doc.write_text("(Klammer) \\ ((offen", 12, 30.5, 120, regular);
   doc.add_page("Seite 2");
   doc.write_text("Zweite Seite", 10, 100, 100, regular);
   doc.add_page("Seite 3");
@@ -229,6 +234,22 @@ TEST_F(PageWriterTest, PlacesTextAndLinesOnLayeredA4Pages) {
   EXPECT_EQ(dropped->text, "KaffeeKuchen bleibt");
   EXPECT_EQ(pdf.is_bold(1, 30.5, 200.25, "KaffeeKuchen bleibt"), true);
   EXPECT_EQ(pdf.is_bold(1, 20, 250, "Umlaute: ä ö ü Ä Ö Ü ß § €"), false);
+  struct Placed {
+    double y_mm;
+    const char* text;
+    double size_pt;
+    bool bold;
+  };
+  for (const Placed& p :
+       {Placed{150, "Nach der Linie", 9, true}, Placed{140, "kleiner", 7, true},
+        Placed{130, "wieder normal", 12, false}, Placed{120, "(Klammer) \\ ((offen", 12, false}}) {
+    SCOPED_TRACE(p.text);
+    auto cell = pdf.cell_at(1, 30.5, p.y_mm);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->text, p.text);
+    EXPECT_NEAR(cell->size_pt, p.size_pt, 0.05);
+    EXPECT_EQ(pdf.is_bold(1, 30.5, p.y_mm, p.text), p.bold);
+  }
   EXPECT_TRUE(pdf.cell_at(2, 100, 100));
   EXPECT_FALSE(pdf.cell_at(1, 100, 100));
 

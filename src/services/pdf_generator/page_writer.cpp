@@ -5,6 +5,8 @@
 #include <hpdf.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 #include <vector>
@@ -38,6 +40,48 @@ std::string error_text(PdfError e) {
   return buf;
 }
 
+// A number for a content stream: `ticks` ten-thousandths, as few digits as that takes.
+void append_ticks(std::string& out, int64_t ticks) {
+  if (ticks < 0) {
+    out += '-';
+    ticks = -ticks;
+  }
+  out += std::to_string(ticks / 10000);
+  int64_t fraction = ticks % 10000;
+  if (fraction == 0) return;
+  char digits[5] = {
+      '.', static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
+      static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10)};
+  size_t n = 5;
+  while (digits[n - 1] == '0') --n;
+  out.append(digits, n);
+}
+
+// A PDF literal string: the brackets and the backslash escaped, and line ends, which a reader
+// would otherwise turn into a plain line feed.
+void append_literal(std::string& out, std::string_view bytes) {
+  out += '(';
+  for (char c : bytes) {
+    switch (c) {
+      case '(':
+      case ')':
+      case '\\':
+        out += '\\';
+        out += c;
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
+    }
+  }
+  out += ')';
+}
+
 bool is_ascii(std::string_view s) {
   for (char c : s) {
     if (static_cast<unsigned char>(c) >= 0x80 || c == '\0') return false;
@@ -56,6 +100,17 @@ struct Document::Impl {
   int pages = 0;
   bool layer_open = false;
   bool finished = false;
+  // Consecutive texts of a page share one text object, and the font is set only when it
+  // changes: a page of a long list is then one BT ... ET with a move and a string per cell
+  // rather than five operators each, which is about half the bytes to write and to compress.
+  bool text_open = false;
+  HPDF_Font text_font = nullptr;  // the font and size last set on this page
+  double text_size = 0;
+  // The start of the current line in the open text object as a reader computes it: the sum of
+  // the moves written so far, in ten-thousandths of a point, so that rounding never adds up.
+  int64_t line_x = 0;
+  int64_t line_y = 0;
+  std::string text_ops;  // reused for each text's operators
 
   ~Impl() {
     if (pdf) HPDF_Free(pdf);
@@ -124,7 +179,14 @@ struct Document::Impl {
     layer_open = true;
   }
 
+  void end_text() {
+    if (!text_open) return;
+    text_open = false;
+    check(HPDF_Page_EndText(page));
+  }
+
   void close_layer() {
+    end_text();
     if (!layer_open) return;
     auto* attr = static_cast<HPDF_PageAttr>(page->attr);
     check(HPDF_Stream_WriteStr(attr->stream, "EMC\n"));
@@ -134,6 +196,7 @@ struct Document::Impl {
   void new_page(std::string_view layer_name) {
     close_layer();
     page = require(HPDF_AddPage(pdf));
+    text_font = nullptr;
     check(HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(kPageWidthMm * kPtPerMm)));
     check(HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(kPageHeightMm * kPtPerMm)));
     ++pages;
@@ -147,7 +210,10 @@ struct Document::Impl {
 
 Document::Document(std::string_view title) : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
-  d.pdf = HPDF_New(record_error, &d.error);
+  // A memory pool: the library then takes its many small objects (a page's strings, numbers
+  // and stream buffers) from blocks of this size instead of one allocation each.
+  constexpr HPDF_UINT kPoolBlockBytes = 256 * 1024;
+  d.pdf = HPDF_NewEx(record_error, nullptr, nullptr, kPoolBlockBytes, &d.error);
   if (d.pdf == nullptr) throw CommandError(error_text({HPDF_FAILD_TO_ALLOC_MEM, 0}));
   d.check(HPDF_SetCompressionMode(d.pdf, HPDF_COMP_ALL));
   // Optional content needs PDF 1.5.
@@ -185,12 +251,34 @@ void Document::write_text(std::string_view utf8, double size_pt, double x_mm, do
   d.require_open();
   std::string bytes = utf8_to_cp1252(utf8);
   if (bytes.empty()) return;
-  d.check(HPDF_Page_BeginText(d.page));
-  d.check(HPDF_Page_SetFontAndSize(d.page, static_cast<HPDF_Font>(font.handle),
-                                   static_cast<HPDF_REAL>(size_pt)));
-  d.check(HPDF_Page_TextOut(d.page, static_cast<HPDF_REAL>(x_mm * kPtPerMm),
-                            static_cast<HPDF_REAL>(y_mm * kPtPerMm), bytes.c_str()));
-  d.check(HPDF_Page_EndText(d.page));
+  if (!d.text_open) {
+    d.check(HPDF_Page_BeginText(d.page));
+    d.text_open = true;
+    d.line_x = d.line_y = 0;
+  }
+  auto face = static_cast<HPDF_Font>(font.handle);
+  if (face != d.text_font || size_pt != d.text_size) {
+    d.check(HPDF_Page_SetFontAndSize(d.page, face, static_cast<HPDF_REAL>(size_pt)));
+    d.text_font = face;
+    d.text_size = size_pt;
+  }
+  // The move and the string are written here rather than through the library's text call,
+  // which clears a scratch buffer byte by byte for every number and string it writes.
+  auto x = static_cast<int64_t>(std::llround(x_mm * kPtPerMm * 10000));
+  auto y = static_cast<int64_t>(std::llround(y_mm * kPtPerMm * 10000));
+  std::string& ops = d.text_ops;
+  ops.clear();
+  append_ticks(ops, x - d.line_x);
+  ops += ' ';
+  append_ticks(ops, y - d.line_y);
+  ops += " Td\n";
+  append_literal(ops, bytes);
+  ops += " Tj\n";
+  d.line_x = x;
+  d.line_y = y;
+  auto* attr = static_cast<HPDF_PageAttr>(d.page->attr);
+  d.check(HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE*>(ops.data()),
+                            static_cast<HPDF_UINT>(ops.size())));
 }
 
 double Document::text_width_pt(std::string_view utf8, double size_pt, Font font) const {
@@ -207,6 +295,7 @@ double Document::text_width_pt(std::string_view utf8, double size_pt, Font font)
 void Document::draw_line(double x1_pt, double y1_pt, double x2_pt, double y2_pt) {
   Impl& d = *impl_;
   d.require_open();
+  d.end_text();
   d.check(HPDF_Page_MoveTo(d.page, static_cast<HPDF_REAL>(x1_pt), static_cast<HPDF_REAL>(y1_pt)));
   d.check(HPDF_Page_LineTo(d.page, static_cast<HPDF_REAL>(x2_pt), static_cast<HPDF_REAL>(y2_pt)));
   d.check(HPDF_Page_Stroke(d.page));

@@ -59,11 +59,13 @@ Sheet read_first_sheet_isolated(const InputFile& file, WorkbookKind kind,
 // The same, but each row is handed to `on_row` (its number and its cells as views, valid during
 // the call) instead of every cell becoming a string of its own: the parent holds the reader's
 // capped output once, and only what the caller keeps of each row besides. The whole output is
-// checked before the first row is handed over.
+// checked before the first row is handed over; `on_count`, when set, is told the number of rows
+// before the first one (so that the caller can make room for them at once).
 using RowVisitor = std::function<void(int number, const std::vector<std::string_view>& cells)>;
 void for_each_row_isolated(const InputFile& file, WorkbookKind kind,
                            const std::filesystem::path& reader, const RowVisitor& on_row,
-                           int timeout_seconds = kReaderTimeoutSeconds);
+                           int timeout_seconds = kReaderTimeoutSeconds,
+                           const std::function<void(size_t rows)>& on_count = nullptr);
 
 // The sheet-reader program: `talmora-sheet-reader xlsx|xls|ods` reads the workbook on its
 // standard input with `read` (read_first_sheet) and writes the first sheet (or the reading error)

@@ -121,7 +121,8 @@ class Decoder {
 };
 
 // Checks the whole stream first, then hands over the rows one at a time as views into it.
-void decode(std::string_view data, const RowVisitor& on_row) {
+void decode(std::string_view data, const RowVisitor& on_row,
+            const std::function<void(size_t)>& on_count) {
   Decoder in(data);
   if (!in.prefix(kMagic)) throw Malformed{};
   char status = in.byte();
@@ -155,6 +156,10 @@ void decode(std::string_view data, const RowVisitor& on_row) {
     if (!in.done()) throw Malformed{};
   };
   walk(in, false);
+  if (on_count) {
+    Decoder counter = in;
+    on_count(counter.u32());
+  }
   walk(in, true);
 }
 
@@ -201,10 +206,10 @@ std::string run_reader(const InputFile& file, WorkbookKind kind,
 
 void for_each_row_isolated(const InputFile& file, WorkbookKind kind,
                            const std::filesystem::path& reader, const RowVisitor& on_row,
-                           int timeout_seconds) {
+                           int timeout_seconds, const std::function<void(size_t)>& on_count) {
   std::string output = run_reader(file, kind, reader, timeout_seconds);
   try {
-    decode(output, on_row);
+    decode(output, on_row, on_count);
   } catch (const Malformed&) {
     throw OpenError(
         "Die Datei ist beschädigt oder manipuliert; das Leseprogramm ist an ihr gescheitert");
