@@ -1,6 +1,7 @@
 """The driver of bench/compare.sh: generates the data, runs every row paired with its peer and
 prints the table (medians of wall time, peak memory of the Talmora side)."""
 import argparse
+import datetime
 import json
 import os
 import shutil
@@ -50,6 +51,32 @@ def paired(runs, ours, peer):
             b.append(peer())
     med = lambda xs, i: statistics.median(x[i] for x in xs)  # noqa: E731
     return med(a, 0), med(a, 1), (med(b, 0) if b else None), (med(b, 1) if b else None)
+
+
+def collection_date():
+    """A collection date the program accepts whenever the benchmark runs: three weeks ahead, on a
+    TARGET2 business day (not a weekend, New Year, Good Friday, Easter Monday, 1 May or 25/26
+    December)."""
+    def easter(year):  # the Gregorian computus (Meeus/Jones/Butcher)
+        a, b, c = year % 19, year // 100, year % 100
+        d, e = b // 4, b % 4
+        g = (8 * b + 13) // 25
+        h = (19 * a + b - d - g + 15) % 30
+        i, k = c // 4, c % 4
+        l = (32 + 2 * e + 2 * i - h - k) % 7  # noqa: E741
+        m = (a + 11 * h + 19 * l) // 433
+        month = (h + l - 7 * m + 90) // 25
+        return datetime.date(year, month, (h + l - 7 * m + 33 * month + 19) % 32)
+
+    day = datetime.date.today() + datetime.timedelta(days=21)
+    while True:
+        e = easter(day.year)
+        closed = {e - datetime.timedelta(days=2), e + datetime.timedelta(days=1),
+                  datetime.date(day.year, 1, 1), datetime.date(day.year, 5, 1),
+                  datetime.date(day.year, 12, 25), datetime.date(day.year, 12, 26)}
+        if day.weekday() < 5 and day not in closed:
+            return day.isoformat()
+        day += datetime.timedelta(days=1)
 
 
 def make_folder(work, name, members, stored_files=False):
@@ -235,6 +262,10 @@ def main():
         lambda: timed([sys.executable, os.path.join(HERE, "peers.py"), "pdf",
                        os.path.join(out, "peer.pdf"), small_db, small_club]),
         "reportlab, a similar layout")
+    # A debit needs the member's mandate; the generated members have none, so each gets one.
+    subprocess.run(["sqlite3", small_db, "UPDATE club_members SET sepa_mandate_ref = 'TM' || "
+                    "replace(id, '-', ''), sepa_mandate_date = '2020-01-15' "
+                    "WHERE sepa_mandate_ref IS NULL OR sepa_mandate_date IS NULL"], check=True)
     fee_ids = [line for line in subprocess.run(
         ["sqlite3", small_db, "SELECT id FROM member_fees"], capture_output=True, text=True,
         check=True).stdout.split()]
@@ -242,8 +273,10 @@ def main():
     with open(sepa_args, "w") as f:
         json.dump({"request": {"club_id": small_club, "creditor_iban": "DE02120300000000202051",
                                "creditor_bic": "BYLADEM1001", "creditor_id": "DE98ZZZ09999999999",
-                               "collection_date": "2026-03-28", "fee_ids": fee_ids,
-                               "output_path": os.path.join(out, "sepa.xml")}}, f)
+                               "collection_date": collection_date(), "fee_ids": fee_ids,
+                               "output_path": os.path.join(out, "sepa.xml"),
+                               # Every run exports the same items again, on purpose.
+                               "allow_repeat": True}}, f)
     row("SEPA file, 10,000 transactions",
         lambda: timed([ARGS.talmora, "call", "generate_sepa_xml", "@" + sepa_args],
                       env_for(small)),
