@@ -3,7 +3,8 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 
 // The program serves the page from talmora://app/ and from http://127.0.0.1:PORT/, so every
-// asset path is relative. Each screen is its own script chunk, loaded when it is first opened;
+// asset path is relative. Each screen is its own script chunk, fetched with its parts in parallel
+// (modulePreload) once the first screen is up (routes.tsx, preloadAllScreens);
 // the program embeds whatever files the build leaves in dist/.
 export default defineConfig({
   base: "./",

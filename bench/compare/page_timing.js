@@ -151,6 +151,9 @@
       const prefix = cfg.typed.slice(0, i);
       field.focus();
       const before = answered;
+      // The page's thread busy: gaps in a 1 ms ticker while the keystroke is handled.
+      const ticks = [];
+      const ticker = setInterval(() => ticks.push(performance.now()), 1);
       const t = performance.now();
       setValue.call(field, prefix);
       field.dispatchEvent(new Event("input", { bubbles: true }));
@@ -158,7 +161,14 @@
       keys.push(done - t);
       // The keystroke's call: sent and answered, in ms after the keystroke.
       const call = timeline.find((c) => c[0] === "list_members_page" && c[1] >= t);
-      keySplit.push(call ? [Math.round(call[1] - t), Math.round(call[2] - t), Math.round(done - t)] : []);
+      clearInterval(ticker);
+      const busy = [];
+      let last = t;
+      for (const tick of ticks) {
+        if (tick - last > 6) busy.push([Math.round(last - t), Math.round(tick - t)]);
+        last = tick;
+      }
+      keySplit.push(call ? [Math.round(call[1] - t), Math.round(call[2] - t), Math.round(done - t), busy] : []);
       await sleep(100);
     }
     return { first, keys, calls, split: { ...split, keys: keySplit }, bridge };
