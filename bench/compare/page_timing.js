@@ -157,6 +157,7 @@
       const t = performance.now();
       setValue.call(field, prefix);
       field.dispatchEvent(new Event("input", { bubbles: true }));
+      const handled = performance.now() - t; // the page's own handling of the letter, synchronous
       const done = await until(() => answered > before && shows(cfg.totals[prefix]), 60000);
       keys.push(done - t);
       // The keystroke's call: sent and answered, in ms after the keystroke.
@@ -168,7 +169,7 @@
         if (tick - last > 6) busy.push([Math.round(last - t), Math.round(tick - t)]);
         last = tick;
       }
-      keySplit.push(call ? [Math.round(call[1] - t), Math.round(call[2] - t), Math.round(done - t), busy] : []);
+      keySplit.push(call ? [Math.round(call[1] - t), Math.round(call[2] - t), Math.round(done - t), Math.round(handled), busy] : []);
       await sleep(100);
     }
     return { first, keys, calls, split: { ...split, keys: keySplit }, bridge };
