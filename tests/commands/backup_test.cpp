@@ -271,26 +271,6 @@ TEST_F(BackupTest, CompressedFilesAreStoredAndArchivesOfBothKindsRestoreThem) {
     EXPECT_EQ(e->content, f.content);
   }
 
-  // Info-ZIP's unzip, as a user or another program would open it, finds every entry sound and
-  // sees the same methods: photos and PDFs stored, the rest deflated at the default level
-  // ("Defl:N"; libzip's own default would be the best level, "Defl:X").
-  EXPECT_NE(run_output("unzip -tq " + shell_quote(target.string())).find("No errors detected"),
-            std::string::npos);
-  std::string listing = run_output("unzip -v " + shell_quote(target.string()));
-  std::map<std::string, std::string> listed;  // entry name -> method column
-  std::istringstream rows(listing);
-  for (std::string row; std::getline(rows, row);) {
-    std::istringstream cells(row);
-    std::string length, method, size, ratio, date, time, crc, name;
-    if (cells >> length >> method >> size >> ratio >> date >> time >> crc >> name) {
-      listed[name] = method;
-    }
-  }
-  EXPECT_EQ(listed["fennick.db"], "Defl:N") << listing;
-  for (const auto& f : files) {
-    EXPECT_EQ(listed[f.rel], f.method == ZIP_CM_STORE ? "Stored" : "Defl:N") << f.rel;
-  }
-
   // The same archive as backups made before files were stored: every entry deflated.
   fs::path older = dir.path() / "alt.zip";
   std::vector<NewEntry> all;
@@ -305,6 +285,39 @@ TEST_F(BackupTest, CompressedFilesAreStoredAndArchivesOfBothKindsRestoreThem) {
     EXPECT_EQ(other.club_names(), std::vector<std::string>{"Fotoverein e.V."});
     for (const auto& f : files) EXPECT_EQ(read_bytes(other.data_dir / f.rel), f.content) << f.rel;
   }
+}
+
+// Info-ZIP's unzip, as a user or another program would open the backup, finds every entry sound
+// and sees the methods the program chose: a photo and a PDF stored, the database and a text
+// deflated at the default level ("Defl:N"; libzip's own default would be the best, "Defl:X").
+TEST_F(BackupTest, InfoZipFindsTheArchiveSoundWithTheSameMethods) {
+  make_club("Fotoverein e.V.");
+  std::mt19937 gen(7);
+  std::string photo = "\xFF\xD8\xFF\xE0";
+  for (int i = 0; i < 30000; ++i) photo += static_cast<char>(gen());
+  const std::map<std::string, std::pair<std::string, std::string>> files = {
+      {"receipts/" + new_uuid() + "_Quittung.jpg", {photo, "Stored"}},
+      {"documents/" + new_uuid() + ".pdf", {"%PDF-1.5\n" + photo, "Stored"}},
+      {"documents/" + new_uuid() + ".txt", {std::string(20000, 'a'), "Defl:N"}},
+  };
+  for (const auto& [rel, file] : files) write_bytes(data_dir / rel, file.first);
+  fs::path target = dir.path() / "fotos.zip";
+  call("create_backup", {{"path", target.string()}});
+
+  EXPECT_NE(run_output("unzip -tq " + shell_quote(target.string())).find("No errors detected"),
+            std::string::npos);
+  std::string listing = run_output("unzip -v " + shell_quote(target.string()));
+  std::map<std::string, std::string> listed;  // entry name -> method column
+  std::istringstream rows(listing);
+  for (std::string row; std::getline(rows, row);) {
+    std::istringstream cells(row);
+    std::string length, method, size, ratio, date, time, crc, name;
+    if (cells >> length >> method >> size >> ratio >> date >> time >> crc >> name) {
+      listed[name] = method;
+    }
+  }
+  EXPECT_EQ(listed["fennick.db"], "Defl:N") << listing;
+  for (const auto& [rel, file] : files) EXPECT_EQ(listed[rel], file.second) << rel;
 }
 
 TEST_F(BackupTest, ArchiveWithoutStoreFoldersHoldsOnlyTheDatabase) {
