@@ -210,10 +210,9 @@ struct Document::Impl {
 
 Document::Document(std::string_view title) : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
-  // A memory pool: the library then takes its many small objects (a page's strings, numbers
-  // and stream buffers) from blocks of this size instead of one allocation each.
-  constexpr HPDF_UINT kPoolBlockBytes = 256 * 1024;
-  d.pdf = HPDF_NewEx(record_error, nullptr, nullptr, kPoolBlockBytes, &d.error);
+  // No memory pool: the library's pool hands out its small objects without aligning them,
+  // which the structures it then places there do not allow.
+  d.pdf = HPDF_New(record_error, &d.error);
   if (d.pdf == nullptr) throw CommandError(error_text({HPDF_FAILD_TO_ALLOC_MEM, 0}));
   d.check(HPDF_SetCompressionMode(d.pdf, HPDF_COMP_ALL));
   // Optional content needs PDF 1.5.
