@@ -19,6 +19,22 @@ interface Stored {
   status: string;
 }
 
+test("while the first answer is on its way, the count says nothing rather than 0 of 0", async ({ page, server }) => {
+  const club = clubId(server);
+  expect(importMembers(server, club, [{ Vorname: "Anna", Nachname: "Alt" }]).imported).toBe(1);
+  let release!: () => void;
+  const held = new Promise<void>((r) => (release = r));
+  await page.route("**/api/invoke", async (route) => {
+    if (route.request().postDataJSON()?.name === "list_members_page") await held;
+    await route.continue();
+  });
+  await page.goto(`${server.url}#/members`);
+  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Mitglieder");
+  await expect(page.getByTestId("member-count")).toHaveText("");
+  release();
+  await expect(page.getByTestId("member-count")).toHaveText("1 von 1 Mitgliedern");
+});
+
 test("a club of 130: pages, sort, search, select all across pages and a bulk change on exactly those", async ({ page, server }) => {
   const club = clubId(server);
   // Odd numbers active (65), the others by turns inactive and pending.

@@ -166,7 +166,8 @@ function MemberList({ clubId }: { clubId: string }) {
             />
             <div className="flex flex-wrap items-center justify-between gap-2">
               <p className="text-sm text-muted-foreground" data-testid="member-count">
-                {`${formatCount(list.total)} von ${formatCount(list.clubTotal)} Mitgliedern`}
+                {/* No "0 von 0" before the first answer: the count stands once it is known. */}
+                {list.loaded ? `${formatCount(list.total)} von ${formatCount(list.clubTotal)} Mitgliedern` : ""}
               </p>
               <Pager offset={list.offset} pageSize={MEMBER_PAGE_SIZE} total={list.total} onOffsetChange={list.setOffset} />
             </div>
