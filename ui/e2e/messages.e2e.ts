@@ -410,7 +410,17 @@ test("a group message by e-mail from the message page reaches only the group; a 
   const id = message(server, clubId, vera, { title: "Training", target_type: "group", target_id: jugend });
   const none = message(server, clubId, vera, { title: "Kaffee", target_type: "group", target_id: leer });
 
+  // Until the groups are in, the draft could not name the group: the button waits for them.
+  let release!: () => void;
+  const held = new Promise<void>((r) => (release = r));
+  await page.route("**/api/invoke", async (route) => {
+    if (route.request().postDataJSON()?.name === "list_groups") await held;
+    await route.continue();
+  });
   await page.goto(`${server.url}#/messages/${id}`);
+  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Training");
+  await expect(page.getByRole("button", { name: "Per E-Mail senden" })).toBeDisabled();
+  release();
   await page.getByRole("button", { name: "Per E-Mail senden" }).click();
   const mail = page.getByRole("dialog", { name: "Per E-Mail senden" });
   await expect(mail).toContainText("an Gruppe Jugend");

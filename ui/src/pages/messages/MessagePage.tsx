@@ -123,6 +123,8 @@ export default function MessagePage() {
             <Button
               size="sm"
               variant="outline"
+              // A group's name is needed for the draft; until the groups are in, it would read as deleted.
+              disabled={m.target_type === "group" && groups.loading}
               onClick={() =>
                 setMail({ messageId: m.id, subject: m.title, body: m.content, recipients: recipientsText(m, groups.data ?? []) })
               }
