@@ -1,6 +1,7 @@
 import type { Page } from "@playwright/test";
 import { expect, test } from "./support/fixtures";
 import { clubId, importMembers } from "./support/seed";
+import { holdCall } from "./support/held";
 
 // The member list of a club larger than one page: the program sorts, searches and pages it, and
 // "Alle N auswählen" takes every matching member across the pages into a bulk change.
@@ -22,12 +23,7 @@ interface Stored {
 test("while the first answer is on its way, the count says nothing rather than 0 of 0", async ({ page, server }) => {
   const club = clubId(server);
   expect(importMembers(server, club, [{ Vorname: "Anna", Nachname: "Alt" }]).imported).toBe(1);
-  let release!: () => void;
-  const held = new Promise<void>((r) => (release = r));
-  await page.route("**/api/invoke", async (route) => {
-    if (route.request().postDataJSON()?.name === "list_members_page") await held;
-    await route.continue();
-  });
+  const release = await holdCall(page, "list_members_page");
   await page.goto(`${server.url}#/members`);
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Mitglieder");
   await expect(page.getByTestId("member-count")).toHaveText("");

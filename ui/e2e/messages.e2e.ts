@@ -1,6 +1,7 @@
 import type { Locator, Page } from "@playwright/test";
 import { expect, test } from "./support/fixtures";
 import type { RunningServer } from "./support/server";
+import { holdCall } from "./support/held";
 
 // The message list and the message page against the program, with members, groups, messages
 // and polls written through the command line and every change read back the same way.
@@ -411,12 +412,7 @@ test("a group message by e-mail from the message page reaches only the group; a 
   const none = message(server, clubId, vera, { title: "Kaffee", target_type: "group", target_id: leer });
 
   // Until the groups are in, the draft could not name the group: the button waits for them.
-  let release!: () => void;
-  const held = new Promise<void>((r) => (release = r));
-  await page.route("**/api/invoke", async (route) => {
-    if (route.request().postDataJSON()?.name === "list_groups") await held;
-    await route.continue();
-  });
+  const release = await holdCall(page, "list_groups");
   await page.goto(`${server.url}#/messages/${id}`);
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Training");
   await expect(page.getByRole("button", { name: "Per E-Mail senden" })).toBeDisabled();
